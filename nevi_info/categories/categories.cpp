@@ -1,0 +1,108 @@
+#include "nevi_info/categories/categories.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "nevi_info/mpit/mpit.h"
+#include "nevi_info/variables/entries.h"
+
+namespace {
+
+struct FreeDeleter {
+  void operator()(int* p) const { std::free(p); }
+};
+using IndexArray = std::unique_ptr<int[], FreeDeleter>;
+
+void printLine(char c) {
+  char line[81];
+  std::memset(line, c, 80);
+  line[80] = '\0';
+  std::puts(line);
+}
+
+// A library may report a member count that is negative or that no array
+// can hold; that must end the view as a failure, not as a crash.
+int allocateMembers(int count, IndexArray* members) {
+  if (count < 0 || static_cast<size_t>(count) > SIZE_MAX / sizeof(int)) {
+    std::fprintf(stderr, "Category reports an impossible number of variables: %d\n", count);
+    return -1;
+  }
+  members->reset(static_cast<int*>(std::malloc(static_cast<size_t>(count) * sizeof(int))));
+  if (count > 0 && *members == nullptr) {
+    std::fprintf(stderr, "Cannot allocate the index array for %d variables\n", count);
+    return -1;
+  }
+  // Entries the library leaves unwritten (it reported more members than it
+  // returns) must fail as invalid indices, not show variable 0 again.
+  std::fill_n(members->get(), count, -1);
+  return 0;
+}
+
+int showMembers(std::FILE* stream, int categoryIndex, int count, const char* format,
+                int level) {
+  IndexArray members;
+  if (const int rc = allocateMembers(count, &members); rc != 0) return rc;
+  if (const int rc = readCategoryVariables(categoryIndex, count, members.get()); rc != 0) {
+    return rc;
+  }
+  for (int i = 0; i < count; ++i) {
+    if (const int rc = printVariable(stream, members[i], format, level); rc != 0) return rc;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void checkNameLength(const char* name, int reportedLength, const char* label) {
+  const int expected = static_cast<int>(std::strlen(name)) + 1;
+  if (reportedLength != expected) {
+    std::fprintf(stderr, "Incorrect return value for %s = %d, should = %d\n", label,
+                 reportedLength, expected);
+  }
+}
+
+void printStarLine() { printLine('*'); }
+
+void printDashLine() { printLine('-'); }
+
+int listCategories(std::FILE* stream) {
+  ToolSession session;
+  int count = 0;
+  if (const int rc = countCategories(&count); rc != 0) {
+    return reportFailure("MPI_T_category_get_num", rc);
+  }
+  if (count > 0) {
+    std::fputs("Tessar MPI Library has following environment variable categories:\n", stream);
+  }
+  CategoryInfo info;
+  for (int index = 0; index < count; ++index) {
+    if (const int rc = readCategory(index, &info); rc != 0) {
+      return reportFailure("MPI_T_category_get_info", rc);
+    }
+    checkNameLength(info.name, info.nameLen, "nameLen");
+    std::fprintf(stream, "%s\n", info.name);
+  }
+  return 0;
+}
+
+int showCategory(std::FILE* stream, const char* name, const char* format, int level) {
+  ToolSession session;
+  int index = 0;
+  if (const int rc = findCategory(name, &index); rc != 0) return rc;
+  CategoryInfo info;
+  if (const int rc = readCategory(index, &info); rc != 0) return rc;
+  checkNameLength(info.name, info.nameLen, "nameLen");
+
+  printStarLine();
+  if (info.numCvars > 0) std::fprintf(stream, "\t\tCategory %s\n", info.name);
+  printDashLine();
+  std::printf("%s\n", info.description);
+  printDashLine();
+  // A negative count is a library fault and fails in showMembers.
+  if (info.numCvars != 0) return showMembers(stream, index, info.numCvars, format, level);
+  return 0;
+}

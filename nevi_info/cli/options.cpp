@@ -1,0 +1,72 @@
+#include "nevi_info/cli/options.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "nevi_info/markup/tags.h"
+
+namespace {
+
+bool equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+void setText(char* field, const char* text) {
+  std::snprintf(field, OPTION_TEXT_SIZE, "%s", text);
+}
+
+// An argument after -v or -c is its value unless it could be an option:
+// any '-' in it, not only a leading one, makes it an option word.
+bool isValue(const char* argument) { return std::strchr(argument, '-') == nullptr; }
+
+}  // namespace
+
+int parseArguments(int argc, const char* const* argv, InfoOptions* options) {
+  options->showHelp = 0;
+  options->verbosityLevel = LEVEL_BASIC;
+  setText(options->variableName, "none");
+  setText(options->outputFormat, "short");
+  setText(options->categoryName, "none");
+
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    const bool isVariable = equals(argument, "-v") || equals(argument, "-variable");
+    const bool isCategory = equals(argument, "-c") || equals(argument, "-category");
+    if (isVariable || isCategory) {
+      setText(options->outputFormat, "list");
+      const char* value = (i + 1 < argc && isValue(argv[i + 1])) ? argv[i + 1] : nullptr;
+      if (value != nullptr && std::strlen(value) >= OPTION_TEXT_SIZE) {
+        std::fprintf(stderr, "Value of option \"%s\" is longer than %d characters\n", argument,
+                     OPTION_TEXT_SIZE - 1);
+        return -1;
+      }
+      if (value != nullptr) ++i;
+      if (isVariable) {
+        setText(options->variableName, value != nullptr ? value : "none");
+        if (value != nullptr) options->verbosityLevel = LEVEL_EXPERT;
+      } else {
+        setText(options->categoryName, value != nullptr ? value : "categories");
+      }
+    } else if (equals(argument, "-a") || equals(argument, "-all")) {
+      setText(options->outputFormat, "full");
+    } else if (equals(argument, "-e") || equals(argument, "-expert")) {
+      options->verbosityLevel = LEVEL_EXPERT;
+    } else if (equals(argument, "-h") || equals(argument, "-help")) {
+      options->showHelp = 1;
+    } else {
+      std::fprintf(stderr, "Unrecognized command line argument \"%s\"\n", argument);
+      return -1;
+    }
+  }
+  return 0;
+}
+
+void printUsage() {
+  std::fputs(
+      "Usage: nevi_info [options] [parameters]\n"
+      "[-a|-all] to show all NEVI variables \n"
+      "[-h|-help] to show this message \n"
+      "[-v|-variable] [variable name] to show all variables or variable description by its name\n"
+      "[-c|-category] [category name] to show all categories or variables in category with such "
+      "name\n"
+      "[-e|-expert] to show expert variables\n",
+      stderr);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdio>
+
+// Verbosity levels: a variable is shown when the current level is not below
+// the level its description's tags require.
+constexpr int LEVEL_BASIC = 1;
+constexpr int LEVEL_EXPERT = 5;
+constexpr int LEVEL_HIDDEN = 8;
+
+/// Copies the value of the first alias tag of `description` ("@Alias:# NAME",
+/// or any tag whose name is a beginning of "Alias:") into `name`, cut to 255
+/// characters and NUL-terminated. Returns 1 when such a tag exists, else 0 and
+/// leaves `name` untouched. `name` must hold 256 characters. The scan visits
+/// positions 1 to descLen - 2 and never passes the description's NUL.
+int extractAlias(char* name, const char* description, int descLen);
+
+/// Writes the default-value cell of a short-table row: the value of each
+/// Default tag (any tag whose name is a beginning of "Default:") as "%-12s";
+/// "not defined" as "%-12s" once, when the text "@Default:#" is nowhere in the
+/// description and the scan closes no tag or closes some other tag; then one
+/// space. Scans like extractAlias and never changes the description.
+void printDefault(std::FILE* stream, const char* description, int descLen);
+
+/// LEVEL_HIDDEN, LEVEL_EXPERT or LEVEL_BASIC, from the "@Verbosity:# hidden"
+/// and "@Verbosity:# expert" texts anywhere in the description.
+int requiredLevel(const char* description);
+
+/// 1 when the first "@Alias:# " + name (name cut to 256 characters) in the
+/// description is followed by the end of the text or a space, else 0.
+int aliasMatches(const char* description, const char* name);

@@ -12,11 +12,11 @@ namespace {
 struct ParseCase {
   std::vector<const char*> args;  // after the program name
   int rc;
-  int showHelp;
-  int level;
-  const char* variable;
-  const char* format;
-  const char* category;
+  int showHelp = 0;
+  int level = 0;
+  const char* variable = nullptr;
+  const char* format = nullptr;
+  const char* category = nullptr;
 };
 
 InfoOptions parse(const std::vector<const char*>& args, int* rc) {

@@ -1,0 +1,85 @@
+# bash completion for nevi_info                              -*- shell-script -*-
+#
+# Completes the option words; after -v/-variable the names of the MPI
+# library's control variables, after -c/-category the names of its categories.
+# The names come from the nevi_info being completed, run at completion time,
+# so they are those of the MPI library that program is linked with.
+
+# Prints the program named by the command word $1, or fails.
+_nevi_info_program()
+{
+    local word=$1
+    if [[ $word == '~'* ]]; then
+        # The command word holds the tilde as typed.
+        word=${HOME}${word#\~}
+    fi
+    if [[ $word == */* ]]; then
+        [[ -x $word && ! -d $word ]] || return 1
+        printf '%s\n' "$word"
+    else
+        type -P -- "$word"
+    fi
+}
+
+# Prints the category names, one a line: the category index without its
+# heading line.
+_nevi_info_categories()
+{
+    "$1" -c 2>/dev/null | while IFS= read -r line; do
+        [[ $line == 'Tessar MPI Library has following environment variable categories:' ]] ||
+            printf '%s\n' "$line"
+    done
+}
+
+# Prints the variable names, hidden ones included, one a line. In the list
+# format every entry is the shown name, "  MPI Datatype:", the datatype and
+# an empty line; a name is a line without leading blank followed by
+# "  MPI Datatype:".
+_nevi_info_variables()
+{
+    NEVI_INFO_SHOW_HIDDEN=1 "$1" -v 2>/dev/null | {
+        local line previous=
+        while IFS= read -r line; do
+            if [[ $line == '  MPI Datatype:' && -n $previous && $previous != [[:space:]]* ]]; then
+                printf '%s\n' "$previous"
+            fi
+            previous=$line
+        done
+    }
+}
+
+_nevi_info()
+{
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local prev=
+    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local options='-v -variable -c -category -a -all -e -expert -h -help'
+    COMPREPLY=()
+
+    # A value never contains '-' (the program takes such a word for an
+    # option), so a word that starts with one is always an option word.
+    if [[ $cur != -* ]]; then
+        local lister=
+        case $prev in
+            -v | -variable) lister=_nevi_info_variables ;;
+            -c | -category) lister=_nevi_info_categories ;;
+        esac
+        if [[ -n $lister ]]; then
+            local program name
+            program=$(_nevi_info_program "${COMP_WORDS[0]}") || return 0
+            while IFS= read -r name; do
+                [[ -n $name && $name != *-* && $name != *[[:space:]]* && $name == "$cur"* ]] &&
+                    COMPREPLY+=("$name")
+            done < <("$lister" "$program")
+            return 0
+        fi
+    fi
+
+    local option
+    for option in $options; do
+        [[ $option == "$cur"* ]] && COMPREPLY+=("$option")
+    done
+    return 0
+}
+
+complete -F _nevi_info nevi_info

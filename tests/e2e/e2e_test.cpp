@@ -1,0 +1,243 @@
+// Runs the program, linked with the fake tool interface, once per case file
+// in the cases directory and compares everything it does with the case:
+// standard output, standard error, exit status and, optionally, the calls it
+// made. The case file format is described above parseCase.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "tests/support/escapes.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nevi_test::visibleEscapes;
+
+struct Case {
+  std::vector<std::string> args;
+  std::vector<std::pair<std::string, std::string>> env;
+  std::string catalog, out, err;
+  std::optional<int> status;
+  std::optional<std::vector<std::string>> calls;
+};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Each line keeps its "\n"; a last line without one stays without.
+std::vector<std::string> splitKeepingNewlines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+  std::vector<std::string> lines = splitKeepingNewlines(text);
+  for (std::string& line : lines)
+    if (line.ends_with('\n')) line.pop_back();
+  return lines;
+}
+
+bool isMarker(const std::string& line) { return line.starts_with("--- "); }
+
+// A case file: comment lines ('#'), an optional `args:` line (words in
+// C-escape notation, "" for an empty argument), any number of
+// `env: NAME=VALUE` lines, then sections, each opened by a marker line
+// "--- NAME" and holding every line up to the next marker, newlines included:
+// catalog (the fake's catalog), stdout, stderr (absent: empty), status
+// (required), calls (optional: the exact call record). "--- stdout -n" or
+// "--- stderr -n" drops the content's final newline.
+Case parseCase(const fs::path& path) {
+  const std::vector<std::string> lines = splitKeepingNewlines(readFile(path));
+  Case result;
+  size_t i = 0;
+  const auto error = [&](const std::string& message) {
+    return std::runtime_error(path.string() + ":" + std::to_string(i + 1) + ": " + message);
+  };
+  bool sawArgs = false;
+  for (; i < lines.size() && !isMarker(lines[i]); ++i) {
+    const std::string line = lines[i].substr(0, lines[i].find_last_not_of(" \t\r\n") + 1);
+    if (line.empty() || line.starts_with("#")) continue;
+    try {
+      if (line.starts_with("args:")) {
+        if (sawArgs) throw error("second args: line");
+        sawArgs = true;
+        for (const auto& token : nevi_test::tokenize(line.substr(5)))
+          result.args.push_back(token.text);
+      } else if (line.starts_with("env:")) {
+        const auto tokens = nevi_test::tokenize(line.substr(4));
+        const size_t eq = tokens.size() == 1 ? tokens[0].text.find('=') : std::string::npos;
+        if (eq == std::string::npos || eq == 0) throw error("expected env: NAME=VALUE");
+        result.env.emplace_back(tokens[0].text.substr(0, eq), tokens[0].text.substr(eq + 1));
+      } else {
+        throw error("expected a comment, args:, env: or a --- section");
+      }
+    } catch (const nevi_test::EscapeError& escape) {
+      throw error(escape.what());
+    }
+  }
+  std::vector<std::string> seen;
+  while (i < lines.size()) {
+    std::istringstream marker(lines[i].substr(4));
+    std::string name, flag, extra;
+    marker >> name >> flag >> extra;
+    const bool chop = flag == "-n";
+    if ((!flag.empty() && !(chop && (name == "stdout" || name == "stderr"))) || !extra.empty())
+      throw error("unexpected words after --- " + name);
+    if (std::find(seen.begin(), seen.end(), name) != seen.end())
+      throw error("second " + name + " section");
+    seen.push_back(name);
+    const size_t markerLine = i;
+    std::string content;
+    for (++i; i < lines.size() && !isMarker(lines[i]); ++i) content += lines[i];
+    if (chop && content.ends_with('\n')) content.pop_back();
+    if (name == "catalog") {
+      result.catalog = content;
+    } else if (name == "stdout") {
+      result.out = content;
+    } else if (name == "stderr") {
+      result.err = content;
+    } else if (name == "calls") {
+      result.calls = splitLines(content);
+    } else if (name == "status") {
+      std::istringstream number(content);
+      int status = -1;
+      std::string rest;
+      if (!(number >> status) || (number >> rest) || status < 0 || status > 255) {
+        i = markerLine;
+        throw error("status must be one number from 0 to 255");
+      }
+      result.status = status;
+    } else {
+      i = markerLine;
+      throw error("unknown section '" + name + "'");
+    }
+  }
+  if (!result.status) throw error("no --- status section");
+  return result;
+}
+
+// Both texts with every byte visible, line by line, from just before the
+// first line that differs, so a missing blank or newline shows at once.
+std::string describeDifference(const std::string& expected, const std::string& actual) {
+  const std::vector<std::string> want = splitKeepingNewlines(expected);
+  const std::vector<std::string> got = splitKeepingNewlines(actual);
+  size_t first = 0;
+  while (first < want.size() && first < got.size() && want[first] == got[first]) ++first;
+  std::ostringstream message;
+  message << "first difference in line " << first + 1 << "\n";
+  const auto show = [&](const char* label, const std::vector<std::string>& lines) {
+    message << label << " (" << lines.size() << " lines):\n";
+    const size_t shown = std::min(lines.size(), first + 20);
+    for (size_t n = first < 2 ? 0 : first - 2; n < shown; ++n)
+      message << "  " << n + 1 << "| " << visibleEscapes(lines[n]) << "\n";
+    if (shown < lines.size()) message << "  ...\n";
+  };
+  show("expected", want);
+  show("actual", got);
+  return message.str();
+}
+
+// Each operation opens the tool interface once and closes it on every path,
+// so the record holds either no tool-interface call at all, or one
+// MPI_T_init_thread first and one MPI_T_finalize last.
+std::string sessionFault(const std::vector<std::string>& calls) {
+  std::vector<std::string> tool;
+  for (const std::string& call : calls)
+    if (call.starts_with("MPI_T_")) tool.push_back(call);
+  if (tool.empty()) return "";
+  const auto count = [&](const char* name) { return std::count(tool.begin(), tool.end(), name); };
+  if (tool.front() != "MPI_T_init_thread") return tool.front() + " before MPI_T_init_thread";
+  if (count("MPI_T_init_thread") != 1) return "MPI_T_init_thread called more than once";
+  if (count("MPI_T_finalize") != 1) return "MPI_T_finalize not called exactly once";
+  if (tool.back() != "MPI_T_finalize") return tool.back() + " after MPI_T_finalize";
+  return "";
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// Removed with everything in it when the test ends.
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string pattern = ::testing::TempDir() + "nevi_e2e_XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern);
+    path = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+class E2E : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(E2E, Case) {
+  const fs::path& casePath = GetParam();
+  Case c;
+  try {
+    c = parseCase(casePath);
+  } catch (const std::exception& error) {
+    FAIL() << "malformed case " << error.what();
+  }
+  TempDir dir;
+  const fs::path catalog = dir.path / "catalog";
+  const fs::path log = dir.path / "calls";
+  std::ofstream(catalog, std::ios::binary) << c.catalog;
+  std::vector<std::pair<std::string, std::string>> env = c.env;
+  env.emplace_back("NEVI_FAKE_CATALOG", catalog.string());
+  env.emplace_back("NEVI_FAKE_LOG", log.string());
+
+  const nevi_test::ProgramResult r = nevi_test::runProgram(NEVI_INFO_FAKE_PATH, c.args, env);
+  const std::vector<std::string> calls = splitLines(readFile(log));
+
+  SCOPED_TRACE(casePath.string());
+  EXPECT_TRUE(r.out == c.out) << "standard output differs\n" << describeDifference(c.out, r.out);
+  EXPECT_TRUE(r.err == c.err) << "standard error differs\n" << describeDifference(c.err, r.err);
+  EXPECT_EQ(r.status, *c.status) << "exit status";
+  const std::string fault = sessionFault(calls);
+  EXPECT_TRUE(fault.empty()) << fault << "\ncalls:\n" << joinLines(calls);
+  if (c.calls) {
+    EXPECT_TRUE(calls == *c.calls) << "calls differ\n"
+                                   << describeDifference(joinLines(*c.calls), joinLines(calls));
+  }
+}
+
+std::vector<fs::path> caseFiles() {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(NEVI_E2E_CASE_DIR))
+    if (entry.path().extension() == ".case") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string testName(const ::testing::TestParamInfo<fs::path>& info) {
+  std::string name = info.param.stem().string();
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, E2E, ::testing::ValuesIn(caseFiles()), testName);
+
+}  // namespace

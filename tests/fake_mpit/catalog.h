@@ -1,0 +1,69 @@
+#pragma once
+
+// What the fake tool interface declares, read from a line-based text file
+// (format in README.md beside this file).
+
+#include <mpi.h>
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace nevi_fake {
+
+/// A malformed catalog; the message starts with "SOURCE:LINE: ".
+struct CatalogError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+/// How one text (a name or a description) is handed out.
+struct FakeText {
+  std::string text;
+  std::optional<int> reportedLen;  // reported instead of the true length
+  bool fill = false;               // fill the caller's whole buffer, with no terminating NUL
+};
+
+struct FakeVariable {
+  FakeText name, description;
+  MPI_Datatype datatype = MPI_DATATYPE_NULL;
+};
+
+struct FakeCategory {
+  FakeText name, description;
+  std::vector<int> members;              // control-variable indices, as returned
+  std::optional<int> reportedVariables;  // reported instead of members.size()
+};
+
+/// `fail CALL INDEX CODE [after=K]`: CALL returns CODE for `index` (nullopt:
+/// every call) from its (K+1)-th matching call on.
+struct FakeFailure {
+  std::string call;
+  std::optional<int> index;
+  int code = 0;
+  int after = 0;
+};
+
+struct FakeCatalog {
+  std::vector<FakeVariable> variables;
+  std::vector<FakeCategory> categories;
+  std::optional<int> reportedVariableCount, reportedCategoryCount;
+  std::vector<FakeFailure> failures;
+  std::map<MPI_Datatype, std::string> typeNames;
+  bool initialized = false;
+  bool finalized = false;
+};
+
+/// Parses a whole catalog; `source` names it in error messages.
+FakeCatalog parseCatalog(const std::string& text, const std::string& source);
+
+/// The name of a predefined datatype handle ("MPI_INT"), or empty.
+std::string predefinedTypeName(MPI_Datatype datatype);
+
+/// Every call the fake implements, as named in the call record.
+bool isFakeCall(const std::string& name);
+/// Calls that `fail` may restrict to one index.
+bool takesIndex(const std::string& name);
+
+}  // namespace nevi_fake

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "tests/support/escapes.h"
+#include "tests/support/run_program.h"
+
+namespace nevi_test {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(ParseQuoted, DecodesEachEscape) {
+  const struct {
+    std::string quoted, decoded;
+  } cases[] = {
+      {R"("")", ""},
+      {R"("plain text")", "plain text"},
+      {R"("a\nb\tc\rd")", "a\nb\tc\rd"},
+      {R"("\\ \" \'")", "\\ \" '"},
+      {R"("a\0b")", "a\0b"s},
+      {R"("\x41\xfF\x00")", "A\xff\0"s},
+  };
+  for (const auto& c : cases) {
+    size_t pos = 0;
+    EXPECT_EQ(parseQuoted(c.quoted, pos), c.decoded) << c.quoted;
+    EXPECT_EQ(pos, c.quoted.size()) << c.quoted;
+  }
+}
+
+TEST(ParseQuoted, RejectsMalformedText) {
+  for (const std::string bad : {R"("abc)", R"("abc\)", R"("\q")", R"("\x4")", R"("\xg0")", "abc"}) {
+    size_t pos = 0;
+    EXPECT_THROW(parseQuoted(bad, pos), EscapeError) << bad;
+  }
+}
+
+TEST(VisibleEscapes, EveryByteSurvivesTheRoundTrip) {
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte)
+    if (byte != '"') all += static_cast<char>(byte);
+  size_t pos = 0;
+  EXPECT_EQ(parseQuoted("\"" + visibleEscapes(all) + "\"", pos), all);
+  EXPECT_EQ(visibleEscapes("a\nb\x01\\"), R"(a\nb\x01\\)");
+}
+
+TEST(Tokenize, SplitsWordsAndQuotedParts) {
+  const struct {
+    std::string line;
+    std::vector<std::pair<std::string, bool>> tokens;
+  } cases[] = {
+      {"", {}},
+      {" \t ", {}},
+      {R"(-v "MY VAR" -a)", {{"-v", false}, {"MY VAR", true}, {"-a", false}}},
+      {R"("" "")", {{"", true}, {"", true}}},
+      {R"(X="1 " Y=2)", {{"X=1 ", true}, {"Y=2", false}}},
+      {"cvar\t\"A\"  MPI_INT\n", {{"cvar", false}, {"A", true}, {"MPI_INT", false}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<std::string, bool>> actual;
+    for (const Token& token : tokenize(c.line)) actual.emplace_back(token.text, token.quoted);
+    EXPECT_EQ(actual, c.tokens) << c.line;
+  }
+  EXPECT_THROW(tokenize(R"(a "b)"), EscapeError);
+}
+
+ProgramResult sh(const std::string& script, std::vector<std::string> args = {},
+                 const std::vector<std::pair<std::string, std::string>>& env = {},
+                 const std::string& stdoutPath = "") {
+  args.insert(args.begin(), {"-c", script, "sh"});
+  return runProgram("/bin/sh", args, env, stdoutPath);
+}
+
+TEST(RunProgram, CollectsBothStreamsAndTheStatus) {
+  const ProgramResult r = sh("printf 'o\\0ut'; printf err >&2; exit 3");
+  EXPECT_EQ(r.out, "o\0ut"s);
+  EXPECT_EQ(r.err, "err");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(sh("kill -TERM $$").status, 128 + SIGTERM);
+  EXPECT_EQ(sh("read line; echo \"[$line]\"").out, "[]\n");  // standard input is empty
+}
+
+TEST(RunProgram, ReadsLargeOutputOnBothStreamsAtOnce) {
+  const ProgramResult r = sh("head -c 1000000 /dev/zero; head -c 1000000 /dev/zero >&2; exit 0");
+  EXPECT_EQ(r.out.size(), 1000000u);
+  EXPECT_EQ(r.err.size(), 1000000u);
+}
+
+TEST(RunProgram, PassesManyAndLargeArguments) {
+  EXPECT_EQ(sh("echo $#", std::vector<std::string>(100000, "a")).out, "100000\n");
+  // The kernel limits one argument to 128 KiB including its NUL, so a
+  // mebibyte of arguments is passed as eight of nearly that size, each of its
+  // own length so that order and size both show.
+  std::vector<std::string> big;
+  std::string expected;
+  for (int i = 0; i < 8; ++i) {
+    big.emplace_back(128 * 1024 - 1 - i, 'x');
+    expected += std::to_string(big.back().size()) + "\n";
+  }
+  EXPECT_EQ(sh("for a; do echo ${#a}; done", big).out, expected);
+}
+
+TEST(RunProgram, SetsTheEnvironmentAndHidesTheCallersOverride) {
+  ::setenv("NEVI_INFO_SHOW_HIDDEN", "1", 1);
+  ::setenv("NEVI_TEST_INHERITED", "kept", 1);
+  const std::string script =
+      "printf '%s|%s|%s' \"${NEVI_INFO_SHOW_HIDDEN-unset}\" \"$X\" "
+      "\"$NEVI_TEST_INHERITED\"";
+  EXPECT_EQ(sh(script, {}, {{"X", "y z"}}).out, "unset|y z|kept");
+  EXPECT_EQ(sh(script, {}, {{"NEVI_INFO_SHOW_HIDDEN", "01"}}).out, "01||kept");
+  EXPECT_EQ(sh(script, {}, {{"NEVI_TEST_INHERITED", ""}, {"X", "1"}, {"X", "2"}}).out, "unset|2|");
+  ::unsetenv("NEVI_INFO_SHOW_HIDDEN");
+  ::unsetenv("NEVI_TEST_INHERITED");
+}
+
+TEST(RunProgram, RedirectsStandardOutputToAFile) {
+  const std::string path = ::testing::TempDir() + "nevi_run_program_out";
+  const ProgramResult r = sh("echo to-file; echo to-err >&2", {}, {}, path);
+  std::ifstream file(path);
+  std::stringstream content;
+  content << file.rdbuf();
+  EXPECT_EQ(content.str(), "to-file\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "to-err\n");
+  std::remove(path.c_str());
+}
+
+TEST(RunProgram, ThrowsWhenTheProgramCannotStart) {
+  EXPECT_THROW(runProgram("/nonexistent/program", {}), std::system_error);
+}
+
+}  // namespace
+}  // namespace nevi_test

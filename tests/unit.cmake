@@ -1,0 +1,19 @@
+# Unit tests live beside the code they test. The pure ones need no tool
+# interface; the others run over the fake one, so only the MPICH build has them.
+file(GLOB NEVI_PURE_TESTS CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/nevi_info/markup/*_test.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/cli/*_test.cpp)
+add_executable(nevi_unit_tests ${NEVI_PURE_TESTS})
+target_link_libraries(nevi_unit_tests PRIVATE nevi_core GTest::gtest_main PkgConfig::MPI)
+gtest_discover_tests(nevi_unit_tests NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60)
+
+if(NEVI_HAVE_FAKE)
+  file(GLOB NEVI_FAKE_BACKED_TESTS CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/nevi_info/mpit/*_test.cpp
+    ${PROJECT_SOURCE_DIR}/nevi_info/variables/*_test.cpp
+    ${PROJECT_SOURCE_DIR}/nevi_info/categories/*_test.cpp)
+  add_executable(nevi_fake_unit_tests ${NEVI_FAKE_BACKED_TESTS})
+  target_include_directories(nevi_fake_unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(nevi_fake_unit_tests PRIVATE nevi_core nevi_fake_mpi GTest::gtest_main)
+  gtest_discover_tests(nevi_fake_unit_tests NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60)
+endif()

@@ -42,8 +42,7 @@ int allocateMembers(int count, IndexArray* members) {
   return 0;
 }
 
-int showMembers(std::FILE* stream, int categoryIndex, int count, const char* format,
-                int level) {
+int showMembers(std::FILE* stream, int categoryIndex, int count, const char* format, int level) {
   IndexArray members;
   if (const int rc = allocateMembers(count, &members); rc != 0) return rc;
   if (const int rc = readCategoryVariables(categoryIndex, count, members.get()); rc != 0) {
@@ -60,8 +59,8 @@ int showMembers(std::FILE* stream, int categoryIndex, int count, const char* for
 void checkNameLength(const char* name, int reportedLength, const char* label) {
   const int expected = static_cast<int>(std::strlen(name)) + 1;
   if (reportedLength != expected) {
-    std::fprintf(stderr, "Incorrect return value for %s = %d, should = %d\n", label,
-                 reportedLength, expected);
+    std::fprintf(stderr, "Incorrect return value for %s = %d, should = %d\n", label, reportedLength,
+                 expected);
   }
 }
 

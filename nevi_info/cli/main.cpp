@@ -29,6 +29,4 @@ int finishOutput(int status) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return finishOutput(exitStatus(runInfo(argc, argv)));
-}
+int main(int argc, char** argv) { return finishOutput(exitStatus(runInfo(argc, argv))); }

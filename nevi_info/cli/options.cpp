@@ -9,9 +9,7 @@ namespace {
 
 bool equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
-void setText(char* field, const char* text) {
-  std::snprintf(field, OPTION_TEXT_SIZE, "%s", text);
-}
+void setText(char* field, const char* text) { std::snprintf(field, OPTION_TEXT_SIZE, "%s", text); }
 
 // An argument after -v or -c is its value unless it could be an option:
 // any '-' in it, not only a leading one, makes it an option word.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-
 #include <string>
 #include <vector>
 
@@ -101,9 +100,9 @@ TEST(ParseArguments, ValuesUpTo511CharactersFitAndLongerOnesAreRefused) {
     int rc = 0;
     InfoOptions options = parse({option, fits.c_str()}, &rc);
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(std::string(option).substr(0, 2) == "-v" ? options.variableName
-                                                        : options.categoryName,
-              fits);
+    EXPECT_EQ(
+        std::string(option).substr(0, 2) == "-v" ? options.variableName : options.categoryName,
+        fits);
 
     const std::string tooLong(512, 'n');
     testing::internal::CaptureStderr();

@@ -20,8 +20,8 @@ void applyEnvironment(InfoOptions* options) {
 int dispatch(const InfoOptions& options) {
   if (equals(options.categoryName, "categories")) return listCategories(stdout);
   if (!equals(options.categoryName, "none")) {
-    const int rc = showCategory(stdout, options.categoryName, options.outputFormat,
-                                options.verbosityLevel);
+    const int rc =
+        showCategory(stdout, options.categoryName, options.outputFormat, options.verbosityLevel);
     if (rc != 0) std::printf("Didn't find \"%s\" category\n", options.categoryName);
     return rc;
   }

@@ -33,9 +33,8 @@ int readVariable(int index, VariableInfo* info) {
   int verbosity = 0;
   int binding = 0;
   int scope = 0;
-  const int rc = MPI_T_cvar_get_info(index, info->name, &info->nameLen, &verbosity,
-                                     &info->datatype, nullptr, info->description,
-                                     &info->descLen, &binding, &scope);
+  const int rc = MPI_T_cvar_get_info(index, info->name, &info->nameLen, &verbosity, &info->datatype,
+                                     nullptr, info->description, &info->descLen, &binding, &scope);
   terminate(info->name);
   terminate(info->description);
   return rc;
@@ -51,9 +50,9 @@ int readCategory(int index, CategoryInfo* info) {
   info->numCvars = 0;
   info->numSubcategories = 0;
   int numPvars = 0;
-  const int rc = MPI_T_category_get_info(index, info->name, &info->nameLen, info->description,
-                                         &info->descLen, &info->numCvars, &numPvars,
-                                         &info->numSubcategories);
+  const int rc =
+      MPI_T_category_get_info(index, info->name, &info->nameLen, info->description, &info->descLen,
+                              &info->numCvars, &numPvars, &info->numSubcategories);
   terminate(info->name);
   terminate(info->description);
   return rc;

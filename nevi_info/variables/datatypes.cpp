@@ -11,10 +11,12 @@ struct NamedDatatype {
   const char* text;
 };
 
-#define NEVI_DATATYPE(constant, text) {constant, text #constant}
+#define NEVI_DATATYPE(constant, text) \
+  { constant, text #constant }
 
 // The datatypes a control variable may have, with the texts users see.
 // Handles are compared with the header's constants, whatever their values.
+// clang-format off
 const NamedDatatype VARIABLE_DATATYPES[] = {
     NEVI_DATATYPE(MPI_INT, ""),
     NEVI_DATATYPE(MPI_UNSIGNED, ""),
@@ -25,6 +27,7 @@ const NamedDatatype VARIABLE_DATATYPES[] = {
     NEVI_DATATYPE(MPI_DOUBLE, ""),
     {MPI_DATATYPE_NULL, "Invalid MPI datatype:NULL"},
 };
+// clang-format on
 
 // Other predefined datatypes are named from the header rather than by asking
 // the library: both libraries end the process when MPI_Type_get_name is

@@ -18,7 +18,8 @@ int listVariables(std::FILE* stream, const char* format, int level) {
                stream);
   }
   for (int index = 0; index < count; ++index) {
-    if (const int rc = printVariable(stream, index, format, static_cast<unsigned>(level)); rc != 0) {
+    if (const int rc = printVariable(stream, index, format, static_cast<unsigned>(level));
+        rc != 0) {
       return reportFailure("MPI_T_cvar_get_info", rc);
     }
   }

@@ -97,7 +97,8 @@ TEST(RealLibrary, ShortTableHasARowForEveryDescribedVariable) {
   EXPECT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> out = lines(r.out);
   ASSERT_GE(out.size(), 2u);
-  EXPECT_EQ(out[0], " | NAME                                           | DEFAULT VALUE | DATA TYPE |");
+  EXPECT_EQ(out[0],
+            " | NAME                                           | DEFAULT VALUE | DATA TYPE |");
   EXPECT_EQ(out.size() - 2, static_cast<size_t>(declared().variablesWithText));
 }
 

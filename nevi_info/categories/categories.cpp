@@ -1,8 +1,6 @@
 #include "nevi_info/categories/categories.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -24,10 +22,13 @@ void printLine(char c) {
   std::puts(line);
 }
 
-// A library may report a member count that is negative or that no array
-// can hold; that must end the view as a failure, not as a crash.
+// A category cannot hold more variables than the library declares; a count
+// beyond that (or a negative one) is a library fault that must end the view
+// as a failure, not as an allocation of gigabytes or a crash.
 int allocateMembers(int count, IndexArray* members) {
-  if (count < 0 || static_cast<size_t>(count) > SIZE_MAX / sizeof(int)) {
+  int declared = 0;
+  if (const int rc = countVariables(&declared); rc != 0) return rc;
+  if (count < 0 || count > declared) {
     std::fprintf(stderr, "Category reports an impossible number of variables: %d\n", count);
     return -1;
   }

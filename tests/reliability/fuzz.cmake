@@ -1,0 +1,43 @@
+# libFuzzer targets, built with -DNEVI_FUZZ=ON by clang (CC=clang
+# CXX=clang++; libFuzzer comes with Debian's libclang-rt-14-dev). Each target
+# compiles the code it exercises from source, so that code carries the
+# fuzzer's coverage instrumentation and both sanitizers. ctest runs each
+# target (label `fuzz`) over a fixed number of inputs from a fixed seed,
+# starting from the committed seeds in tests/fuzz_corpus/TARGET and from
+# what earlier runs in this build directory found.
+if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(FATAL_ERROR "NEVI_FUZZ needs clang: configure with CC=clang CXX=clang++")
+endif()
+
+set(NEVI_FUZZ_FLAGS -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
+                    -fno-omit-frame-pointer)
+set(NEVI_FUZZ_RUNS 500000 CACHE STRING "Inputs each fuzz target tries under ctest")
+set(NEVI_FUZZ_CORPUS ${PROJECT_SOURCE_DIR}/tests/fuzz_corpus)
+add_custom_target(nevi_fuzzers)
+
+function(nevi_add_fuzzer name max_len)
+  add_executable(${name} ${ARGN})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${NEVI_FUZZ_FLAGS})
+  target_link_options(${name} PRIVATE ${NEVI_FUZZ_FLAGS})
+  add_dependencies(nevi_fuzzers ${name})
+  # New inputs and crashing inputs stay in the build directory; the
+  # committed seeds are only read.
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/fuzz/${name})
+  file(MAKE_DIRECTORY ${work}/corpus ${work}/artifacts)
+  add_test(NAME ${name}
+           COMMAND ${name} -runs=${NEVI_FUZZ_RUNS} -seed=1 -max_len=${max_len} -timeout=10
+                   -dict=${NEVI_FUZZ_CORPUS}/${name}.dict -artifact_prefix=${work}/artifacts/
+                   -print_final_stats=1 ${work}/corpus ${NEVI_FUZZ_CORPUS}/${name})
+  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 900)
+endfunction()
+
+nevi_add_fuzzer(options_fuzz 4096
+  ${PROJECT_SOURCE_DIR}/nevi_info/cli/options_fuzz.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/cli/options.cpp)
+nevi_add_fuzzer(tags_fuzz 4096
+  ${PROJECT_SOURCE_DIR}/nevi_info/markup/tags_fuzz.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/markup/tags.cpp)
+nevi_add_fuzzer(layout_fuzz 4096
+  ${PROJECT_SOURCE_DIR}/nevi_info/markup/layout_fuzz.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/markup/layout.cpp)

@@ -13,12 +13,15 @@
 #include <optional>
 #include <sstream>
 
+#include "tests/support/call_record.h"
 #include "tests/support/escapes.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using nevi_test::joinLines;
+using nevi_test::sessionFault;
 using nevi_test::visibleEscapes;
 
 struct Case {
@@ -152,28 +155,6 @@ std::string describeDifference(const std::string& expected, const std::string& a
   show("expected", want);
   show("actual", got);
   return message.str();
-}
-
-// Each operation opens the tool interface once and closes it on every path,
-// so the record holds either no tool-interface call at all, or one
-// MPI_T_init_thread first and one MPI_T_finalize last.
-std::string sessionFault(const std::vector<std::string>& calls) {
-  std::vector<std::string> tool;
-  for (const std::string& call : calls)
-    if (call.starts_with("MPI_T_")) tool.push_back(call);
-  if (tool.empty()) return "";
-  const auto count = [&](const char* name) { return std::count(tool.begin(), tool.end(), name); };
-  if (tool.front() != "MPI_T_init_thread") return tool.front() + " before MPI_T_init_thread";
-  if (count("MPI_T_init_thread") != 1) return "MPI_T_init_thread called more than once";
-  if (count("MPI_T_finalize") != 1) return "MPI_T_finalize not called exactly once";
-  if (tool.back() != "MPI_T_finalize") return tool.back() + " after MPI_T_finalize";
-  return "";
-}
-
-std::string joinLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
 }
 
 // Removed with everything in it when the test ends.

@@ -58,20 +58,10 @@ int countCalls(const std::vector<std::string>& calls, const std::string& call) {
 }
 
 std::string sessionFault(const std::vector<std::string>& calls) {
-  std::vector<std::string> tool;
-  for (const std::string& line : calls)
-    if (line.starts_with("MPI_T_")) tool.push_back(firstWord(line));
-  if (countCalls(tool, "MPI_T_init_thread") != 1) return "not opened exactly once";
-  if (countCalls(tool, "MPI_T_finalize") != 1) return "not closed exactly once";
-  if (tool.front() != "MPI_T_init_thread") return tool.front() + " before the opening";
-  if (tool.back() != "MPI_T_finalize") return tool.back() + " after the closing";
-  return "";
-}
-
-std::string joinLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
+  // Every run made here runs an operation, so a record without an opening
+  // is itself a fault.
+  if (countCalls(calls, "MPI_T_init_thread") == 0) return "not opened exactly once";
+  return nevi_test::sessionFault(calls);
 }
 
 }  // namespace nevi_reliability

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/call_record.h"
 #include "tests/support/run_program.h"
 
 namespace nevi_reliability {
@@ -31,8 +32,7 @@ int countCalls(const std::vector<std::string>& calls, const std::string& call);
 /// what is wrong.
 std::string sessionFault(const std::vector<std::string>& calls);
 
-/// The whole record, one call a line, for failure messages.
-std::string joinLines(const std::vector<std::string>& lines);
+using nevi_test::joinLines;
 
 /// A directory under the test's temporary directory, removed with everything
 /// in it when the object goes.

@@ -1,0 +1,26 @@
+#include "tests/support/call_record.h"
+
+#include <algorithm>
+
+namespace nevi_test {
+
+std::string sessionFault(const std::vector<std::string>& calls) {
+  std::vector<std::string> tool;
+  for (const std::string& call : calls)
+    if (call.starts_with("MPI_T_")) tool.push_back(call.substr(0, call.find(' ')));
+  if (tool.empty()) return "";
+  const auto count = [&](const char* name) { return std::count(tool.begin(), tool.end(), name); };
+  if (count("MPI_T_init_thread") != 1) return "not opened exactly once";
+  if (count("MPI_T_finalize") != 1) return "not closed exactly once";
+  if (tool.front() != "MPI_T_init_thread") return tool.front() + " before the opening";
+  if (tool.back() != "MPI_T_finalize") return tool.back() + " after the closing";
+  return "";
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+}  // namespace nevi_test

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "nevi_info/mpit/mpit.h"
-#include "nevi_info/variables/entries.h"
+#include "nevi_info/variables/listing.h"
 
 namespace {
 
@@ -15,26 +15,19 @@ struct FreeDeleter {
 };
 using IndexArray = std::unique_ptr<int[], FreeDeleter>;
 
-void printLine(char c) {
-  char line[81];
-  std::memset(line, c, 80);
-  line[80] = '\0';
-  std::puts(line);
-}
-
 // A category cannot hold more variables than the library declares; a count
 // beyond that (or a negative one) is a library fault that must end the view
 // as a failure, not as an allocation of gigabytes or a crash.
-int allocateMembers(int count, IndexArray* members) {
+int allocateMembers(std::FILE* err, int count, IndexArray* members) {
   int declared = 0;
   if (const int rc = countVariables(&declared); rc != 0) return rc;
   if (count < 0 || count > declared) {
-    std::fprintf(stderr, "Category reports an impossible number of variables: %d\n", count);
+    std::fprintf(err, "Category reports an impossible number of variables: %d\n", count);
     return -1;
   }
   members->reset(static_cast<int*>(std::malloc(static_cast<size_t>(count) * sizeof(int))));
   if (count > 0 && *members == nullptr) {
-    std::fprintf(stderr, "Cannot allocate the index array for %d variables\n", count);
+    std::fprintf(err, "Cannot allocate the index array for %d variables\n", count);
     return -1;
   }
   // Entries the library leaves unwritten (it reported more members than it
@@ -43,66 +36,57 @@ int allocateMembers(int count, IndexArray* members) {
   return 0;
 }
 
-int showMembers(std::FILE* stream, int categoryIndex, int count, const char* format, int level) {
+int showMembers(Printer& printer, int categoryIndex, int count, Level level) {
   IndexArray members;
-  if (const int rc = allocateMembers(count, &members); rc != 0) return rc;
+  if (const int rc = allocateMembers(printer.diagnostics(), count, &members); rc != 0) return rc;
   if (const int rc = readCategoryVariables(categoryIndex, count, members.get()); rc != 0) {
     return rc;
   }
   for (int i = 0; i < count; ++i) {
-    if (const int rc = printVariable(stream, members[i], format, level); rc != 0) return rc;
+    if (const int rc = printVariable(printer, members[i], level); rc != 0) return rc;
   }
   return 0;
 }
 
 }  // namespace
 
-void checkNameLength(const char* name, int reportedLength, const char* label) {
+void checkNameLength(std::FILE* err, const char* name, int reportedLength, const char* label) {
   const int expected = static_cast<int>(std::strlen(name)) + 1;
   if (reportedLength != expected) {
-    std::fprintf(stderr, "Incorrect return value for %s = %d, should = %d\n", label, reportedLength,
+    std::fprintf(err, "Incorrect return value for %s = %d, should = %d\n", label, reportedLength,
                  expected);
   }
 }
 
-void printStarLine() { printLine('*'); }
-
-void printDashLine() { printLine('-'); }
-
-int listCategories(std::FILE* stream) {
+int listCategories(Printer& printer) {
   ToolSession session;
   int count = 0;
   if (const int rc = countCategories(&count); rc != 0) {
-    return reportFailure("MPI_T_category_get_num", rc);
+    printer.failure("MPI_T_category_get_num", rc);
+    return rc;
   }
-  if (count > 0) {
-    std::fputs("Tessar MPI Library has following environment variable categories:\n", stream);
-  }
+  if (count > 0) printer.categoryIndexHeading();
   CategoryInfo info;
   for (int index = 0; index < count; ++index) {
     if (const int rc = readCategory(index, &info); rc != 0) {
-      return reportFailure("MPI_T_category_get_info", rc);
+      printer.failure("MPI_T_category_get_info", rc);
+      return rc;
     }
-    checkNameLength(info.name, info.nameLen, "nameLen");
-    std::fprintf(stream, "%s\n", info.name);
+    checkNameLength(printer.diagnostics(), info.name, info.nameLen, "nameLen");
+    printer.categoryName(info);
   }
   return 0;
 }
 
-int showCategory(std::FILE* stream, const char* name, const char* format, int level) {
+int showCategory(Printer& printer, const char* name, Level level) {
   ToolSession session;
   int index = 0;
   if (const int rc = findCategory(name, &index); rc != 0) return rc;
   CategoryInfo info;
   if (const int rc = readCategory(index, &info); rc != 0) return rc;
-  checkNameLength(info.name, info.nameLen, "nameLen");
-
-  printStarLine();
-  if (info.numCvars > 0) std::fprintf(stream, "\t\tCategory %s\n", info.name);
-  printDashLine();
-  std::printf("%s\n", info.description);
-  printDashLine();
+  checkNameLength(printer.diagnostics(), info.name, info.nameLen, "nameLen");
+  printer.categoryFrame(info);
   // A negative count is a library fault and fails in showMembers.
-  if (info.numCvars != 0) return showMembers(stream, index, info.numCvars, format, level);
+  if (info.numCvars != 0) return showMembers(printer, index, info.numCvars, level);
   return 0;
 }

@@ -2,20 +2,17 @@
 
 #include <cstdio>
 
+#include "nevi_info/output/printer.h"
+#include "nevi_info/variables/level.h"
+
 /// Prints the heading and every category's name in index order. Returns 0, or
-/// the library's error after reporting the failed call on standard error.
-int listCategories(std::FILE* stream);
+/// the library's error after reporting the failed call through the printer.
+int listCategories(Printer& printer);
 
-/// Shows one category: frame, heading, description and its variables in
-/// `format` at `level`. Returns 0, or the first non-zero result met.
-int showCategory(std::FILE* stream, const char* name, const char* format, int level);
+/// Shows one category: its frame, then its variables at `level`. Returns 0,
+/// or the first non-zero result met.
+int showCategory(Printer& printer, const char* name, Level level);
 
-/// Reports on standard error when a name length the library returned is not
-/// the name's length plus its NUL; `label` names the length field.
-void checkNameLength(const char* name, int reportedLength, const char* label);
-
-/// 80 '*' and a newline on standard output.
-void printStarLine();
-
-/// 80 '-' and a newline on standard output.
-void printDashLine();
+/// Reports on `err` when a name length the library returned is not the
+/// name's length plus its NUL; `label` names the length field.
+void checkNameLength(std::FILE* err, const char* name, int reportedLength, const char* label);

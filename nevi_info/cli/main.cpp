@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "nevi_info/cli/options.h"
+#include "nevi_info/cli/run.h"
 
 namespace {
 
@@ -29,4 +29,6 @@ int finishOutput(int status) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return finishOutput(exitStatus(runInfo(argc, argv))); }
+int main(int argc, char** argv) {
+  return finishOutput(exitStatus(runInfo(argc, argv, stdout, stderr)));
+}

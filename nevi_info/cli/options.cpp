@@ -3,11 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "nevi_info/markup/tags.h"
-
 namespace {
-
-bool equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 void setText(char* field, const char* text) { std::snprintf(field, OPTION_TEXT_SIZE, "%s", text); }
 
@@ -17,7 +13,9 @@ bool isValue(const char* argument) { return std::strchr(argument, '-') == nullpt
 
 }  // namespace
 
-int parseArguments(int argc, const char* const* argv, InfoOptions* options) {
+bool equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+int parseArguments(int argc, const char* const* argv, InfoOptions* options, std::FILE* err) {
   options->showHelp = 0;
   options->verbosityLevel = LEVEL_BASIC;
   setText(options->variableName, "none");
@@ -32,7 +30,7 @@ int parseArguments(int argc, const char* const* argv, InfoOptions* options) {
       setText(options->outputFormat, "list");
       const char* value = (i + 1 < argc && isValue(argv[i + 1])) ? argv[i + 1] : nullptr;
       if (value != nullptr && std::strlen(value) >= OPTION_TEXT_SIZE) {
-        std::fprintf(stderr, "Value of option \"%s\" is longer than %d characters\n", argument,
+        std::fprintf(err, "Value of option \"%s\" is longer than %d characters\n", argument,
                      OPTION_TEXT_SIZE - 1);
         return -1;
       }
@@ -50,14 +48,14 @@ int parseArguments(int argc, const char* const* argv, InfoOptions* options) {
     } else if (equals(argument, "-h") || equals(argument, "-help")) {
       options->showHelp = 1;
     } else {
-      std::fprintf(stderr, "Unrecognized command line argument \"%s\"\n", argument);
+      std::fprintf(err, "Unrecognized command line argument \"%s\"\n", argument);
       return -1;
     }
   }
   return 0;
 }
 
-void printUsage() {
+void printUsage(std::FILE* err) {
   std::fputs(
       "Usage: nevi_info [options] [parameters]\n"
       "[-a|-all] to show all NEVI variables \n"
@@ -66,5 +64,5 @@ void printUsage() {
       "[-c|-category] [category name] to show all categories or variables in category with such "
       "name\n"
       "[-e|-expert] to show expert variables\n",
-      stderr);
+      err);
 }

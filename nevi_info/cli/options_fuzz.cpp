@@ -2,7 +2,7 @@
 // at its NUL bytes (the program name comes first, as on a command line).
 // Whatever the arguments, the parser returns 0 or -1, leaves every text
 // field NUL-terminated inside its 512 bytes, a level of 1, 5 or 8 and one of
-// the three format words, and writes to standard error exactly when it
+// the three format words, and writes to the stream it is given exactly when it
 // rejects: one message that names the rejected argument or option.
 #include <cstddef>
 #include <cstdint>
@@ -48,13 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Whatever the record held before must not survive.
   std::memset(&options, 0xA5, sizeof options);
 
-  // The parser writes its messages to stderr; they are caught here instead
-  // (the sanitizers report on file descriptor 2, which stays open).
   nevi_fuzz::CapturedStream messages;
-  std::FILE* const realStderr = stderr;
-  stderr = messages.stream();
-  const int rc = parseArguments(static_cast<int>(argv.size()), argv.data(), &options);
-  stderr = realStderr;
+  const int rc =
+      parseArguments(static_cast<int>(argv.size()), argv.data(), &options, messages.stream());
   size_t written = 0;
   const char* text = messages.finish(&written);
 

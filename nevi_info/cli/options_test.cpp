@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,13 +20,35 @@ struct ParseCase {
   const char* category = nullptr;
 };
 
-InfoOptions parse(const std::vector<const char*>& args, int* rc) {
+// Collects what the code under test writes to the stream it is given.
+class Messages {
+ public:
+  Messages() : stream_(open_memstream(&text_, &size_)) {}
+  ~Messages() {
+    std::fclose(stream_);
+    std::free(text_);
+  }
+  std::FILE* stream() { return stream_; }
+  std::string text() {
+    std::fflush(stream_);
+    return std::string(text_, size_);
+  }
+
+ private:
+  char* text_ = nullptr;
+  size_t size_ = 0;
+  std::FILE* stream_;
+};
+
+InfoOptions parse(const std::vector<const char*>& args, int* rc, std::string* messages = nullptr) {
   std::vector<const char*> argv{"nevi_info"};
   argv.insert(argv.end(), args.begin(), args.end());
   InfoOptions options;
   // Garbage in the record must not survive: every field is reset.
   std::memset(&options, 'x', sizeof options);
-  *rc = parseArguments(static_cast<int>(argv.size()), argv.data(), &options);
+  Messages err;
+  *rc = parseArguments(static_cast<int>(argv.size()), argv.data(), &options, err.stream());
+  if (messages != nullptr) *messages = err.text();
   return options;
 }
 
@@ -32,10 +56,8 @@ class ParseArguments : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseArguments, FillsOptions) {
   const ParseCase& c = GetParam();
-  testing::internal::CaptureStderr();
   int rc = 0;
   const InfoOptions options = parse(c.args, &rc);
-  testing::internal::GetCapturedStderr();
   EXPECT_EQ(rc, c.rc);
   if (c.rc != 0) return;
   EXPECT_EQ(options.showHelp, c.showHelp);
@@ -87,11 +109,11 @@ const ParseCase PARSE_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Table, ParseArguments, testing::ValuesIn(PARSE_CASES));
 
 TEST(ParseArguments, NamesTheRejectedArgumentAndStops) {
-  testing::internal::CaptureStderr();
   int rc = 0;
-  parse({"-a", "-x", "-y"}, &rc);
+  std::string messages;
+  parse({"-a", "-x", "-y"}, &rc, &messages);
   EXPECT_EQ(rc, -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unrecognized command line argument \"-x\"\n");
+  EXPECT_EQ(messages, "Unrecognized command line argument \"-x\"\n");
 }
 
 TEST(ParseArguments, ValuesUpTo511CharactersFitAndLongerOnesAreRefused) {
@@ -105,18 +127,18 @@ TEST(ParseArguments, ValuesUpTo511CharactersFitAndLongerOnesAreRefused) {
         fits);
 
     const std::string tooLong(512, 'n');
-    testing::internal::CaptureStderr();
-    parse({option, tooLong.c_str()}, &rc);
+    std::string messages;
+    parse({option, tooLong.c_str()}, &rc, &messages);
     EXPECT_EQ(rc, -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(messages,
               "Value of option \"" + std::string(option) + "\" is longer than 511 characters\n");
   }
 }
 
-TEST(PrintUsage, WritesTheUsageTextToStandardError) {
-  testing::internal::CaptureStderr();
-  printUsage();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+TEST(PrintUsage, WritesTheUsageTextToTheStreamGiven) {
+  Messages err;
+  printUsage(err.stream());
+  EXPECT_EQ(err.text(),
             "Usage: nevi_info [options] [parameters]\n"
             "[-a|-all] to show all NEVI variables \n"
             "[-h|-help] to show this message \n"

@@ -10,8 +10,6 @@ constexpr char ALIAS_KEY[] = "Alias:";
 constexpr char DEFAULT_KEY[] = "Default:";
 constexpr char ALIAS_TAG[] = "@Alias:# ";
 constexpr char DEFAULT_TAG[] = "@Default:#";
-constexpr char HIDDEN_TAG[] = "@Verbosity:# hidden";
-constexpr char EXPERT_TAG[] = "@Verbosity:# expert";
 
 // An alias value ends at a line end or where the next tag begins; a default
 // value only at a line end, so an "@" belongs to it.
@@ -146,12 +144,6 @@ void printDefault(std::FILE* stream, const char* description, int descLen) {
   }
   if (!closedAnyTag && std::strstr(description, DEFAULT_TAG) == nullptr) printNotDefined(stream);
   std::putc(' ', stream);
-}
-
-int requiredLevel(const char* description) {
-  if (std::strstr(description, HIDDEN_TAG) != nullptr) return LEVEL_HIDDEN;
-  if (std::strstr(description, EXPERT_TAG) != nullptr) return LEVEL_EXPERT;
-  return LEVEL_BASIC;
 }
 
 int aliasMatches(const char* description, const char* name) {

@@ -2,12 +2,6 @@
 
 #include <cstdio>
 
-// Verbosity levels: a variable is shown when the current level is not below
-// the level its description's tags require.
-constexpr int LEVEL_BASIC = 1;
-constexpr int LEVEL_EXPERT = 5;
-constexpr int LEVEL_HIDDEN = 8;
-
 /// Copies the value of the first alias tag of `description` ("@Alias:# NAME",
 /// or any tag whose name is a beginning of "Alias:") into `name`, cut to 255
 /// characters and NUL-terminated. Returns 1 when such a tag exists, else 0 and
@@ -21,10 +15,6 @@ int extractAlias(char* name, const char* description, int descLen);
 /// description and the scan closes no tag or closes some other tag; then one
 /// space. Scans like extractAlias and never changes the description.
 void printDefault(std::FILE* stream, const char* description, int descLen);
-
-/// LEVEL_HIDDEN, LEVEL_EXPERT or LEVEL_BASIC, from the "@Verbosity:# hidden"
-/// and "@Verbosity:# expert" texts anywhere in the description.
-int requiredLevel(const char* description);
 
 /// 1 when the first "@Alias:# " + name (name cut to 256 characters) in the
 /// description is followed by the end of the text or a space, else 0.

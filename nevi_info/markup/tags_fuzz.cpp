@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "nevi_info/markup/tags.h"
+#include "nevi_info/variables/level.h"
 #include "tests/reliability/fuzz_input.h"
 
 namespace {
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkAlias(description, input.descLen);
   checkDefault(description, input.descLen);
 
-  const int level = requiredLevel(description);
+  const Level level = requiredLevel(description);
   NEVI_FUZZ_CHECK(level == LEVEL_BASIC || level == LEVEL_EXPERT || level == LEVEL_HIDDEN);
 
   const int matches = aliasMatches(description, input.name.get());

@@ -146,27 +146,6 @@ TEST(TagScanTest, StaysWithinDescLenAndText) {
   }
 }
 
-TEST(RequiredLevelTest, FindsVerbosityTexts) {
-  const struct {
-    const char* description;
-    int level;
-  } cases[] = {
-      {"No verbosity tag", LEVEL_BASIC},
-      {"Text @Verbosity:# expert", LEVEL_EXPERT},
-      {"Mid @Verbosity:# expert sentence", LEVEL_EXPERT},
-      {"Text @Verbosity:# hidden", LEVEL_HIDDEN},
-      {"@Verbosity:# expert @Verbosity:# hidden", LEVEL_HIDDEN},
-      {"@Verbosity:# hidden @Verbosity:# expert", LEVEL_HIDDEN},
-      {"@Verbosity:# hiddenly", LEVEL_HIDDEN},
-      {"@Verbosity:#expert", LEVEL_BASIC},
-      {"@Verbosity:# Expert", LEVEL_BASIC},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.description);
-    EXPECT_EQ(requiredLevel(c.description), c.level);
-  }
-}
-
 TEST(AliasMatchesTest, JudgesFirstOccurrenceOfProbe) {
   const std::string longName(300, 'n');
   const std::string probed = longName.substr(0, 256);

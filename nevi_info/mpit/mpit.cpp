@@ -30,11 +30,13 @@ int readVariable(int index, VariableInfo* info) {
   info->nameLen = NAME_BUFFER_SIZE;
   info->descLen = DESCRIPTION_BUFFER_SIZE;
   info->datatype = MPI_DATATYPE_NULL;
-  int verbosity = 0;
-  int binding = 0;
-  int scope = 0;
-  const int rc = MPI_T_cvar_get_info(index, info->name, &info->nameLen, &verbosity, &info->datatype,
-                                     nullptr, info->description, &info->descLen, &binding, &scope);
+  info->verbosity = 0;
+  info->binding = MPI_T_BIND_NO_OBJECT;
+  info->scope = 0;
+  info->enumtype = MPI_T_ENUM_NULL;
+  const int rc = MPI_T_cvar_get_info(index, info->name, &info->nameLen, &info->verbosity,
+                                     &info->datatype, &info->enumtype, info->description,
+                                     &info->descLen, &info->binding, &info->scope);
   terminate(info->name);
   terminate(info->description);
   return rc;
@@ -74,9 +76,4 @@ int libraryDatatypeName(MPI_Datatype datatype, char* name) {
   MPI_Type_get_name(datatype, name, &length);
   name[MPI_MAX_OBJECT_NAME - 1] = '\0';
   return name[0] != '\0';
-}
-
-int reportFailure(const char* call, int rc) {
-  std::fprintf(stderr, "%s failed with error %d\n", call, rc);
-  return rc;
 }

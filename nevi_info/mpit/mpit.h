@@ -30,6 +30,10 @@ struct VariableInfo {
   int nameLen;
   int descLen;
   MPI_Datatype datatype;
+  int verbosity;        // MPI_T_VERBOSITY_*
+  int binding;          // MPI_T_BIND_*
+  int scope;            // MPI_T_SCOPE_*
+  MPI_T_enum enumtype;  // MPI_T_ENUM_NULL when the variable has none
 };
 
 /// One category's information, with the same guarantees as VariableInfo.
@@ -56,7 +60,3 @@ int readCategoryVariables(int categoryIndex, int count, int* indices);
 /// asked before MPI_Init. Returns 1 when a non-empty name was written, else 0
 /// and `name` is empty.
 int libraryDatatypeName(MPI_Datatype datatype, char* name);
-
-/// Writes "CALL failed with error RC" to standard error and returns rc, so a
-/// caller can `return reportFailure("MPI_T_cvar_get_num", rc);`.
-int reportFailure(const char* call, int rc);

@@ -66,10 +66,4 @@ TEST(ReadCategory, TextsThatFillTheWholeBufferAreTerminatedInside) {
   EXPECT_EQ(std::strlen(info.description), DESCRIPTION_BUFFER_SIZE - 1u);
 }
 
-TEST(ReportFailure, NamesTheCallAndReturnsItsResult) {
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(reportFailure("MPI_T_cvar_get_num", 14), 14);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "MPI_T_cvar_get_num failed with error 14\n");
-}
-
 }  // namespace

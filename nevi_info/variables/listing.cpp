@@ -4,42 +4,53 @@
 
 #include "nevi_info/markup/tags.h"
 #include "nevi_info/mpit/mpit.h"
-#include "nevi_info/variables/entries.h"
+#include "nevi_info/variables/record.h"
 
-int listVariables(std::FILE* stream, const char* format, int level) {
+namespace {
+
+// Tests one index: -1 when it did not match or the library refused its
+// information; otherwise it matched, and the result is that of printing it.
+// The match is read again for printing, as every printed variable is.
+int matchVariable(Printer& printer, int index, const char* name, Level level) {
+  VariableInfo info;
+  if (readVariable(index, &info) != 0) return -1;
+  if (!aliasMatches(info.description, name) && std::strcmp(info.name, name) != 0) return -1;
+  return printVariable(printer, index, level);
+}
+
+}  // namespace
+
+int printVariable(Printer& printer, int index, Level level) {
+  VariableRecord record;
+  if (const int rc = readVariableRecord(index, &record); rc != 0) return rc;
+  if (!shownAt(level, record.level)) return 0;
+  printer.variable(record);
+  return 0;
+}
+
+int listVariables(Printer& printer, Level level) {
   ToolSession session;
   int count = 0;
   if (const int rc = countVariables(&count); rc != 0) {
-    return reportFailure("MPI_T_cvar_get_num", rc);
+    printer.failure("MPI_T_cvar_get_num", rc);
+    return rc;
   }
-  if (std::strcmp(format, "short") == 0) {
-    std::fprintf(stream, " | %-46s | %-13s | %-9s |\n", "NAME", "DEFAULT VALUE", "DATA TYPE");
-    std::fputs(" ==============================================================================\n",
-               stream);
-  }
+  printer.listingHeading();
   for (int index = 0; index < count; ++index) {
-    if (const int rc = printVariable(stream, index, format, static_cast<unsigned>(level));
-        rc != 0) {
-      return reportFailure("MPI_T_cvar_get_info", rc);
+    if (const int rc = printVariable(printer, index, level); rc != 0) {
+      printer.failure("MPI_T_cvar_get_info", rc);
+      return rc;
     }
   }
   return 0;
 }
 
-int matchVariable(std::FILE* stream, int index, const char* name, int level) {
-  VariableInfo info;
-  // A variable whose information the library refuses cannot be matched.
-  if (readVariable(index, &info) != 0) return -1;
-  if (!aliasMatches(info.description, name) && std::strcmp(info.name, name) != 0) return -1;
-  return printVariable(stream, index, "full", static_cast<unsigned>(level));
-}
-
-int showVariable(std::FILE* stream, const char* name, int level) {
+int showVariable(Printer& printer, const char* name, Level level) {
   ToolSession session;
   int count = 0;
   if (const int rc = countVariables(&count); rc != 0) return rc;
   for (int index = 0; index < count; ++index) {
-    if (const int rc = matchVariable(stream, index, name, level); rc != -1) return rc;
+    if (const int rc = matchVariable(printer, index, name, level); rc != -1) return rc;
   }
   return -1;
 }

@@ -1,18 +1,20 @@
 #pragma once
 
-#include <cstdio>
+#include "nevi_info/output/printer.h"
+#include "nevi_info/variables/level.h"
 
-/// Prints every control variable in index order in `format` ("short" adds the
-/// table header). Returns 0, or the library's error after reporting the
-/// failed call on standard error; what was printed before stays.
-int listVariables(std::FILE* stream, const char* format, int level);
+/// Reads control variable `index` and hands it to the printer when `level`
+/// shows it. Returns the library's error when its information cannot be read
+/// (nothing is printed then), otherwise 0, also when the level hides it. The
+/// tool interface must be open.
+int printVariable(Printer& printer, int index, Level level);
 
-/// Looks a variable up by alias or by name and prints the first match as a
-/// full entry. Returns 0 when found (also when its level hides it), -1 when
-/// nothing matched, otherwise the library's error.
-int showVariable(std::FILE* stream, const char* name, int level);
+/// Hands every control variable in index order to the printer, after its
+/// listing heading. Returns 0, or the first failure: a failed call ends the
+/// walk and is reported through the printer; what was printed stays.
+int listVariables(Printer& printer, Level level);
 
-/// Tests one index: -1 when it did not match or the library refused its
-/// information; otherwise it matched, and the result is that of printing it
-/// as a full entry (0, or the library's error).
-int matchVariable(std::FILE* stream, int index, const char* name, int level);
+/// Looks a variable up by alias or by name and prints the first match.
+/// Returns 0 when found (also when its level hides it), -1 when nothing
+/// matched, otherwise the library's error.
+int showVariable(Printer& printer, const char* name, Level level);

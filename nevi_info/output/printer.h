@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdio>
+
+#include "nevi_info/mpit/mpit.h"
+#include "nevi_info/variables/record.h"
+
+/// What the views hand their findings to. A view decides what to walk (the
+/// listing, a lookup, a category's members, the category index) and which
+/// variables the current level shows; a printer decides only how each thing
+/// looks. Each output format is one printer; `dispatch` picks one per run.
+class Printer {
+ public:
+  virtual ~Printer() = default;
+
+  /// Before the variables of the listing.
+  virtual void listingHeading() = 0;
+  /// One variable the view shows. A printer that reads more of the variable
+  /// and fails keeps the failure for `finish`: the walk goes on.
+  virtual void variable(const VariableRecord& record) = 0;
+
+  /// Before the names of the category index (only when there are categories).
+  virtual void categoryIndexHeading() = 0;
+  /// One entry of the category index.
+  virtual void categoryName(const CategoryInfo& info) = 0;
+  /// What the category view shows before its member variables.
+  virtual void categoryFrame(const CategoryInfo& info) = 0;
+
+  /// A lookup found nothing: `kind` is "variable" or "category".
+  virtual void notFound(const char* kind, const char* name) = 0;
+  /// A tool-interface call failed and ended the walk.
+  virtual void failure(const char* call, int rc) = 0;
+
+  /// Where the views write their diagnostics.
+  virtual std::FILE* diagnostics() = 0;
+
+  /// Called once when the operation is over, whatever its result; returns the
+  /// run's result, which a printer may only keep or make non-zero.
+  virtual int finish(int rc) { return rc; }
+};

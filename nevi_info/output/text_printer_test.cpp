@@ -1,0 +1,84 @@
+#include "nevi_info/output/text_printer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A stream whose text the test can read back.
+class Captured {
+ public:
+  Captured() : stream_(open_memstream(&text_, &size_)) {}
+  ~Captured() {
+    std::fclose(stream_);
+    std::free(text_);
+  }
+  std::FILE* stream() { return stream_; }
+  std::string text() {
+    std::fflush(stream_);
+    return std::string(text_, size_);
+  }
+
+ private:
+  char* text_ = nullptr;
+  size_t size_ = 0;
+  std::FILE* stream_;
+};
+
+VariableRecord record(const char* shown, const char* description) {
+  VariableRecord r;
+  std::memset(&r, 0, sizeof r);
+  std::snprintf(r.info.name, sizeof r.info.name, "own_name");
+  std::snprintf(r.shownName, sizeof r.shownName, "%s", shown);
+  std::snprintf(r.info.description, sizeof r.info.description, "%s", description);
+  r.info.descLen = static_cast<int>(std::strlen(description)) + 1;
+  r.info.datatype = MPI_INT;
+  r.bare = description[0] == '\0' || description[0] == '@';
+  return r;
+}
+
+TEST(TextPrinter, PrintsEachFormatUnderTheShownName) {
+  const struct {
+    TextFormat format;
+    const char* description;
+    std::string expected;
+  } cases[] = {
+      {TextFormat::SHORT, "Text @Default:# 4",
+       " | shown" + std::string(41, ' ') + " | 4             | MPI_INT   |\n"},
+      {TextFormat::SHORT, "@Default:# 4", ""},
+      {TextFormat::LIST, "Text", "shown\n  MPI Datatype:\n    MPI_INT\n\n"},
+      {TextFormat::FULL, "Text", "shown\n  MPI Datatype:\n    MPI_INT\n  Description:\n    Text\n"},
+      {TextFormat::FULL, "", "shown\n  MPI Datatype:\n    MPI_INT\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    Captured out, err;
+    TextPrinter printer(out.stream(), err.stream(), c.format);
+    printer.variable(record("shown", c.description));
+    EXPECT_EQ(out.text(), c.expected);
+    EXPECT_EQ(err.text(), "");
+  }
+}
+
+TEST(TextPrinter, WritesEveryLineToItsOwnStreams) {
+  Captured out, err;
+  TextPrinter printer(out.stream(), err.stream(), TextFormat::LIST);
+  CategoryInfo info{};
+  std::snprintf(info.name, sizeof info.name, "net");
+  std::snprintf(info.description, sizeof info.description, "Network");
+  info.numCvars = 2;
+  printer.listingHeading();
+  printer.categoryFrame(info);
+  printer.notFound("category", "net");
+  printer.failure("MPI_T_cvar_get_num", 14);
+  const std::string stars(80, '*'), dashes(80, '-');
+  EXPECT_EQ(out.text(), stars + "\n\t\tCategory net\n" + dashes + "\nNetwork\n" + dashes +
+                            "\nDidn't find \"net\" category\n");
+  EXPECT_EQ(err.text(), "MPI_T_cvar_get_num failed with error 14\n");
+}
+
+}  // namespace

@@ -1,0 +1,9 @@
+#include "nevi_info/variables/level.h"
+
+#include <cstring>
+
+Level requiredLevel(const char* description) {
+  if (std::strstr(description, "@Verbosity:# hidden") != nullptr) return LEVEL_HIDDEN;
+  if (std::strstr(description, "@Verbosity:# expert") != nullptr) return LEVEL_EXPERT;
+  return LEVEL_BASIC;
+}

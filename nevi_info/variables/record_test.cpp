@@ -1,0 +1,48 @@
+#include "nevi_info/variables/record.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "tests/fake_mpit/fake_control.h"
+
+namespace {
+
+TEST(ReadVariableRecord, KeepsTheOwnNameAndShowsTheAlias) {
+  fakeLoadCatalog(
+      "cvar \"OWN\" MPI_INT \"Text\\n@Alias:# SHOWN\\n@Verbosity:# expert\"\n"
+      "cvar \"plain\" MPI_DOUBLE \"@Default:# 1\"\n");
+  VariableRecord record;
+  {
+    ToolSession session;
+    ASSERT_EQ(readVariableRecord(0, &record), 0);
+    EXPECT_EQ(record.index, 0);
+    EXPECT_STREQ(record.info.name, "OWN");
+    EXPECT_STREQ(record.shownName, "SHOWN");
+    EXPECT_EQ(record.level, LEVEL_EXPERT);
+    EXPECT_FALSE(record.bare);
+    EXPECT_EQ(record.info.datatype, MPI_INT);
+    EXPECT_EQ(record.info.binding, MPI_T_BIND_NO_OBJECT);
+    EXPECT_EQ(record.info.enumtype, MPI_T_ENUM_NULL);
+
+    ASSERT_EQ(readVariableRecord(1, &record), 0);
+    EXPECT_STREQ(record.shownName, "plain");
+    EXPECT_EQ(record.level, LEVEL_BASIC);
+    EXPECT_TRUE(record.bare);
+  }
+  // One information call per record.
+  EXPECT_EQ(fakeCalls(), (std::vector<std::string>{"MPI_T_init_thread", "MPI_T_cvar_get_info 0",
+                                                   "MPI_T_cvar_get_info 1", "MPI_T_finalize"}));
+}
+
+TEST(ReadVariableRecord, ARefusedIndexGivesTheLibrarysCodeAndEmptyTexts) {
+  fakeLoadCatalog("cvar \"v\" MPI_INT \"d\"\n");
+  ToolSession session;
+  VariableRecord record;
+  std::memset(&record, 'x', sizeof record);
+  EXPECT_EQ(readVariableRecord(3, &record), MPI_T_ERR_INVALID_INDEX);
+  EXPECT_STREQ(record.shownName, "");
+  EXPECT_TRUE(record.bare);
+}
+
+}  // namespace

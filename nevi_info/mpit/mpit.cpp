@@ -1,6 +1,6 @@
 #include "nevi_info/mpit/mpit.h"
 
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -76,4 +76,200 @@ int libraryDatatypeName(MPI_Datatype datatype, char* name) {
   MPI_Type_get_name(datatype, name, &length);
   name[MPI_MAX_OBJECT_NAME - 1] = '\0';
   return name[0] != '\0';
+}
+
+namespace {
+
+struct ElementType {
+  MPI_Datatype datatype;
+  ElementKind kind;
+  int size;
+};
+
+// The datatypes a value can be read as, with the size of one element.
+const ElementType ELEMENT_TYPES[] = {
+    {MPI_INT, ElementKind::SIGNED, sizeof(int)},
+    {MPI_UNSIGNED, ElementKind::UNSIGNED, sizeof(unsigned)},
+    {MPI_LONG, ElementKind::SIGNED, sizeof(long)},
+    {MPI_UNSIGNED_LONG, ElementKind::UNSIGNED, sizeof(unsigned long)},
+    {MPI_LONG_LONG, ElementKind::SIGNED, sizeof(long long)},
+    {MPI_UNSIGNED_LONG_LONG, ElementKind::UNSIGNED, sizeof(unsigned long long)},
+    {MPI_COUNT, ElementKind::SIGNED, sizeof(MPI_Count)},
+    {MPI_AINT, ElementKind::SIGNED, sizeof(MPI_Aint)},
+    {MPI_OFFSET, ElementKind::SIGNED, sizeof(MPI_Offset)},
+    {MPI_SHORT, ElementKind::SIGNED, sizeof(short)},
+    {MPI_UNSIGNED_SHORT, ElementKind::UNSIGNED, sizeof(unsigned short)},
+    {MPI_INT8_T, ElementKind::SIGNED, 1},
+    {MPI_INT16_T, ElementKind::SIGNED, 2},
+    {MPI_INT32_T, ElementKind::SIGNED, 4},
+    {MPI_INT64_T, ElementKind::SIGNED, 8},
+    {MPI_UINT8_T, ElementKind::UNSIGNED, 1},
+    {MPI_UINT16_T, ElementKind::UNSIGNED, 2},
+    {MPI_UINT32_T, ElementKind::UNSIGNED, 4},
+    {MPI_UINT64_T, ElementKind::UNSIGNED, 8},
+    {MPI_DOUBLE, ElementKind::REAL, sizeof(double)},
+    {MPI_FLOAT, ElementKind::REAL, sizeof(float)},
+    {MPI_C_BOOL, ElementKind::BOOLEAN, 1},
+    {MPI_CHAR, ElementKind::TEXT, 1},
+};
+
+const ElementType* findElementType(MPI_Datatype datatype) {
+  for (const ElementType& type : ELEMENT_TYPES) {
+    if (type.datatype == datatype) return &type;
+  }
+  return nullptr;
+}
+
+long long signedElement(const unsigned char* bytes, int size) {
+  switch (size) {
+    case 1: return static_cast<signed char>(bytes[0]);
+    case 2: { short v; std::memcpy(&v, bytes, 2); return v; }
+    case 4: { int v; std::memcpy(&v, bytes, 4); return v; }
+    default: { long long v; std::memcpy(&v, bytes, 8); return v; }
+  }
+}
+
+unsigned long long unsignedElement(const unsigned char* bytes, int size) {
+  switch (size) {
+    case 1: return bytes[0];
+    case 2: { unsigned short v; std::memcpy(&v, bytes, 2); return v; }
+    case 4: { unsigned v; std::memcpy(&v, bytes, 4); return v; }
+    default: { unsigned long long v; std::memcpy(&v, bytes, 8); return v; }
+  }
+}
+
+double realElement(const unsigned char* bytes, int size) {
+  if (size == sizeof(float)) {
+    float v;
+    std::memcpy(&v, bytes, sizeof v);
+    return v;
+  }
+  double v;
+  std::memcpy(&v, bytes, sizeof v);
+  return v;
+}
+
+int failed(VariableValue* value, const char* call, int rc) {
+  value->state = ValueState::UNREADABLE;
+  value->failedCall = call;
+  value->rc = rc;
+  return rc;
+}
+
+// Reads through an allocated handle into a buffer sized from the handle's
+// count, then spreads the elements into the value.
+int readThroughHandle(MPI_T_cvar_handle handle, const ElementType& type, VariableValue* value) {
+  const int count = value->count;
+  if (type.kind == ElementKind::TEXT) {
+    // One byte more than asked for, zeroed: the text ends inside the buffer
+    // whatever the library wrote.
+    value->text = static_cast<char*>(std::calloc(static_cast<size_t>(count) + 1, 1));
+    if (value->text == nullptr) return failed(value, "calloc", -1);
+    if (const int rc = MPI_T_cvar_read(handle, value->text); rc != MPI_SUCCESS) {
+      return failed(value, "MPI_T_cvar_read", rc);
+    }
+    value->text[count] = '\0';
+    return 0;
+  }
+  // Twice the room the count needs, so a library that writes a wider
+  // element than its datatype says still writes inside this buffer.
+  alignas(16) unsigned char bytes[MAX_VALUE_ELEMENTS * 8 * 2] = {};
+  if (const int rc = MPI_T_cvar_read(handle, bytes); rc != MPI_SUCCESS) {
+    return failed(value, "MPI_T_cvar_read", rc);
+  }
+  for (int i = 0; i < count; ++i) {
+    const unsigned char* element = bytes + static_cast<size_t>(i) * type.size;
+    switch (type.kind) {
+      case ElementKind::SIGNED:
+        value->integers[i] = signedElement(element, type.size);
+        break;
+      case ElementKind::UNSIGNED:
+        value->unsignedIntegers[i] = unsignedElement(element, type.size);
+        break;
+      case ElementKind::REAL:
+        value->reals[i] = realElement(element, type.size);
+        break;
+      default:
+        value->booleans[i] = element[0];
+        break;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+VariableValue::~VariableValue() { std::free(text); }
+
+ElementKind elementKind(MPI_Datatype datatype) {
+  const ElementType* type = findElementType(datatype);
+  return type != nullptr ? type->kind : ElementKind::UNKNOWN;
+}
+
+int readVariableValue(int index, const VariableInfo& info, VariableValue* value) {
+  if (info.binding != MPI_T_BIND_NO_OBJECT) {
+    value->state = ValueState::PER_OBJECT;
+    return 0;
+  }
+  const ElementType* type = findElementType(info.datatype);
+  if (type == nullptr) {
+    value->state = ValueState::UNKNOWN_TYPE;
+    return 0;
+  }
+  MPI_T_cvar_handle handle = MPI_T_CVAR_HANDLE_NULL;
+  int count = 0;
+  if (const int rc = MPI_T_cvar_handle_alloc(index, nullptr, &handle, &count); rc != MPI_SUCCESS) {
+    return failed(value, "MPI_T_cvar_handle_alloc", rc);
+  }
+  value->count = count;
+  const int limit = type->kind == ElementKind::TEXT ? MAX_TEXT_VALUE_SIZE : MAX_VALUE_ELEMENTS;
+  int rc = 0;
+  if (count < 1 || count > limit) {
+    value->state = ValueState::IMPOSSIBLE;
+    rc = -1;
+  } else {
+    rc = readThroughHandle(handle, *type, value);
+    if (rc == 0) value->state = ValueState::READ;
+  }
+  if (const int freed = MPI_T_cvar_handle_free(&handle); freed != MPI_SUCCESS && rc == 0) {
+    value->state = ValueState::UNREADABLE;
+    return failed(value, "MPI_T_cvar_handle_free", freed);
+  }
+  return rc;
+}
+
+int readEnumeration(MPI_T_enum enumtype, char* name, int* count) {
+  name[0] = '\0';
+  int nameLen = NAME_BUFFER_SIZE;
+  *count = 0;
+  const int rc = MPI_T_enum_get_info(enumtype, count, name, &nameLen);
+  name[NAME_BUFFER_SIZE - 1] = '\0';
+  return rc;
+}
+
+int readEnumerationItem(MPI_T_enum enumtype, int item, int* value, char* name) {
+  name[0] = '\0';
+  int nameLen = NAME_BUFFER_SIZE;
+  *value = 0;
+  const int rc = MPI_T_enum_get_item(enumtype, item, value, name, &nameLen);
+  name[NAME_BUFFER_SIZE - 1] = '\0';
+  return rc;
+}
+
+int readCategorySubcategories(int index, int count, int* indices) {
+  return MPI_T_category_get_categories(index, count, indices);
+}
+
+int readLibraryVersion(char* text) {
+  text[0] = '\0';
+  int length = 0;
+  const int rc = MPI_Get_library_version(text, &length);
+  text[MPI_MAX_LIBRARY_VERSION_STRING - 1] = '\0';
+  return rc;
+}
+
+int readStandardVersion(int* major, int* minor) {
+  *major = 0;
+  *minor = 0;
+  return MPI_Get_version(major, minor);
 }

@@ -60,3 +60,67 @@ int readCategoryVariables(int categoryIndex, int count, int* indices);
 /// asked before MPI_Init. Returns 1 when a non-empty name was written, else 0
 /// and `name` is empty.
 int libraryDatatypeName(MPI_Datatype datatype, char* name);
+
+// Values. A numeric value holds at most MAX_VALUE_ELEMENTS elements and a
+// text at most MAX_TEXT_VALUE_SIZE bytes: a handle that reports more (or a
+// count that does not fit its datatype) is a library fault, refused before
+// anything is allocated.
+constexpr int MAX_VALUE_ELEMENTS = 64;
+constexpr int MAX_TEXT_VALUE_SIZE = 1 << 20;
+
+enum class ValueState {
+  NOT_READ,
+  READ,
+  PER_OBJECT,      // bound to an MPI object: nothing to read without one
+  UNREADABLE,      // a call failed: `failedCall` and `rc` say which
+  IMPOSSIBLE,      // the library reported a count that cannot be right
+  UNKNOWN_TYPE,    // a datatype whose element size this program does not know
+};
+
+/// A control variable's current value, as the library holds it. Numbers are
+/// widened on reading: `integers` for every integer datatype (unsigned ones
+/// as their bit pattern in `unsignedIntegers`), `reals` for floating ones,
+/// `booleans` as the raw byte. A text is NUL-terminated within `count`.
+struct VariableValue {
+  ValueState state = ValueState::NOT_READ;
+  int count = 0;
+  const char* failedCall = nullptr;
+  int rc = 0;
+  long long integers[MAX_VALUE_ELEMENTS] = {};
+  unsigned long long unsignedIntegers[MAX_VALUE_ELEMENTS] = {};
+  double reals[MAX_VALUE_ELEMENTS] = {};
+  unsigned char booleans[MAX_VALUE_ELEMENTS] = {};
+  char* text = nullptr;
+
+  VariableValue() = default;
+  ~VariableValue();
+  VariableValue(const VariableValue&) = delete;
+  VariableValue& operator=(const VariableValue&) = delete;
+};
+
+/// The kind of element a datatype holds, as far as reading it goes.
+enum class ElementKind { SIGNED, UNSIGNED, REAL, BOOLEAN, TEXT, UNKNOWN };
+ElementKind elementKind(MPI_Datatype datatype);
+
+/// Reads variable `index`'s value with a handle bound to no object
+/// (MPI_T_cvar_handle_alloc, MPI_T_cvar_read, MPI_T_cvar_handle_free). A
+/// variable bound to an object is not asked at all. Returns the first failed
+/// call's result (also kept in `value`), -1 for an impossible count, else 0.
+int readVariableValue(int index, const VariableInfo& info, VariableValue* value);
+
+/// An enumeration's name and number of items (MPI_T_enum_get_info); `name`
+/// holds NAME_BUFFER_SIZE bytes and is always terminated.
+int readEnumeration(MPI_T_enum enumtype, char* name, int* count);
+
+/// One item of an enumeration (MPI_T_enum_get_item); `name` as above.
+int readEnumerationItem(MPI_T_enum enumtype, int item, int* value, char* name);
+
+/// The sub-categories of category `index`, `count` of them, into `indices`.
+int readCategorySubcategories(int index, int count, int* indices);
+
+/// The library's version text (MPI_Get_library_version), always terminated
+/// inside `text`, which holds MPI_MAX_LIBRARY_VERSION_STRING bytes.
+int readLibraryVersion(char* text);
+
+/// The version of the MPI standard the library implements (MPI_Get_version).
+int readStandardVersion(int* major, int* minor);

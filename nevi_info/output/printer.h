@@ -31,6 +31,9 @@ class Printer {
   /// A tool-interface call failed and ended the walk.
   virtual void failure(const char* call, int rc) = 0;
 
+  /// Whether `variable` needs the record's current value read.
+  virtual bool needsValues() const { return false; }
+
   /// Where the views write their diagnostics.
   virtual std::FILE* diagnostics() = 0;
 

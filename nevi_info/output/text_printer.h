@@ -23,8 +23,10 @@ class TextPrinter : public Printer {
   void failure(const char* call, int rc) override;
   std::FILE* diagnostics() override { return err_; }
 
- private:
+ protected:
   std::FILE* out_;
   std::FILE* err_;
+
+ private:
   TextFormat format_;
 };

@@ -29,16 +29,15 @@ class Captured {
   std::FILE* stream_;
 };
 
-VariableRecord record(const char* shown, const char* description) {
-  VariableRecord r;
-  std::memset(&r, 0, sizeof r);
+void fill(VariableRecord& r, const char* shown, const char* description) {
+  r.index = 0;
   std::snprintf(r.info.name, sizeof r.info.name, "own_name");
   std::snprintf(r.shownName, sizeof r.shownName, "%s", shown);
   std::snprintf(r.info.description, sizeof r.info.description, "%s", description);
   r.info.descLen = static_cast<int>(std::strlen(description)) + 1;
   r.info.datatype = MPI_INT;
+  r.level = LEVEL_BASIC;
   r.bare = description[0] == '\0' || description[0] == '@';
-  return r;
 }
 
 TEST(TextPrinter, PrintsEachFormatUnderTheShownName) {
@@ -58,7 +57,9 @@ TEST(TextPrinter, PrintsEachFormatUnderTheShownName) {
     SCOPED_TRACE(c.description);
     Captured out, err;
     TextPrinter printer(out.stream(), err.stream(), c.format);
-    printer.variable(record("shown", c.description));
+    VariableRecord record;
+    fill(record, "shown", c.description);
+    printer.variable(record);
     EXPECT_EQ(out.text(), c.expected);
     EXPECT_EQ(err.text(), "");
   }

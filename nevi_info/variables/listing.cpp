@@ -24,6 +24,7 @@ int printVariable(Printer& printer, int index, Level level) {
   VariableRecord record;
   if (const int rc = readVariableRecord(index, &record); rc != 0) return rc;
   if (!shownAt(level, record.level)) return 0;
+  if (printer.needsValues()) readRecordValue(&record);
   printer.variable(record);
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "nevi_info/variables/record.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "nevi_info/markup/tags.h"
@@ -26,4 +27,96 @@ int readVariableRecord(int index, VariableRecord* record) {
 
 bool shownAt(Level level, Level required) {
   return static_cast<unsigned>(level) >= static_cast<unsigned>(required);
+}
+
+namespace {
+
+// Finds the item of `enumtype` whose value is `number`.
+int findItemName(MPI_T_enum enumtype, long long number, char* name, VariableValue* value) {
+  char enumName[NAME_BUFFER_SIZE];
+  int items = 0;
+  if (const int rc = readEnumeration(enumtype, enumName, &items); rc != 0) {
+    value->failedCall = "MPI_T_enum_get_info";
+    value->rc = rc;
+    return rc;
+  }
+  for (int item = 0; item < items; ++item) {
+    int itemValue = 0;
+    if (const int rc = readEnumerationItem(enumtype, item, &itemValue, name); rc != 0) {
+      value->failedCall = "MPI_T_enum_get_item";
+      value->rc = rc;
+      name[0] = '\0';
+      return rc;
+    }
+    if (itemValue == number) return 0;
+  }
+  name[0] = '\0';
+  return 0;
+}
+
+}  // namespace
+
+int readRecordValue(VariableRecord* record) {
+  record->itemName[0] = '\0';
+  const int rc = readVariableValue(record->index, record->info, &record->value);
+  if (rc != 0 || record->value.state != ValueState::READ) return rc;
+  if (record->info.enumtype == MPI_T_ENUM_NULL) return 0;
+  const ElementKind kind = elementKind(record->info.datatype);
+  if (kind != ElementKind::SIGNED && kind != ElementKind::UNSIGNED) return 0;
+  const long long number = kind == ElementKind::SIGNED
+                               ? record->value.integers[0]
+                               : static_cast<long long>(record->value.unsignedIntegers[0]);
+  return findItemName(record->info.enumtype, number, record->itemName, &record->value);
+}
+
+void printShortestReal(std::FILE* stream, double number) {
+  char text[64];
+  for (int precision = 1; precision <= 17; ++precision) {
+    std::snprintf(text, sizeof text, "%.*g", precision, number);
+    if (std::strtod(text, nullptr) == number) break;
+  }
+  std::fputs(text, stream);
+}
+
+void printValue(std::FILE* stream, const VariableRecord& record) {
+  const VariableValue& value = record.value;
+  switch (value.state) {
+    case ValueState::PER_OBJECT:
+      std::fputs("(per object)", stream);
+      return;
+    case ValueState::UNKNOWN_TYPE:
+      std::fputs("(unknown datatype)", stream);
+      return;
+    case ValueState::READ:
+      break;
+    default:
+      std::fputs("(unreadable)", stream);
+      return;
+  }
+  if (record.itemName[0] != '\0') {
+    std::fputs(record.itemName, stream);
+    return;
+  }
+  const ElementKind kind = elementKind(record.info.datatype);
+  if (kind == ElementKind::TEXT) {
+    std::fputs(value.text, stream);
+    return;
+  }
+  for (int i = 0; i < value.count; ++i) {
+    if (i > 0) std::fputc(',', stream);
+    switch (kind) {
+      case ElementKind::SIGNED:
+        std::fprintf(stream, "%lld", value.integers[i]);
+        break;
+      case ElementKind::UNSIGNED:
+        std::fprintf(stream, "%llu", value.unsignedIntegers[i]);
+        break;
+      case ElementKind::REAL:
+        printShortestReal(stream, value.reals[i]);
+        break;
+      default:
+        std::fputs(value.booleans[i] != 0 ? "true" : "false", stream);
+        break;
+    }
+  }
 }

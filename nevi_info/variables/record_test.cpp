@@ -39,7 +39,8 @@ TEST(ReadVariableRecord, ARefusedIndexGivesTheLibrarysCodeAndEmptyTexts) {
   fakeLoadCatalog("cvar \"v\" MPI_INT \"d\"\n");
   ToolSession session;
   VariableRecord record;
-  std::memset(&record, 'x', sizeof record);
+  std::memset(&record.info, 'x', sizeof record.info);
+  std::memset(record.shownName, 'x', sizeof record.shownName);
   EXPECT_EQ(readVariableRecord(3, &record), MPI_T_ERR_INVALID_INDEX);
   EXPECT_STREQ(record.shownName, "");
   EXPECT_TRUE(record.bare);

@@ -1,0 +1,60 @@
+#include "nevi_info/suggest/suggest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string suggest(const char* wanted, const std::vector<const char*>& names,
+                    const char* prefix = "") {
+  Suggestions suggestions;
+  startSuggestions(&suggestions, wanted);
+  for (const char* name : names) considerName(&suggestions, name);
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* stream = open_memstream(&text, &size);
+  printSuggestions(stream, suggestions, prefix);
+  std::fclose(stream);
+  std::string result(text, size);
+  std::free(text);
+  return result;
+}
+
+TEST(Suggestions, NameTheClosestFewAndNothingUnrelated) {
+  const std::vector<const char*> categories = {"COLLECTIVE", "COMMUNICATOR", "DATALOOP", "NODEMAP"};
+  const struct {
+    const char* wanted;
+    std::string expected;
+  } cases[] = {
+      {"COLECTIVE", "Did you mean COLLECTIVE?\n"},
+      {"collective", "Did you mean COLLECTIVE?\n"},
+      {"DATALOPO", "Did you mean DATALOOP?\n"},  // neighbours swapped
+      {"ZZZZQQQQ", ""},
+      {"", ""},
+      {"C", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wanted);
+    EXPECT_EQ(suggest(c.wanted, categories), c.expected);
+  }
+}
+
+TEST(Suggestions, KeepAtMostThreeClosestFirstWithThePrefix) {
+  EXPECT_EQ(suggest("ABCDEFGH", {"ABCDEFGX", "ABCDEFGH_", "ABCDEFXX", "ABCDEFGY", "ABCDEFGY"}, "P_"),
+            "Did you mean P_ABCDEFGX, P_ABCDEFGH_ or P_ABCDEFGY?\n");
+}
+
+TEST(Suggestions, LongNamesAreSafe) {
+  const std::string huge(100000, 'a');
+  EXPECT_EQ(suggest(huge.c_str(), {"aaaa"}), "");
+  const std::string longest(MAX_SUGGESTED_NAME, 'a');
+  EXPECT_EQ(suggest("aaaa", {huge.c_str(), longest.c_str()}), "");
+  EXPECT_EQ(suggest(longest.c_str(), {longest.c_str()}),
+            "Did you mean " + longest + "?\n");
+}
+
+}  // namespace

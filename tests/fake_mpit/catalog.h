@@ -18,22 +18,45 @@ struct CatalogError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// How one text (a name or a description) is handed out.
+/// How one text (a name, a description or a text value) is handed out.
 struct FakeText {
   std::string text;
-  std::optional<int> reportedLen;  // reported instead of the true length
-  bool fill = false;               // fill the caller's whole buffer, with no terminating NUL
+  std::optional<int> reportedLen = std::nullopt;  // reported instead of the true length
+  bool fill = false;  // fill the caller's whole buffer, with no terminating NUL
 };
 
 struct FakeVariable {
   FakeText name, description;
   MPI_Datatype datatype = MPI_DATATYPE_NULL;
+  int verbosity = MPI_T_VERBOSITY_USER_BASIC;
+  int binding = MPI_T_BIND_NO_OBJECT;
+  int scope = MPI_T_SCOPE_ALL;
+  std::optional<size_t> enumeration;  // index into FakeCatalog::enumerations
+  /// What MPI_T_cvar_read writes: the value's bytes as the datatype lays them
+  /// out in memory, or the text of an MPI_CHAR variable; nullopt for a
+  /// datatype whose values the fake cannot give.
+  std::optional<FakeText> value;
+  std::optional<int> reportedCount;  // reported by MPI_T_cvar_handle_alloc
+};
+
+struct FakeEnumItem {
+  FakeText name;
+  int value = 0;
+};
+
+struct FakeEnumeration {
+  FakeText name;
+  std::vector<FakeEnumItem> items;
+  std::optional<int> reportedItems;  // reported instead of items.size()
 };
 
 struct FakeCategory {
   FakeText name, description;
-  std::vector<int> members;              // control-variable indices, as returned
-  std::optional<int> reportedVariables;  // reported instead of members.size()
+  std::vector<int> members;                  // control-variable indices, as returned
+  std::optional<int> reportedVariables;      // reported instead of members.size()
+  std::vector<int> subcategories;            // category indices, as returned
+  std::optional<int> reportedSubcategories;  // reported instead of subcategories.size()
+  int performanceVariables = 0;
 };
 
 /// `fail CALL INDEX CODE [after=K]`: CALL returns CODE for `index` (nullopt:
@@ -48,11 +71,14 @@ struct FakeFailure {
 struct FakeCatalog {
   std::vector<FakeVariable> variables;
   std::vector<FakeCategory> categories;
+  std::vector<FakeEnumeration> enumerations;
   std::optional<int> reportedVariableCount, reportedCategoryCount;
   std::vector<FakeFailure> failures;
   std::map<MPI_Datatype, std::string> typeNames;
   bool initialized = false;
   bool finalized = false;
+  FakeText libraryVersion{"Fake MPI tool interface 1.0\n"};
+  int version = 3, subversion = 1;
 };
 
 /// Parses a whole catalog; `source` names it in error messages.

@@ -8,9 +8,9 @@
 #include <vector>
 
 /// Replaces the catalog with one parsed from `text` (format in README.md) and
-/// resets everything else: the call record, the `fail ... after=K` counters
-/// and the open tool-interface sessions. A malformed text aborts the process
-/// with its line number on standard error.
+/// resets everything else: the call record, the `fail ... after=K` counters,
+/// the open tool-interface sessions and control-variable handles. A malformed text aborts the
+/// process with its line number on standard error.
 void fakeLoadCatalog(const std::string& text);
 
 /// One line per call made since the last load or reset, e.g.
@@ -20,3 +20,7 @@ void fakeResetCalls();
 
 /// How many MPI_T_init_thread calls are not yet matched by MPI_T_finalize.
 int fakeOpenSessions();
+
+/// How many control-variable handles MPI_T_cvar_handle_alloc gave out that
+/// MPI_T_cvar_handle_free has not freed.
+int fakeOpenHandles();

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <type_traits>
 
@@ -21,7 +23,21 @@
 namespace {
 
 using nevi_fake::FakeCatalog;
+using nevi_fake::FakeEnumeration;
 using nevi_fake::FakeText;
+using nevi_fake::FakeVariable;
+
+// The count of an MPI_CHAR variable whose text is shorter: like the
+// libraries, the size of a fixed buffer rather than of the text (MPICH
+// reports 384, Open MPI 2048).
+constexpr int TEXT_VALUE_CAPACITY = 384;
+
+const char* const INVALID_HANDLE = "(invalid handle)";
+
+struct OpenHandle {
+  int index;  // the variable's
+  int count;  // as reported when it was allocated
+};
 
 struct FakeState {
   bool loaded = false;
@@ -29,6 +45,10 @@ struct FakeState {
   std::vector<long> failureCalls;  // matching calls seen, per `fail` line
   std::vector<std::string> calls;
   int openSessions = 0;
+  // Control-variable handles are these keys cast to pointers, never
+  // dereferenced, so a freed or made-up handle is recognised, not followed.
+  std::map<uintptr_t, OpenHandle> handles;
+  uintptr_t nextHandle = 1;
   int logFd = -1;
 };
 
@@ -54,6 +74,7 @@ void load(const std::string& text, const std::string& source) {
   s.failureCalls.assign(s.catalog.failures.size(), 0);
   s.calls.clear();
   s.openSessions = 0;
+  s.handles.clear();
   s.loaded = true;
 }
 
@@ -110,24 +131,29 @@ int begin(const std::string& call, const std::string& detail = "", int index = -
   return injectedFailure(call, index);
 }
 
-// Hands out a text the way the libraries do: at most *len - 1 bytes and a
-// NUL, then *len becomes the full length counting the NUL, so a cut text
-// reports more than the buffer holds. `fill` instead writes every byte of
-// the buffer (the text, padded with 'x') and no NUL.
+// Writes a text into a buffer of `size` bytes the way the libraries do: at
+// most size - 1 bytes and a NUL. `fill` instead writes every byte of the
+// buffer (the text, padded with 'x') and no NUL.
+void writeText(const FakeText& source, char* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return;
+  const size_t room = static_cast<size_t>(size);
+  if (source.fill) {
+    const size_t n = std::min(source.text.size(), room);
+    std::memcpy(buffer, source.text.data(), n);
+    std::memset(buffer + n, 'x', room - n);
+  } else {
+    const size_t n = std::min(source.text.size(), room - 1);
+    std::memcpy(buffer, source.text.data(), n);
+    buffer[n] = '\0';
+  }
+}
+
+// Hands out a name or description: written as above into *len bytes, then
+// *len becomes the full length counting the NUL, so a cut text reports more
+// than the buffer holds.
 void copyText(const FakeText& source, char* buffer, int* len) {
   if (len == nullptr) return;
-  if (buffer != nullptr && *len > 0) {
-    const size_t size = static_cast<size_t>(*len);
-    if (source.fill) {
-      std::string filled = source.text.substr(0, size);
-      filled.resize(size, 'x');
-      std::memcpy(buffer, filled.data(), size);
-    } else {
-      const size_t n = std::min(source.text.size(), size - 1);
-      std::memcpy(buffer, source.text.data(), n);
-      buffer[n] = '\0';
-    }
-  }
+  writeText(source, buffer, *len);
   *len = source.reportedLen.value_or(static_cast<int>(source.text.size()) + 1);
 }
 
@@ -145,6 +171,51 @@ std::string typeLabel(MPI_Datatype datatype) {
   return hex;
 }
 
+// The variable's number of datatype elements, before any reported count.
+int trueCount(const FakeVariable& variable) {
+  if (variable.datatype != MPI_CHAR) return 1;
+  return std::max(TEXT_VALUE_CAPACITY, static_cast<int>(variable.value->text.size()) + 1);
+}
+
+MPI_T_cvar_handle toHandle(uintptr_t key) { return reinterpret_cast<MPI_T_cvar_handle>(key); }
+
+// The open handle's entry, or null for any other handle.
+const OpenHandle* findHandle(MPI_T_cvar_handle handle) {
+  const auto& handles = state().handles;
+  const auto found = handles.find(reinterpret_cast<uintptr_t>(handle));
+  return found != handles.end() ? &found->second : nullptr;
+}
+
+// Enumeration handles are their index plus one, cast to a pointer, so that
+// MPI_T_ENUM_NULL is none of them.
+MPI_T_enum toEnum(size_t index) { return reinterpret_cast<MPI_T_enum>(index + 1); }
+
+const FakeEnumeration* findEnumeration(MPI_T_enum enumtype) {
+  const auto& enumerations = state().catalog.enumerations;
+  const uintptr_t key = reinterpret_cast<uintptr_t>(enumtype);
+  return key >= 1 && key <= enumerations.size() ? &enumerations[key - 1] : nullptr;
+}
+
+std::string enumLabel(const FakeEnumeration* enumeration) {
+  return enumeration != nullptr ? nevi_test::visibleEscapes(enumeration->name.text)
+                                : INVALID_HANDLE;
+}
+
+// MPI_T_category_get_cvars and MPI_T_category_get_categories: the first
+// min(len, members) entries and nothing beyond.
+int copyIndices(const char* call, int cat_index, int len, int indices[],
+                std::vector<int> nevi_fake::FakeCategory::*list) {
+  const std::string detail = std::to_string(cat_index) + " " + std::to_string(len);
+  if (const int rc = begin(call, detail, cat_index)) return rc;
+  const auto& categories = state().catalog.categories;
+  if (cat_index < 0 || static_cast<size_t>(cat_index) >= categories.size())
+    return MPI_T_ERR_INVALID_INDEX;
+  if (len < 0 || (len > 0 && indices == nullptr)) return MPI_T_ERR_INVALID;
+  const std::vector<int>& members = categories[static_cast<size_t>(cat_index)].*list;
+  std::copy_n(members.begin(), std::min(members.size(), static_cast<size_t>(len)), indices);
+  return MPI_SUCCESS;
+}
+
 }  // namespace
 
 void fakeLoadCatalog(const std::string& text) { load(text, "(loaded text)"); }
@@ -154,6 +225,8 @@ const std::vector<std::string>& fakeCalls() { return loaded().calls; }
 void fakeResetCalls() { loaded().calls.clear(); }
 
 int fakeOpenSessions() { return loaded().openSessions; }
+
+int fakeOpenHandles() { return static_cast<int>(loaded().handles.size()); }
 
 extern "C" {
 
@@ -186,14 +259,85 @@ int MPI_T_cvar_get_info(int cvar_index, char* name, int* name_len, int* verbosit
   const auto& variables = state().catalog.variables;
   if (cvar_index < 0 || static_cast<size_t>(cvar_index) >= variables.size())
     return MPI_T_ERR_INVALID_INDEX;
-  const nevi_fake::FakeVariable& v = variables[static_cast<size_t>(cvar_index)];
+  const FakeVariable& v = variables[static_cast<size_t>(cvar_index)];
   copyText(v.name, name, name_len);
   copyText(v.description, desc, desc_len);
-  set(verbosity, MPI_T_VERBOSITY_USER_BASIC);
+  set(verbosity, v.verbosity);
   set(datatype, v.datatype);
-  set(enumtype, MPI_T_ENUM_NULL);
-  set(bind, MPI_T_BIND_NO_OBJECT);
-  set(scope, MPI_T_SCOPE_ALL);
+  set(enumtype, v.enumeration ? toEnum(*v.enumeration) : MPI_T_ENUM_NULL);
+  set(bind, v.binding);
+  set(scope, v.scope);
+  return MPI_SUCCESS;
+}
+
+int MPI_T_cvar_handle_alloc(int cvar_index, void* obj_handle, MPI_T_cvar_handle* handle,
+                            int* count) {
+  if (const int rc = begin("MPI_T_cvar_handle_alloc", std::to_string(cvar_index), cvar_index))
+    return rc;
+  FakeState& s = state();
+  if (cvar_index < 0 || static_cast<size_t>(cvar_index) >= s.catalog.variables.size())
+    return MPI_T_ERR_INVALID_INDEX;
+  if (handle == nullptr || count == nullptr) return MPI_T_ERR_INVALID;
+  const FakeVariable& v = s.catalog.variables[static_cast<size_t>(cvar_index)];
+  // A bound variable has a value per object, so without one there is
+  // nothing to read; Open MPI gives this code for an object it rejects.
+  if (v.binding != MPI_T_BIND_NO_OBJECT && obj_handle == nullptr) return MPI_T_ERR_INVALID_HANDLE;
+  *count = v.reportedCount.value_or(trueCount(v));
+  s.handles[s.nextHandle] = {cvar_index, *count};
+  *handle = toHandle(s.nextHandle++);
+  return MPI_SUCCESS;
+}
+
+// Writes one element of the datatype; an MPI_CHAR text is written into the
+// count the handle reported, so a lying count never makes it write more.
+int MPI_T_cvar_read(MPI_T_cvar_handle handle, void* buf) {
+  const OpenHandle* open = findHandle(handle);
+  const int index = open != nullptr ? open->index : -1;
+  if (const int rc =
+          begin("MPI_T_cvar_read", open != nullptr ? std::to_string(index) : INVALID_HANDLE, index))
+    return rc;
+  if (open == nullptr) return MPI_T_ERR_INVALID_HANDLE;
+  if (buf == nullptr) return MPI_T_ERR_INVALID;
+  const FakeVariable& v = state().catalog.variables[static_cast<size_t>(index)];
+  if (!v.value) return MPI_T_ERR_INVALID;
+  if (v.datatype == MPI_CHAR)
+    writeText(*v.value, static_cast<char*>(buf), open->count);
+  else
+    std::memcpy(buf, v.value->text.data(), v.value->text.size());
+  return MPI_SUCCESS;
+}
+
+int MPI_T_cvar_handle_free(MPI_T_cvar_handle* handle) {
+  const OpenHandle* open = handle != nullptr ? findHandle(*handle) : nullptr;
+  const int index = open != nullptr ? open->index : -1;
+  if (const int rc = begin("MPI_T_cvar_handle_free",
+                           open != nullptr ? std::to_string(index) : INVALID_HANDLE, index))
+    return rc;
+  if (handle == nullptr) return MPI_T_ERR_INVALID;
+  if (open == nullptr) return MPI_T_ERR_INVALID_HANDLE;
+  state().handles.erase(reinterpret_cast<uintptr_t>(*handle));
+  *handle = MPI_T_CVAR_HANDLE_NULL;
+  return MPI_SUCCESS;
+}
+
+int MPI_T_enum_get_info(MPI_T_enum enumtype, int* num, char* name, int* name_len) {
+  const FakeEnumeration* e = findEnumeration(enumtype);
+  if (const int rc = begin("MPI_T_enum_get_info", enumLabel(e))) return rc;
+  if (e == nullptr) return MPI_T_ERR_INVALID_HANDLE;
+  set(num, e->reportedItems.value_or(static_cast<int>(e->items.size())));
+  copyText(e->name, name, name_len);
+  return MPI_SUCCESS;
+}
+
+int MPI_T_enum_get_item(MPI_T_enum enumtype, int index, int* value, char* name, int* name_len) {
+  const FakeEnumeration* e = findEnumeration(enumtype);
+  const std::string detail = enumLabel(e) + " " + std::to_string(index);
+  if (const int rc = begin("MPI_T_enum_get_item", detail, index)) return rc;
+  if (e == nullptr) return MPI_T_ERR_INVALID_HANDLE;
+  if (index < 0 || static_cast<size_t>(index) >= e->items.size()) return MPI_T_ERR_INVALID_INDEX;
+  const nevi_fake::FakeEnumItem& item = e->items[static_cast<size_t>(index)];
+  set(value, item.value);
+  copyText(item.name, name, name_len);
   return MPI_SUCCESS;
 }
 
@@ -215,8 +359,8 @@ int MPI_T_category_get_info(int cat_index, char* name, int* name_len, char* desc
   copyText(c.name, name, name_len);
   copyText(c.description, desc, desc_len);
   set(num_cvars, c.reportedVariables.value_or(static_cast<int>(c.members.size())));
-  set(num_pvars, 0);
-  set(num_categories, 0);
+  set(num_pvars, c.performanceVariables);
+  set(num_categories, c.reportedSubcategories.value_or(static_cast<int>(c.subcategories.size())));
   return MPI_SUCCESS;
 }
 
@@ -236,15 +380,13 @@ int MPI_T_category_get_index(const char* name, int* cat_index) {
 }
 
 int MPI_T_category_get_cvars(int cat_index, int len, int indices[]) {
-  const std::string detail = std::to_string(cat_index) + " " + std::to_string(len);
-  if (const int rc = begin("MPI_T_category_get_cvars", detail, cat_index)) return rc;
-  const auto& categories = state().catalog.categories;
-  if (cat_index < 0 || static_cast<size_t>(cat_index) >= categories.size())
-    return MPI_T_ERR_INVALID_INDEX;
-  if (len < 0 || (len > 0 && indices == nullptr)) return MPI_T_ERR_INVALID;
-  const std::vector<int>& members = categories[static_cast<size_t>(cat_index)].members;
-  std::copy_n(members.begin(), std::min(members.size(), static_cast<size_t>(len)), indices);
-  return MPI_SUCCESS;
+  return copyIndices("MPI_T_category_get_cvars", cat_index, len, indices,
+                     &nevi_fake::FakeCategory::members);
+}
+
+int MPI_T_category_get_categories(int cat_index, int len, int indices[]) {
+  return copyIndices("MPI_T_category_get_categories", cat_index, len, indices,
+                     &nevi_fake::FakeCategory::subcategories);
 }
 
 int MPI_Type_get_name(MPI_Datatype datatype, char* type_name, int* resultlen) {
@@ -275,6 +417,28 @@ int MPI_Finalized(int* flag) {
   record("MPI_Finalized");
   if (const int rc = injectedFailure("MPI_Finalized")) return rc;
   set(flag, state().catalog.finalized ? 1 : 0);
+  return MPI_SUCCESS;
+}
+
+// Like the libraries, the two version calls work at any time, with or
+// without MPI or a tool-interface session. The catalog caps the text so that
+// it and its NUL fit in MPI_MAX_LIBRARY_VERSION_STRING bytes; *resultlen is
+// its length without the NUL.
+int MPI_Get_library_version(char* version, int* resultlen) {
+  record("MPI_Get_library_version");
+  if (const int rc = injectedFailure("MPI_Get_library_version")) return rc;
+  if (version == nullptr || resultlen == nullptr) return MPI_ERR_ARG;
+  const FakeText& text = state().catalog.libraryVersion;
+  std::memcpy(version, text.text.c_str(), text.text.size() + 1);
+  *resultlen = text.reportedLen.value_or(static_cast<int>(text.text.size()));
+  return MPI_SUCCESS;
+}
+
+int MPI_Get_version(int* version, int* subversion) {
+  record("MPI_Get_version");
+  if (const int rc = injectedFailure("MPI_Get_version")) return rc;
+  set(version, state().catalog.version);
+  set(subversion, state().catalog.subversion);
   return MPI_SUCCESS;
 }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 #include "tests/fake_mpit/fake_control.h"
@@ -13,6 +14,14 @@ using namespace std::string_literals;
 using nevi_fake::parseCatalog;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+
+// What MPI_T_cvar_read writes for a value of type T.
+template <typename T>
+std::string bytesOf(T value) {
+  std::string bytes(sizeof value, '\0');
+  std::memcpy(bytes.data(), &value, sizeof value);
+  return bytes;
+}
 
 TEST(ParseCatalog, ReadsEveryKindOfLine) {
   const nevi_fake::FakeCatalog c = parseCatalog(R"(# a comment, then a blank line
@@ -60,6 +69,117 @@ finalized no
   EXPECT_FALSE(c.finalized);
 }
 
+TEST(ParseCatalog, ReadsVariableTraitsEnumerationsSubcategoriesAndVersions) {
+  const nevi_fake::FakeCatalog c = parseCatalog(R"(enum "boolean" "false"=0 "a=b"=-1
+enum "e2" "x"=0x10 count=7 nameLen=3 itemLen=-2 fill=items fill=name
+cvar "plain" MPI_INT ""
+cvar "all" MPI_CHAR "" value="on \"x\"" fill=value count=2147483647 verbosity=MPI_T_VERBOSITY_TUNER_ALL binding=MPI_T_BIND_MPI_COMM scope=MPI_T_SCOPE_GROUP_EQ enum=e2
+cvar "raw" MPI_INT "" verbosity=0 binding=-3 scope=0x7 enum="boolean" count=-1
+category "c" "" subcategories=2,-1 nsubcategories=9 pvars=4
+fail MPI_T_cvar_handle_alloc 0 MPI_T_ERR_OUT_OF_HANDLES
+fail MPI_T_cvar_read 1 1
+fail MPI_T_cvar_handle_free 2 2
+fail MPI_T_enum_get_item 3 3
+fail MPI_T_category_get_categories 4 4
+fail MPI_Get_library_version * 5
+library_version "first\nsecond\n" len=-4
+mpi_version 4 0
+)",
+                                                "test");
+  ASSERT_EQ(c.enumerations.size(), 2u);
+  const nevi_fake::FakeEnumeration& boolean = c.enumerations[0];
+  EXPECT_EQ(boolean.name.text, "boolean");
+  ASSERT_EQ(boolean.items.size(), 2u);
+  EXPECT_EQ(boolean.items[0].name.text, "false");
+  EXPECT_EQ(boolean.items[0].value, 0);
+  EXPECT_EQ(boolean.items[1].name.text, "a=b");
+  EXPECT_EQ(boolean.items[1].value, -1);
+  EXPECT_FALSE(boolean.reportedItems);
+  EXPECT_FALSE(boolean.items[1].name.reportedLen);
+  const nevi_fake::FakeEnumeration& e2 = c.enumerations[1];
+  EXPECT_EQ(e2.items.at(0).value, 16);
+  EXPECT_EQ(e2.reportedItems, 7);
+  EXPECT_EQ(e2.name.reportedLen, 3);
+  EXPECT_TRUE(e2.name.fill);
+  EXPECT_EQ(e2.items[0].name.reportedLen, -2);
+  EXPECT_TRUE(e2.items[0].name.fill);
+
+  ASSERT_EQ(c.variables.size(), 3u);
+  const nevi_fake::FakeVariable& plain = c.variables[0];
+  EXPECT_EQ(plain.verbosity, MPI_T_VERBOSITY_USER_BASIC);
+  EXPECT_EQ(plain.binding, MPI_T_BIND_NO_OBJECT);
+  EXPECT_EQ(plain.scope, MPI_T_SCOPE_ALL);
+  EXPECT_FALSE(plain.enumeration);
+  EXPECT_FALSE(plain.reportedCount);
+  const nevi_fake::FakeVariable& all = c.variables[1];
+  ASSERT_TRUE(all.value);
+  EXPECT_EQ(all.value->text, "on \"x\"");
+  EXPECT_TRUE(all.value->fill);
+  EXPECT_EQ(all.reportedCount, INT_MAX);
+  EXPECT_EQ(all.verbosity, MPI_T_VERBOSITY_TUNER_ALL);
+  EXPECT_EQ(all.binding, MPI_T_BIND_MPI_COMM);
+  EXPECT_EQ(all.scope, MPI_T_SCOPE_GROUP_EQ);
+  EXPECT_EQ(all.enumeration, 1u);
+  const nevi_fake::FakeVariable& raw = c.variables[2];
+  EXPECT_EQ(raw.verbosity, 0);
+  EXPECT_EQ(raw.binding, -3);
+  EXPECT_EQ(raw.scope, 7);
+  EXPECT_EQ(raw.enumeration, 0u);
+  EXPECT_EQ(raw.reportedCount, -1);
+
+  ASSERT_EQ(c.categories.size(), 1u);
+  EXPECT_THAT(c.categories[0].subcategories, ElementsAre(2, -1));
+  EXPECT_EQ(c.categories[0].reportedSubcategories, 9);
+  EXPECT_EQ(c.categories[0].performanceVariables, 4);
+  EXPECT_TRUE(c.categories[0].members.empty());
+
+  ASSERT_EQ(c.failures.size(), 6u);
+  EXPECT_EQ(c.failures[0].code, MPI_T_ERR_OUT_OF_HANDLES);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(c.failures[static_cast<size_t>(i)].index, i);
+  EXPECT_EQ(c.failures[4].call, "MPI_T_category_get_categories");
+  EXPECT_FALSE(c.failures[5].index);
+
+  EXPECT_EQ(c.libraryVersion.text, "first\nsecond\n");
+  EXPECT_EQ(c.libraryVersion.reportedLen, -4);
+  EXPECT_EQ(c.version, 4);
+  EXPECT_EQ(c.subversion, 0);
+  const nevi_fake::FakeCatalog empty = parseCatalog("", "test");
+  EXPECT_EQ(empty.libraryVersion.text, "Fake MPI tool interface 1.0\n");
+  EXPECT_FALSE(empty.libraryVersion.reportedLen);
+  EXPECT_EQ(empty.version, 3);
+  EXPECT_EQ(empty.subversion, 1);
+}
+
+TEST(ParseCatalog, StoresEachValueAsItsDatatypeLaysItOut) {
+  const struct {
+    std::string type, option;
+    std::optional<std::string> bytes;  // nullopt: no value can be read
+  } cases[] = {
+      {"MPI_INT", "", bytesOf(0)},
+      {"MPI_INT", "value=-2147483648", bytesOf(INT_MIN)},
+      {"MPI_UNSIGNED", "value=0xffffffff", bytesOf(UINT_MAX)},
+      {"MPI_UNSIGNED_LONG", "value=4294967296", bytesOf(4294967296ul)},
+      {"MPI_UNSIGNED_LONG_LONG", "value=18446744073709551615", bytesOf(ULLONG_MAX)},
+      {"MPI_COUNT", "value=-9223372036854775808", bytesOf<MPI_Count>(LLONG_MIN)},
+      {"MPI_INT64_T", "value=-1", bytesOf<int64_t>(-1)},
+      {"MPI_DOUBLE", "value=2.5", bytesOf(2.5)},
+      {"MPI_DOUBLE", "value=-3", bytesOf(-3.0)},
+      {"MPI_FLOAT", "value=0.5", bytesOf(0.5f)},
+      {"MPI_C_BOOL", "", "\0"s},
+      {"MPI_C_BOOL", "value=0xbf", "\xbf"},
+      {"MPI_CHAR", "", ""},
+      {"MPI_CHAR", R"(value="a\0b")", "a\0b"s},
+      {"MPI_LONG_DOUBLE", "", std::nullopt},
+      {"0x4c00ffff", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::string line = "cvar \"v\" " + c.type + " \"\" " + c.option;
+    const nevi_fake::FakeVariable v = parseCatalog(line, "test").variables.at(0);
+    const std::optional<std::string> bytes = v.value ? std::optional(v.value->text) : std::nullopt;
+    EXPECT_EQ(bytes, c.bytes) << line;
+  }
+}
+
 TEST(ParseCatalog, NamesTheLineOfEachMistake) {
   const struct {
     std::string text, message;
@@ -84,6 +204,36 @@ TEST(ParseCatalog, NamesTheLineOfEachMistake) {
       {"typename MPI_INT name", "expected: typename"},
       {"\"cvar\" \"A\" MPI_INT \"d\"", "keyword"},
       {"variable \"A\"", "unknown line kind"},
+      {"cvar \"A\" MPI_INT \"d\" value=2147483648", "out of range"},
+      {"cvar \"A\" MPI_UNSIGNED \"d\" value=-1", "out of range"},
+      {"cvar \"A\" MPI_UNSIGNED_LONG_LONG \"d\" value=18446744073709551616", "out of range"},
+      {"cvar \"A\" MPI_C_BOOL \"d\" value=256", "out of range"},
+      {"cvar \"A\" MPI_DOUBLE \"d\" value=2.5x", "'2.5x' is not a number"},
+      {"cvar \"A\" MPI_INT \"d\" value=\"3\"", "value= takes no quoted text"},
+      {"cvar \"A\" MPI_INT \"d\" nameLen=\"3\"", "nameLen= takes no quoted text"},
+      {"cvar \"A\" MPI_CHAR \"d\" value=on", "an MPI_CHAR value is a quoted text"},
+      {"cvar \"A\" MPI_LONG_DOUBLE \"d\" value=1", "gives no values of type MPI_LONG_DOUBLE"},
+      {"cvar \"A\" MPI_INT \"d\" fill=value", "fill=value needs an MPI_CHAR variable"},
+      {"cvar \"A\" MPI_INT \"d\" verbosity=MPI_T_VERBOSITY_USER", "unknown verbosity"},
+      {"cvar \"A\" MPI_INT \"d\" binding=MPI_T_BIND_COMM", "unknown binding"},
+      {"cvar \"A\" MPI_INT \"d\" scope=all", "'all' is not a number"},
+      {"cvar \"A\" MPI_INT \"d\" count=1.5", "'1.5' is not a number"},
+      {"enum \"e\" \"a\"=1\ncvar \"A\" MPI_INT \"d\" enum=f", "test:2: unknown enum \"f\""},
+      {"cvar \"A\" MPI_INT \"d\" enum=e\nenum \"e\" \"a\"=1", "test:1: unknown enum"},
+      {"enum \"e\" \"a\"=1\nenum \"e\"", "test:2: enum \"e\" is declared twice"},
+      {"enum \"e\" \"a\"", "expected: enum"},
+      {"enum e \"a\"=1", "expected: enum"},
+      {"enum \"e\" \"a\"=one", "'one' is not a number"},
+      {"enum \"e\" fill=desc", "unknown enum option fill=desc"},
+      {"category \"c\" \"d\" subcategories=1,x", "'x' is not a number"},
+      {"category \"c\" \"d\" fill=value", "unknown category option"},
+      {"fail MPI_T_enum_get_info 0 62", "takes no index"},
+      {"fail MPI_Get_version 0 62", "takes no index"},
+      {"library_version \"x\" len=", "'' is not a number"},
+      {"library_version x", "expected: library_version"},
+      {"library_version \"" + std::string(MPI_MAX_LIBRARY_VERSION_STRING, 'v') + "\"",
+       "exceeds MPI_MAX_LIBRARY_VERSION_STRING"},
+      {"mpi_version 3", "expected: mpi_version MAJOR MINOR"},
   };
   for (const auto& c : cases) {
     try {
@@ -253,6 +403,299 @@ fail MPI_T_cvar_get_num * 5
   EXPECT_TRUE(fakeCalls().empty());
 }
 
+// Buffers are filled with '#' first; `written` is what the call must have
+// put at their start, and every byte after it must still be '#'.
+void expectWritten(const unsigned char* buffer, size_t size, const std::string& written,
+                   const std::string& label) {
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), written.size()), written) << label;
+  for (size_t i = written.size(); i < size; ++i)
+    ASSERT_EQ(buffer[i], '#') << label << ": byte " << i << " written";
+}
+
+TEST_F(FakeCalls, ReadsEachValueThroughAHandle) {
+  load(R"(cvar "i" MPI_INT "" value=-5
+cvar "u" MPI_UNSIGNED "" value=0xfffffffe
+cvar "ul" MPI_UNSIGNED_LONG "" value=5000000000
+cvar "ull" MPI_UNSIGNED_LONG_LONG "" value=0xffffffffffffffff
+cvar "n" MPI_COUNT "" value=-7
+cvar "d" MPI_DOUBLE "" value=2.5
+cvar "b" MPI_C_BOOL "" value=0xbf
+cvar "s" MPI_CHAR "" value="on"
+cvar "unset" MPI_INT ""
+cvar "lying" MPI_INT "" value=1 count=3
+)");
+  const struct {
+    int index, count;
+    std::string written;
+  } cases[] = {
+      {0, 1, bytesOf(-5)},
+      {1, 1, bytesOf(0xfffffffeu)},
+      {2, 1, bytesOf(5000000000ul)},
+      {3, 1, bytesOf(ULLONG_MAX)},
+      {4, 1, bytesOf<MPI_Count>(-7)},
+      {5, 1, bytesOf(2.5)},
+      {6, 1, "\xbf"},  // one raw byte, whatever a bool should hold
+      {7, 384, "on\0"s},
+      {8, 1, bytesOf(0)},
+      {9, 3, bytesOf(1)},  // a lying count does not make it write more elements
+  };
+  std::vector<std::string> expectedCalls;
+  for (const auto& c : cases) {
+    MPI_T_cvar_handle handle = MPI_T_CVAR_HANDLE_NULL;
+    int count = -9;
+    ASSERT_EQ(MPI_T_cvar_handle_alloc(c.index, nullptr, &handle, &count), MPI_SUCCESS);
+    EXPECT_EQ(count, c.count) << c.index;
+    EXPECT_EQ(fakeOpenHandles(), 1);
+    unsigned char buffer[512];
+    std::memset(buffer, '#', sizeof buffer);
+    ASSERT_EQ(MPI_T_cvar_read(handle, buffer), MPI_SUCCESS);
+    expectWritten(buffer, sizeof buffer, c.written, std::to_string(c.index));
+    ASSERT_EQ(MPI_T_cvar_handle_free(&handle), MPI_SUCCESS);
+    EXPECT_EQ(handle, MPI_T_CVAR_HANDLE_NULL);
+    EXPECT_EQ(fakeOpenHandles(), 0);
+    for (const char* call :
+         {"MPI_T_cvar_handle_alloc ", "MPI_T_cvar_read ", "MPI_T_cvar_handle_free "})
+      expectedCalls.push_back(call + std::to_string(c.index));
+  }
+  expectedCalls.insert(expectedCalls.begin(), "MPI_T_init_thread");
+  EXPECT_EQ(fakeCalls(), expectedCalls);
+}
+
+TEST_F(FakeCalls, WritesTextValuesWithinTheReportedCount) {
+  const std::string longText(400, 't');
+  const struct {
+    std::string options;
+    int count;
+    std::string written;
+  } cases[] = {
+      {R"(value="abc")", 384, "abc\0"s},
+      {R"(value=")" + longText + "\"", 401, longText + '\0'},
+      {R"(value="abcdef" count=4)", 4, "abc\0"s},  // cut, and still terminated
+      {R"(value="ab" fill=value count=5)", 5, "abxxx"},
+      {R"(value="abcdef" fill=value count=3)", 3, "abc"},
+      {R"(value="abc" count=2147483647)", INT_MAX, "abc\0"s},
+      {R"(value="abc" count=0)", 0, ""},
+      {R"(value="abc" count=-1 fill=value)", -1, ""},
+  };
+  for (const auto& c : cases) {
+    load("cvar \"s\" MPI_CHAR \"\" " + c.options + "\n");
+    MPI_T_cvar_handle handle;
+    int count = -9;
+    ASSERT_EQ(MPI_T_cvar_handle_alloc(0, nullptr, &handle, &count), MPI_SUCCESS);
+    EXPECT_EQ(count, c.count) << c.options;
+    unsigned char buffer[512];
+    std::memset(buffer, '#', sizeof buffer);
+    ASSERT_EQ(MPI_T_cvar_read(handle, buffer), MPI_SUCCESS);
+    expectWritten(buffer, sizeof buffer, c.written, c.options);
+    EXPECT_EQ(MPI_T_cvar_handle_free(&handle), MPI_SUCCESS);
+  }
+}
+
+TEST_F(FakeCalls, RefusesHandlesItDidNotGiveOrHasFreed) {
+  load(R"(cvar "bound" MPI_INT "" binding=MPI_T_BIND_MPI_COMM value=4
+cvar "odd" MPI_LONG_DOUBLE ""
+)");
+  MPI_T_cvar_handle handle = MPI_T_CVAR_HANDLE_NULL;
+  int count = -9;
+  EXPECT_EQ(MPI_T_cvar_handle_alloc(0, nullptr, &handle, &count), MPI_T_ERR_INVALID_HANDLE);
+  EXPECT_EQ(MPI_T_cvar_handle_alloc(2, nullptr, &handle, &count), MPI_T_ERR_INVALID_INDEX);
+  EXPECT_EQ(MPI_T_cvar_handle_alloc(-1, nullptr, &handle, &count), MPI_T_ERR_INVALID_INDEX);
+  EXPECT_EQ(MPI_T_cvar_handle_alloc(1, nullptr, &handle, nullptr), MPI_T_ERR_INVALID);
+  EXPECT_EQ(handle, MPI_T_CVAR_HANDLE_NULL);
+  EXPECT_EQ(count, -9);
+  EXPECT_EQ(fakeOpenHandles(), 0);
+
+  int comm = 0;  // any object will do: the fake does not look at it
+  MPI_T_cvar_handle bound, odd;
+  ASSERT_EQ(MPI_T_cvar_handle_alloc(0, &comm, &bound, &count), MPI_SUCCESS);
+  ASSERT_EQ(MPI_T_cvar_handle_alloc(1, nullptr, &odd, &count), MPI_SUCCESS);
+  EXPECT_EQ(count, 1);
+  EXPECT_NE(bound, odd);
+  EXPECT_EQ(fakeOpenHandles(), 2);
+  int value = 0;
+  EXPECT_EQ(MPI_T_cvar_read(bound, &value), MPI_SUCCESS);
+  EXPECT_EQ(value, 4);
+  EXPECT_EQ(MPI_T_cvar_read(bound, nullptr), MPI_T_ERR_INVALID);
+  long double wide;
+  EXPECT_EQ(MPI_T_cvar_read(odd, &wide), MPI_T_ERR_INVALID);  // no value of that datatype
+
+  const MPI_T_cvar_handle freed = bound;
+  EXPECT_EQ(MPI_T_cvar_handle_free(&bound), MPI_SUCCESS);
+  EXPECT_EQ(MPI_T_cvar_read(freed, &value), MPI_T_ERR_INVALID_HANDLE);
+  EXPECT_EQ(MPI_T_cvar_handle_free(&bound), MPI_T_ERR_INVALID_HANDLE);
+  EXPECT_EQ(MPI_T_cvar_read(MPI_T_CVAR_HANDLE_NULL, &value), MPI_T_ERR_INVALID_HANDLE);
+  EXPECT_EQ(MPI_T_cvar_handle_free(nullptr), MPI_T_ERR_INVALID);
+  EXPECT_EQ(fakeOpenHandles(), 1);
+  EXPECT_EQ(MPI_T_finalize(), MPI_SUCCESS);
+  // Outside a session nothing is freed; a handle left open stays counted.
+  EXPECT_EQ(MPI_T_cvar_handle_free(&odd), MPI_T_ERR_NOT_INITIALIZED);
+  EXPECT_EQ(fakeOpenHandles(), 1);
+  EXPECT_THAT(
+      fakeCalls(),
+      ElementsAre("MPI_T_init_thread", "MPI_T_cvar_handle_alloc 0", "MPI_T_cvar_handle_alloc 2",
+                  "MPI_T_cvar_handle_alloc -1", "MPI_T_cvar_handle_alloc 1",
+                  "MPI_T_cvar_handle_alloc 0", "MPI_T_cvar_handle_alloc 1", "MPI_T_cvar_read 0",
+                  "MPI_T_cvar_read 0", "MPI_T_cvar_read 1", "MPI_T_cvar_handle_free 0",
+                  "MPI_T_cvar_read (invalid handle)", "MPI_T_cvar_handle_free (invalid handle)",
+                  "MPI_T_cvar_read (invalid handle)", "MPI_T_cvar_handle_free (invalid handle)",
+                  "MPI_T_finalize", "MPI_T_cvar_handle_free 1"));
+  fakeLoadCatalog("");
+  EXPECT_EQ(fakeOpenHandles(), 0);
+}
+
+TEST_F(FakeCalls, DescribesVariablesWithTheirEnumerations) {
+  load(R"(enum "boolean" "false"=0 "true"=1
+enum "level" "low"=-1 "high\n"=0x10 count=5 nameLen=99 itemLen=2 fill=items
+cvar "plain" MPI_INT ""
+cvar "b" MPI_C_BOOL "" enum=boolean verbosity=MPI_T_VERBOSITY_MPIDEV_DETAIL binding=MPI_T_BIND_MPI_WIN scope=MPI_T_SCOPE_READONLY
+cvar "l" MPI_INT "" enum=level verbosity=1 binding=2 scope=3
+)");
+  const struct {
+    int index, verbosity, binding, scope;
+    bool enumerated;
+  } variables[] = {
+      {0, MPI_T_VERBOSITY_USER_BASIC, MPI_T_BIND_NO_OBJECT, MPI_T_SCOPE_ALL, false},
+      {1, MPI_T_VERBOSITY_MPIDEV_DETAIL, MPI_T_BIND_MPI_WIN, MPI_T_SCOPE_READONLY, true},
+      {2, 1, 2, 3, true},
+  };
+  MPI_T_enum enums[3];
+  for (const auto& v : variables) {
+    int verbosity = -9, binding = -9, scope = -9;
+    MPI_T_enum& e = enums[v.index];
+    e = reinterpret_cast<MPI_T_enum>(&e);  // anything but what the call must write
+    ASSERT_EQ(MPI_T_cvar_get_info(v.index, nullptr, nullptr, &verbosity, nullptr, &e, nullptr,
+                                  nullptr, &binding, &scope),
+              MPI_SUCCESS);
+    EXPECT_EQ(verbosity, v.verbosity) << v.index;
+    EXPECT_EQ(binding, v.binding) << v.index;
+    EXPECT_EQ(scope, v.scope) << v.index;
+    EXPECT_EQ(e != MPI_T_ENUM_NULL, v.enumerated) << v.index;
+  }
+  EXPECT_NE(enums[1], enums[2]);
+
+  int items = -9;
+  Texts t(16, 0);
+  ASSERT_EQ(MPI_T_enum_get_info(enums[1], &items, t.name, &t.nameLen), MPI_SUCCESS);
+  EXPECT_EQ(items, 2);
+  EXPECT_EQ(std::string(t.name, 9), "boolean\0#"s);
+  EXPECT_EQ(t.nameLen, 8);
+  t = Texts(4, 0);
+  ASSERT_EQ(MPI_T_enum_get_info(enums[2], &items, t.name, &t.nameLen), MPI_SUCCESS);
+  EXPECT_EQ(items, 5);
+  EXPECT_EQ(std::string(t.name, 5), "lev\0#"s);
+  EXPECT_EQ(t.nameLen, 99);
+
+  const struct {
+    int enumIndex, item, nameSize;
+    int value;
+    std::string name;  // the first 8 bytes of the buffer afterwards
+    int nameLen;
+  } cases[] = {
+      {1, 1, 16, 1, "true\0###"s, 5},
+      {1, 0, 3, 0, "fa\0#####"s, 6},  // cut, reporting the whole length
+      {2, 1, 6, 16, "high\nx##", 2},  // filled, no NUL, lying about the length
+  };
+  for (const auto& c : cases) {
+    Texts item(c.nameSize, 0);
+    int value = -9;
+    ASSERT_EQ(MPI_T_enum_get_item(enums[c.enumIndex], c.item, &value, item.name, &item.nameLen),
+              MPI_SUCCESS);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(std::string(item.name, 8), c.name);
+    EXPECT_EQ(item.nameLen, c.nameLen);
+  }
+  int value = -9;
+  // The reported count of 5 does not make items beyond the declared ones.
+  EXPECT_EQ(MPI_T_enum_get_item(enums[2], 2, &value, nullptr, nullptr), MPI_T_ERR_INVALID_INDEX);
+  EXPECT_EQ(MPI_T_enum_get_item(enums[1], -1, &value, nullptr, nullptr), MPI_T_ERR_INVALID_INDEX);
+  EXPECT_EQ(MPI_T_enum_get_item(MPI_T_ENUM_NULL, 0, &value, nullptr, nullptr),
+            MPI_T_ERR_INVALID_HANDLE);
+  EXPECT_EQ(MPI_T_enum_get_info(MPI_T_ENUM_NULL, &items, nullptr, nullptr),
+            MPI_T_ERR_INVALID_HANDLE);
+  EXPECT_EQ(value, -9);
+  EXPECT_EQ(MPI_T_enum_get_item(enums[1], 0, nullptr, nullptr, nullptr), MPI_SUCCESS);
+  fakeResetCalls();
+  EXPECT_EQ(MPI_T_enum_get_info(enums[2], nullptr, nullptr, nullptr), MPI_SUCCESS);
+  EXPECT_EQ(MPI_T_enum_get_item(enums[2], 7, nullptr, nullptr, nullptr), MPI_T_ERR_INVALID_INDEX);
+  EXPECT_EQ(MPI_T_enum_get_item(MPI_T_ENUM_NULL, 1, nullptr, nullptr, nullptr),
+            MPI_T_ERR_INVALID_HANDLE);
+  EXPECT_THAT(fakeCalls(), ElementsAre("MPI_T_enum_get_info level", "MPI_T_enum_get_item level 7",
+                                       "MPI_T_enum_get_item (invalid handle) 1"));
+}
+
+TEST_F(FakeCalls, ReturnsSubcategoriesWithinTheGivenLength) {
+  load(R"(category "top" "" subcategories=2,-1,1 pvars=6 cvars=0
+category "lying" "" subcategories=0 nsubcategories=-4
+category "leaf" ""
+)");
+  const struct {
+    int index, cvars, pvars, categories;
+  } counts[] = {{0, 1, 6, 3}, {1, 0, 0, -4}, {2, 0, 0, 0}};
+  for (const auto& c : counts) {
+    int cvars = -9, pvars = -9, categories = -9;
+    ASSERT_EQ(MPI_T_category_get_info(c.index, nullptr, nullptr, nullptr, nullptr, &cvars, &pvars,
+                                      &categories),
+              MPI_SUCCESS);
+    EXPECT_EQ(cvars, c.cvars) << c.index;
+    EXPECT_EQ(pvars, c.pvars) << c.index;
+    EXPECT_EQ(categories, c.categories) << c.index;
+  }
+  for (const int len : {0, 2, 3, 5}) {
+    int indices[6] = {7, 7, 7, 7, 7, 7};
+    ASSERT_EQ(MPI_T_category_get_categories(0, len, indices), MPI_SUCCESS);
+    const int expected[6] = {2, -1, 1, 7, 7, 7};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(indices[i], i < len ? expected[i] : 7) << len << i;
+  }
+  int indices[2] = {7, 7};
+  EXPECT_EQ(MPI_T_category_get_categories(2, 2, indices), MPI_SUCCESS);
+  EXPECT_EQ(indices[0], 7);
+  EXPECT_EQ(MPI_T_category_get_categories(3, 2, indices), MPI_T_ERR_INVALID_INDEX);
+  EXPECT_EQ(MPI_T_category_get_categories(0, -1, indices), MPI_T_ERR_INVALID);
+  EXPECT_EQ(MPI_T_category_get_categories(0, 1, nullptr), MPI_T_ERR_INVALID);
+  EXPECT_EQ(fakeCalls().back(), "MPI_T_category_get_categories 0 1");
+}
+
+TEST_F(FakeCalls, InjectsFailuresIntoValuesEnumerationsAndSubcategories) {
+  load(R"(enum "e" "a"=1 "b"=2
+cvar "x" MPI_INT "" enum=e
+cvar "y" MPI_INT ""
+category "c" "" subcategories=0
+category "d" ""
+fail MPI_T_cvar_handle_alloc 1 81
+fail MPI_T_cvar_read 0 82 after=1
+fail MPI_T_cvar_handle_free * 83
+fail MPI_T_enum_get_info * 84 after=1
+fail MPI_T_enum_get_item 1 85
+fail MPI_T_category_get_categories 1 86
+)");
+  MPI_T_cvar_handle handle = MPI_T_CVAR_HANDLE_NULL;
+  int count = -9, value = -9;
+  EXPECT_EQ(MPI_T_cvar_handle_alloc(1, nullptr, &handle, &count), 81);
+  EXPECT_EQ(handle, MPI_T_CVAR_HANDLE_NULL);
+  EXPECT_EQ(count, -9);
+  ASSERT_EQ(MPI_T_cvar_handle_alloc(0, nullptr, &handle, &count), MPI_SUCCESS);
+  EXPECT_EQ(MPI_T_cvar_read(handle, &value), MPI_SUCCESS);
+  EXPECT_EQ(MPI_T_cvar_read(handle, &value), 82);
+  // A failed free leaves the handle open, as the library would.
+  EXPECT_EQ(MPI_T_cvar_handle_free(&handle), 83);
+  EXPECT_NE(handle, MPI_T_CVAR_HANDLE_NULL);
+  EXPECT_EQ(fakeOpenHandles(), 1);
+
+  MPI_T_enum e = MPI_T_ENUM_NULL;
+  ASSERT_EQ(MPI_T_cvar_get_info(0, nullptr, nullptr, nullptr, nullptr, &e, nullptr, nullptr,
+                                nullptr, nullptr),
+            MPI_SUCCESS);
+  int items = -9;
+  EXPECT_EQ(MPI_T_enum_get_info(e, &items, nullptr, nullptr), MPI_SUCCESS);
+  EXPECT_EQ(MPI_T_enum_get_info(e, &items, nullptr, nullptr), 84);
+  EXPECT_EQ(MPI_T_enum_get_item(e, 0, &value, nullptr, nullptr), MPI_SUCCESS);
+  EXPECT_EQ(MPI_T_enum_get_item(e, 1, &value, nullptr, nullptr), 85);
+  EXPECT_EQ(value, 1);
+  int indices[1];
+  EXPECT_EQ(MPI_T_category_get_categories(0, 1, indices), MPI_SUCCESS);
+  EXPECT_EQ(MPI_T_category_get_categories(1, 1, indices), 86);
+}
+
 TEST(FakeMpi, AFailedOpeningFailsTheCallsAfterIt) {
   fakeLoadCatalog("fail MPI_T_init_thread * 61\n");
   int count = 0;
@@ -291,6 +734,41 @@ typename MPI_FLOAT "renamed"
               ElementsAre("MPI_Type_get_name 0x4c00ffff", "MPI_Type_get_name MPI_FLOAT",
                           "MPI_Type_get_name MPI_C_BOOL", "MPI_Type_get_name MPI_INT64_T",
                           "MPI_Type_get_name 0x4c00fffe", "MPI_Initialized", "MPI_Finalized"));
+}
+
+TEST(FakeMpi, TellsItsVersionsOutsideASession) {
+  const std::string longest(MPI_MAX_LIBRARY_VERSION_STRING - 1, 'v');
+  const struct {
+    std::string catalog, text;
+    int resultlen, version, subversion;
+  } cases[] = {
+      {"", "Fake MPI tool interface 1.0\n", 28, 3, 1},
+      {"library_version \"A 1.0\\n\\tbuilt today\"\nmpi_version 4 0\n", "A 1.0\n\tbuilt today", 18,
+       4, 0},
+      {"library_version \"\" len=1\n", "", 1, 3, 1},  // counting the NUL, as Open MPI does
+      {"library_version \"" + longest + "\"\n", longest, MPI_MAX_LIBRARY_VERSION_STRING - 1, 3, 1},
+  };
+  for (const auto& c : cases) {
+    fakeLoadCatalog(c.catalog);
+    char text[MPI_MAX_LIBRARY_VERSION_STRING + 1];
+    std::memset(text, '#', sizeof text);
+    int resultlen = -9, version = -9, subversion = -9;
+    EXPECT_EQ(MPI_Get_library_version(text, &resultlen), MPI_SUCCESS);
+    EXPECT_EQ(std::string(text, c.text.size() + 1), c.text + '\0') << c.catalog;
+    EXPECT_EQ(text[MPI_MAX_LIBRARY_VERSION_STRING], '#');
+    EXPECT_EQ(resultlen, c.resultlen);
+    EXPECT_EQ(MPI_Get_version(&version, &subversion), MPI_SUCCESS);
+    EXPECT_EQ(version, c.version);
+    EXPECT_EQ(subversion, c.subversion);
+    EXPECT_THAT(fakeCalls(), ElementsAre("MPI_Get_library_version", "MPI_Get_version"));
+  }
+  fakeLoadCatalog("fail MPI_Get_library_version * 90\nfail MPI_Get_version * 91 after=1\n");
+  char text[MPI_MAX_LIBRARY_VERSION_STRING];
+  int resultlen = -9, version = -9, subversion = -9;
+  EXPECT_EQ(MPI_Get_library_version(text, &resultlen), 90);
+  EXPECT_EQ(resultlen, -9);
+  EXPECT_EQ(MPI_Get_version(&version, &subversion), MPI_SUCCESS);
+  EXPECT_EQ(MPI_Get_version(&version, &subversion), 91);
 }
 
 TEST(FakeMpiDeathTest, EndsTheProcessLikeTheLibraries) {

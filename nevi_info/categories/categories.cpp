@@ -48,6 +48,17 @@ int showMembers(Printer& printer, int categoryIndex, int count, Level level) {
   return 0;
 }
 
+// Only names are wanted: a category the library refuses is passed over.
+void suggestCategories(const char* name, Suggestions* suggestions) {
+  startSuggestions(suggestions, name);
+  int count = 0;
+  if (countCategories(&count) != 0) return;
+  CategoryInfo info;
+  for (int index = 0; index < count; ++index) {
+    if (readCategory(index, &info) == 0) considerName(suggestions, info.name);
+  }
+}
+
 }  // namespace
 
 void checkNameLength(std::FILE* err, const char* name, int reportedLength, const char* label) {
@@ -78,10 +89,14 @@ int listCategories(Printer& printer) {
   return 0;
 }
 
-int showCategory(Printer& printer, const char* name, Level level) {
+int showCategory(Printer& printer, const char* name, Level level, Suggestions* suggestions) {
   ToolSession session;
   int index = 0;
-  if (const int rc = findCategory(name, &index); rc != 0) return rc;
+  if (const int rc = findCategory(name, &index); rc != 0) {
+    if (rc == MPI_T_ERR_INVALID_NAME && suggestions != nullptr)
+      suggestCategories(name, suggestions);
+    return rc;
+  }
   CategoryInfo info;
   if (const int rc = readCategory(index, &info); rc != 0) return rc;
   checkNameLength(printer.diagnostics(), info.name, info.nameLen, "nameLen");

@@ -21,21 +21,32 @@ int parseArguments(int argc, const char* const* argv, InfoOptions* options, std:
   setText(options->variableName, "none");
   setText(options->outputFormat, "short");
   setText(options->categoryName, "none");
+  setText(options->searchWord, "none");
+  options->jsonOutput = 0;
+  options->checkEnvironment = 0;
+  options->showVersion = 0;
 
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     const bool isVariable = equals(argument, "-v") || equals(argument, "-variable");
     const bool isCategory = equals(argument, "-c") || equals(argument, "-category");
-    if (isVariable || isCategory) {
+    const bool isFind = equals(argument, "-find");
+    if (isVariable || isCategory || isFind) {
       setText(options->outputFormat, "list");
       const char* value = (i + 1 < argc && isValue(argv[i + 1])) ? argv[i + 1] : nullptr;
+      if (isFind && value == nullptr) {
+        std::fprintf(err, "Option \"%s\" needs a word to search for\n", argument);
+        return -1;
+      }
       if (value != nullptr && std::strlen(value) >= OPTION_TEXT_SIZE) {
         std::fprintf(err, "Value of option \"%s\" is longer than %d characters\n", argument,
                      OPTION_TEXT_SIZE - 1);
         return -1;
       }
       if (value != nullptr) ++i;
-      if (isVariable) {
+      if (isFind) {
+        setText(options->searchWord, value);
+      } else if (isVariable) {
         setText(options->variableName, value != nullptr ? value : "none");
         if (value != nullptr) options->verbosityLevel = LEVEL_EXPERT;
       } else {
@@ -47,6 +58,14 @@ int parseArguments(int argc, const char* const* argv, InfoOptions* options, std:
       options->verbosityLevel = LEVEL_EXPERT;
     } else if (equals(argument, "-h") || equals(argument, "-help")) {
       options->showHelp = 1;
+    } else if (equals(argument, "-values")) {
+      setText(options->outputFormat, "values");
+    } else if (equals(argument, "-json")) {
+      options->jsonOutput = 1;
+    } else if (equals(argument, "-check")) {
+      options->checkEnvironment = 1;
+    } else if (equals(argument, "-version")) {
+      options->showVersion = 1;
     } else {
       std::fprintf(err, "Unrecognized command line argument \"%s\"\n", argument);
       return -1;
@@ -63,6 +82,11 @@ void printUsage(std::FILE* err) {
       "[-v|-variable] [variable name] to show all variables or variable description by its name\n"
       "[-c|-category] [category name] to show all categories or variables in category with such "
       "name\n"
-      "[-e|-expert] to show expert variables\n",
+      "[-e|-expert] to show expert variables\n"
+      "[-values] to show the value each variable holds now, as NAME = VALUE\n"
+      "[-find] [word] to show the variables whose name or description holds the word\n"
+      "[-check] to check the environment's settings of control variables\n"
+      "[-json] to print the result as one JSON document\n"
+      "[-version] to show the versions of this program and of the MPI library\n",
       err);
 }

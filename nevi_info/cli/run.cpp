@@ -1,10 +1,16 @@
 #include "nevi_info/cli/run.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "nevi_info/categories/categories.h"
+#include "nevi_info/check/check.h"
 #include "nevi_info/cli/options.h"
+#include "nevi_info/identity/identity.h"
 #include "nevi_info/output/text_printer.h"
+#include "nevi_info/output/values_printer.h"
+#include "nevi_info/suggest/suggest.h"
 #include "nevi_info/variables/listing.h"
 
 namespace {
@@ -21,26 +27,43 @@ TextFormat textFormat(const char* format) {
   return TextFormat::SHORT;
 }
 
+bool isLookup(const InfoOptions& options) {
+  return equals(options.categoryName, "none") && !equals(options.variableName, "none");
+}
+
 int runOperation(const InfoOptions& options, Printer& printer) {
+  if (options.showVersion) return showVersion(printer);
+  if (options.checkEnvironment) return checkEnvironment(printer, environ);
   if (equals(options.categoryName, "categories")) return listCategories(printer);
+  Suggestions suggestions{};
   if (!equals(options.categoryName, "none")) {
-    const int rc = showCategory(printer, options.categoryName, options.verbosityLevel);
-    if (rc != 0) printer.notFound("category", options.categoryName);
+    const int rc =
+        showCategory(printer, options.categoryName, options.verbosityLevel, &suggestions);
+    if (rc != 0) printer.notFound("category", options.categoryName, &suggestions);
     return rc;
   }
-  if (!equals(options.variableName, "none")) {
-    const int rc = showVariable(printer, options.variableName, options.verbosityLevel);
-    if (rc != 0) printer.notFound("variable", options.variableName);
+  if (isLookup(options)) {
+    const int rc =
+        showVariable(printer, options.variableName, options.verbosityLevel, &suggestions);
+    if (rc != 0)
+      printer.notFound("variable", options.variableName, rc == -1 ? &suggestions : nullptr);
     return rc;
+  }
+  if (!equals(options.searchWord, "none")) {
+    return findVariables(printer, options.searchWord, options.verbosityLevel);
   }
   return listVariables(printer, options.verbosityLevel);
 }
 
 // The one place that chooses how the run's findings are printed. A lookup
-// always prints its match as a full entry.
+// prints its match as a full entry unless values were asked for.
 int dispatch(const InfoOptions& options, std::FILE* out, std::FILE* err) {
-  const bool lookup = equals(options.categoryName, "none") && !equals(options.variableName, "none");
-  TextPrinter printer(out, err, lookup ? TextFormat::FULL : textFormat(options.outputFormat));
+  if (equals(options.outputFormat, "values")) {
+    ValuesPrinter printer(out, err);
+    return printer.finish(runOperation(options, printer));
+  }
+  TextPrinter printer(out, err,
+                      isLookup(options) ? TextFormat::FULL : textFormat(options.outputFormat));
   return printer.finish(runOperation(options, printer));
 }
 

@@ -122,19 +122,45 @@ const ElementType* findElementType(MPI_Datatype datatype) {
 
 long long signedElement(const unsigned char* bytes, int size) {
   switch (size) {
-    case 1: return static_cast<signed char>(bytes[0]);
-    case 2: { short v; std::memcpy(&v, bytes, 2); return v; }
-    case 4: { int v; std::memcpy(&v, bytes, 4); return v; }
-    default: { long long v; std::memcpy(&v, bytes, 8); return v; }
+    case 1:
+      return static_cast<signed char>(bytes[0]);
+    case 2: {
+      short v;
+      std::memcpy(&v, bytes, 2);
+      return v;
+    }
+    case 4: {
+      int v;
+      std::memcpy(&v, bytes, 4);
+      return v;
+    }
+    default: {
+      long long v;
+      std::memcpy(&v, bytes, 8);
+      return v;
+    }
   }
 }
 
 unsigned long long unsignedElement(const unsigned char* bytes, int size) {
   switch (size) {
-    case 1: return bytes[0];
-    case 2: { unsigned short v; std::memcpy(&v, bytes, 2); return v; }
-    case 4: { unsigned v; std::memcpy(&v, bytes, 4); return v; }
-    default: { unsigned long long v; std::memcpy(&v, bytes, 8); return v; }
+    case 1:
+      return bytes[0];
+    case 2: {
+      unsigned short v;
+      std::memcpy(&v, bytes, 2);
+      return v;
+    }
+    case 4: {
+      unsigned v;
+      std::memcpy(&v, bytes, 4);
+      return v;
+    }
+    default: {
+      unsigned long long v;
+      std::memcpy(&v, bytes, 8);
+      return v;
+    }
   }
 }
 
@@ -207,6 +233,12 @@ ElementKind elementKind(MPI_Datatype datatype) {
 }
 
 int readVariableValue(int index, const VariableInfo& info, VariableValue* value) {
+  std::free(value->text);
+  value->text = nullptr;
+  value->state = ValueState::NOT_READ;
+  value->count = 0;
+  value->failedCall = nullptr;
+  value->rc = 0;
   if (info.binding != MPI_T_BIND_NO_OBJECT) {
     value->state = ValueState::PER_OBJECT;
     return 0;

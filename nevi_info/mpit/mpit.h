@@ -71,10 +71,10 @@ constexpr int MAX_TEXT_VALUE_SIZE = 1 << 20;
 enum class ValueState {
   NOT_READ,
   READ,
-  PER_OBJECT,      // bound to an MPI object: nothing to read without one
-  UNREADABLE,      // a call failed: `failedCall` and `rc` say which
-  IMPOSSIBLE,      // the library reported a count that cannot be right
-  UNKNOWN_TYPE,    // a datatype whose element size this program does not know
+  PER_OBJECT,    // bound to an MPI object: nothing to read without one
+  UNREADABLE,    // a call failed: `failedCall` and `rc` say which
+  IMPOSSIBLE,    // the library reported a count that cannot be right
+  UNKNOWN_TYPE,  // a datatype whose element size this program does not know
 };
 
 /// A control variable's current value, as the library holds it. Numbers are

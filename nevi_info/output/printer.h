@@ -3,7 +3,30 @@
 #include <cstdio>
 
 #include "nevi_info/mpit/mpit.h"
+#include "nevi_info/suggest/suggest.h"
 #include "nevi_info/variables/record.h"
+
+/// What the environment check found for one setting.
+enum class SettingStatus { OK, IGNORED, UNKNOWN, CONFLICT, UNVERIFIED };
+
+/// One environment entry that sets, or looks meant to set, a variable.
+struct SettingReport {
+  SettingStatus status;
+  const char* name;                // the environment variable
+  const char* value;               // its value
+  const char* variable;            // the control variable it reaches, or null
+  const char* held;                // the library's value as text, or null
+  const char* reason;              // why the value could not be judged, or null
+  const char* conflictName;        // another setting of the same variable (CONFLICT)
+  const char* conflictValue;       // and its value
+  const Suggestions* suggestions;  // close variable names (UNKNOWN), or null
+  const char* prefix;              // written before each suggested name
+};
+
+/// How many settings had each status.
+struct SettingCounts {
+  int total, ok, ignored, unknown, conflict, unverified;
+};
 
 /// What the views hand their findings to. A view decides what to walk (the
 /// listing, a lookup, a category's members, the category index) and which
@@ -26,8 +49,20 @@ class Printer {
   /// What the category view shows before its member variables.
   virtual void categoryFrame(const CategoryInfo& info) = 0;
 
-  /// A lookup found nothing: `kind` is "variable" or "category".
-  virtual void notFound(const char* kind, const char* name) = 0;
+  /// A lookup found nothing: `kind` is "variable" or "category";
+  /// `suggestions` holds close names, or is null.
+  virtual void notFound(const char* kind, const char* name, const Suggestions* suggestions) = 0;
+  /// A search matched nothing at the current level; `above` variables match
+  /// at a higher one, which `option` shows (null when `above` is 0).
+  virtual void noMatch(const char* word, int above, const char* option) = 0;
+
+  /// One judged setting of the environment check.
+  virtual void setting(const SettingReport& report) = 0;
+  /// The end of the environment check.
+  virtual void settingsSummary(const SettingCounts& counts) = 0;
+
+  /// The versions of the program, the library and the MPI standard.
+  virtual void version(const char* libraryVersion, int major, int minor) = 0;
   /// A tool-interface call failed and ended the walk.
   virtual void failure(const char* call, int rc) = 0;
 

@@ -26,6 +26,18 @@ void printLine(std::FILE* stream, char c) {
   std::fprintf(stream, "%s\n", line);
 }
 
+// Environment names and values may hold any byte: control characters are
+// written as \xNN so that one setting stays on one line.
+void printVisible(std::FILE* stream, const char* text) {
+  for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != 0; ++c) {
+    if (*c < 0x20 || *c == 0x7f) {
+      std::fprintf(stream, "\\x%02x", *c);
+    } else {
+      std::fputc(*c, stream);
+    }
+  }
+}
+
 void printStarLine(std::FILE* stream) { printLine(stream, '*'); }
 
 void printDashLine(std::FILE* stream) { printLine(stream, '-'); }
@@ -75,8 +87,78 @@ void TextPrinter::categoryFrame(const CategoryInfo& info) {
   printDashLine(out_);
 }
 
-void TextPrinter::notFound(const char* kind, const char* name) {
+void TextPrinter::notFound(const char* kind, const char* name, const Suggestions* suggestions) {
   std::fprintf(out_, "Didn't find \"%s\" %s\n", name, kind);
+  if (suggestions != nullptr) printSuggestions(err_, *suggestions, "");
+}
+
+void TextPrinter::noMatch(const char* word, int above, const char* option) {
+  if (above == 0) {
+    std::fprintf(out_, "No variable matches \"%s\"\n", word);
+  } else {
+    std::fprintf(out_, "No variable matches \"%s\" at this level; %d %s with %s\n", word, above,
+                 above == 1 ? "matches" : "match", option);
+  }
+}
+
+void TextPrinter::setting(const SettingReport& report) {
+  static const char* const WORDS[] = {"ok", "ignored", "unknown", "conflict", "unverified"};
+  std::fprintf(out_, "%s ", WORDS[static_cast<int>(report.status)]);
+  printVisible(out_, report.name);
+  std::fputc('=', out_);
+  printVisible(out_, report.value);
+  switch (report.status) {
+    case SettingStatus::OK:
+      break;
+    case SettingStatus::IGNORED:
+      std::fprintf(out_, ": %s holds ", report.variable);
+      printVisible(out_, report.held);
+      break;
+    case SettingStatus::UNKNOWN:
+      std::fputs(": no such variable", out_);
+      if (report.suggestions != nullptr && report.suggestions->count > 0) {
+        std::fputs("; ", out_);
+        printSuggestions(out_, *report.suggestions, report.prefix);
+        return;
+      }
+      break;
+    case SettingStatus::CONFLICT:
+      std::fputs(": ", out_);
+      printVisible(out_, report.conflictName);
+      std::fputc('=', out_);
+      printVisible(out_, report.conflictValue);
+      std::fprintf(out_, " sets %s too", report.variable);
+      if (report.held != nullptr) {
+        std::fputs(", which holds ", out_);
+        printVisible(out_, report.held);
+      }
+      break;
+    case SettingStatus::UNVERIFIED:
+      if (report.reason != nullptr) {
+        std::fprintf(out_, ": %s %s", report.variable, report.reason);
+      } else {
+        std::fprintf(out_, ": %s reports ", report.variable);
+        printVisible(out_, report.held);
+      }
+      break;
+  }
+  std::fputc('\n', out_);
+}
+
+void TextPrinter::settingsSummary(const SettingCounts& counts) {
+  if (counts.total == 0) {
+    std::fputs("No settings of control variables in the environment\n", out_);
+    return;
+  }
+  std::fprintf(out_, "%d %s: %d ok, %d ignored, %d unknown, %d conflict, %d unverified\n",
+               counts.total, counts.total == 1 ? "setting" : "settings", counts.ok, counts.ignored,
+               counts.unknown, counts.conflict, counts.unverified);
+}
+
+void TextPrinter::version(const char* libraryVersion, int major, int minor) {
+  std::fprintf(out_, "nevi_info %s\n", NEVI_INFO_VERSION);
+  std::fputs(libraryVersion, out_);
+  std::fprintf(out_, "\nMPI standard %d.%d\n", major, minor);
 }
 
 void TextPrinter::failure(const char* call, int rc) {

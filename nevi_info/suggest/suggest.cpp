@@ -61,6 +61,8 @@ int nameDistance(const char* a, size_t aLength, const char* b, size_t bLength, i
 void considerName(Suggestions* suggestions, const char* name) {
   if (suggestions->limit < 0) return;
   const size_t length = strnlen(name, MAX_SUGGESTED_NAME + 1);
+  // The very name asked for is no suggestion: it was not found as it is.
+  if (std::strcmp(name, suggestions->wanted) == 0) return;
   const int distance = nameDistance(suggestions->wanted, suggestions->wantedLength, name, length,
                                     suggestions->limit);
   if (distance > suggestions->limit) return;

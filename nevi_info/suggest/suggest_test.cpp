@@ -44,8 +44,9 @@ TEST(Suggestions, NameTheClosestFewAndNothingUnrelated) {
 }
 
 TEST(Suggestions, KeepAtMostThreeClosestFirstWithThePrefix) {
-  EXPECT_EQ(suggest("ABCDEFGH", {"ABCDEFGX", "ABCDEFGH_", "ABCDEFXX", "ABCDEFGY", "ABCDEFGY"}, "P_"),
-            "Did you mean P_ABCDEFGX, P_ABCDEFGH_ or P_ABCDEFGY?\n");
+  EXPECT_EQ(
+      suggest("ABCDEFGH", {"ABCDEFGX", "ABCDEFGH_", "ABCDEFXX", "ABCDEFGY", "ABCDEFGY"}, "P_"),
+      "Did you mean P_ABCDEFGX, P_ABCDEFGH_ or P_ABCDEFGY?\n");
 }
 
 TEST(Suggestions, LongNamesAreSafe) {
@@ -53,8 +54,9 @@ TEST(Suggestions, LongNamesAreSafe) {
   EXPECT_EQ(suggest(huge.c_str(), {"aaaa"}), "");
   const std::string longest(MAX_SUGGESTED_NAME, 'a');
   EXPECT_EQ(suggest("aaaa", {huge.c_str(), longest.c_str()}), "");
-  EXPECT_EQ(suggest(longest.c_str(), {longest.c_str()}),
-            "Did you mean " + longest + "?\n");
+  const std::string other = "b" + longest.substr(1);
+  EXPECT_EQ(suggest(longest.c_str(), {longest.c_str(), other.c_str()}),
+            "Did you mean " + other + "?\n");
 }
 
 }  // namespace

@@ -1,0 +1,512 @@
+#include "nevi_info/check/check.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "nevi_info/mpit/mpit.h"
+#include "nevi_info/suggest/suggest.h"
+#include "nevi_info/variables/record.h"
+
+namespace {
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Owned = std::unique_ptr<T, FreeDeleter>;
+
+enum class Family { OTHER, MPICH_LIKE, OPEN_MPI };
+
+// How a library family names the settings of a variable in the environment.
+// A setting's prefix is replaced by `variablePrefix` to give the variable's
+// name. `strict` prefixes belong to the library alone: a name with one that
+// reaches no variable is a typo. Other software shares the loose ones, so
+// such a name is reported only when it is a near miss of a variable.
+struct SettingPrefix {
+  Family family;
+  const char* prefix;
+  const char* variablePrefix;
+  bool strict;
+};
+
+const SettingPrefix SETTING_PREFIXES[] = {
+    {Family::MPICH_LIKE, "MPIR_CVAR_", "MPIR_CVAR_", true},
+    {Family::MPICH_LIKE, "MPIR_PARAM_", "MPIR_CVAR_", true},
+    {Family::MPICH_LIKE, "MPICH_", "MPIR_CVAR_", false},
+    {Family::OPEN_MPI, "OMPI_MCA_", "", true},
+};
+
+// Names Open MPI's launcher (mpirun) exports to every process for the
+// runtime's own use, which no variable declares before MPI_Init: read off
+// `mpirun -n 1 env` of Open MPI 4.1. Every other name of the launcher's is a
+// declared variable and is judged like a user's setting.
+const char* const OPEN_MPI_LAUNCHER_NAMES[] = {
+    "OMPI_MCA_ess",
+    "OMPI_MCA_ess_base_jobid",
+    "OMPI_MCA_ess_base_vpid",
+    "OMPI_MCA_initial_wdir",
+    "OMPI_MCA_pmix",
+    "OMPI_MCA_orte_app_num",
+    "OMPI_MCA_orte_bound_at_launch",
+    "OMPI_MCA_orte_ess_node_rank",
+    "OMPI_MCA_orte_ess_num_procs",
+    "OMPI_MCA_orte_hnp_uri",
+    "OMPI_MCA_orte_jobfam_session_dir",
+    "OMPI_MCA_orte_launch",
+    "OMPI_MCA_orte_local_daemon_uri",
+    "OMPI_MCA_orte_num_nodes",
+    "OMPI_MCA_orte_precondition_transports",
+    "OMPI_MCA_orte_tmpdir_base",
+    "OMPI_MCA_orte_top_session_dir",
+    "OMPI_MCA_shmem_RUNTIME_QUERY_hint",
+};
+
+// Suggestions cost an edit distance against every variable; past this many
+// unknown settings the rest are reported without them.
+constexpr int MAX_SUGGESTED_SETTINGS = 1000;
+
+struct Declared {
+  const char* name;
+  int index;
+};
+
+struct Setting {
+  const char* name;  // points into the environment entry
+  size_t nameLength;
+  const char* value;
+  const SettingPrefix* prefix;  // null: the name is a variable's own name
+  int variable;                 // position in the declared list, or -1
+  SettingStatus status;
+  char* held;  // the library's value as text, owned
+  const char* reason;
+  int conflictWith;  // position in the settings list, or -1
+  Suggestions* suggestions;
+};
+
+bool startsWith(const char* text, const char* prefix) {
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+Family libraryFamily() {
+  static char version[MPI_MAX_LIBRARY_VERSION_STRING];
+  if (readLibraryVersion(version) != 0) return Family::OTHER;
+  const char* end = std::strchr(version, '\n');
+  const size_t length = end != nullptr ? static_cast<size_t>(end - version) : std::strlen(version);
+  version[length] = '\0';
+  if (std::strstr(version, "Open MPI") != nullptr) return Family::OPEN_MPI;
+  if (std::strstr(version, "MPICH") != nullptr) return Family::MPICH_LIKE;
+  return Family::OTHER;
+}
+
+int compareDeclared(const void* a, const void* b) {
+  return std::strcmp(static_cast<const Declared*>(a)->name, static_cast<const Declared*>(b)->name);
+}
+
+// Every variable's own name, sorted for lookup.
+int readDeclared(Owned<Declared>* declared, int* count) {
+  if (const int rc = countVariables(count); rc != 0) return rc;
+  if (*count < 0) *count = 0;
+  declared->reset(
+      static_cast<Declared*>(std::calloc(static_cast<size_t>(*count) + 1, sizeof(Declared))));
+  if (*declared == nullptr) return -1;
+  VariableInfo info;
+  int kept = 0;
+  for (int index = 0; index < *count; ++index) {
+    if (const int rc = readVariable(index, &info); rc != 0) {
+      *count = kept;
+      return rc;
+    }
+    char* name = strdup(info.name);
+    if (name == nullptr) {
+      *count = kept;
+      return -1;
+    }
+    declared->get()[kept++] = {name, index};
+  }
+  *count = kept;
+  std::qsort(declared->get(), static_cast<size_t>(kept), sizeof(Declared), compareDeclared);
+  return 0;
+}
+
+int findDeclared(const Declared* declared, int count, const char* name) {
+  const Declared key{name, 0};
+  const void* found =
+      std::bsearch(&key, declared, static_cast<size_t>(count), sizeof(Declared), compareDeclared);
+  return found != nullptr ? static_cast<int>(static_cast<const Declared*>(found) - declared) : -1;
+}
+
+bool isLauncherName(Family family, const char* name, size_t length) {
+  if (family != Family::OPEN_MPI) return false;
+  for (const char* launcherName : OPEN_MPI_LAUNCHER_NAMES) {
+    if (std::strlen(launcherName) == length && std::strncmp(launcherName, name, length) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The family's prefix that `name` starts with, if any.
+const SettingPrefix* settingPrefix(Family family, const char* name) {
+  for (const SettingPrefix& prefix : SETTING_PREFIXES) {
+    if (prefix.family == family && startsWith(name, prefix.prefix)) return &prefix;
+  }
+  return nullptr;
+}
+
+// ---- Judging a value as the libraries parse it.
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameWord(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (lower(*a) != lower(*b)) return false;
+  }
+  return *a == *b;
+}
+
+// 1 or 0 for the boolean words both libraries take, -1 for anything else.
+int booleanWord(const char* text) {
+  static const char* const TRUE_WORDS[] = {"1", "true", "yes", "on", "t", "y", "enabled"};
+  static const char* const FALSE_WORDS[] = {"0", "false", "no", "off", "f", "n", "disabled"};
+  for (const char* word : TRUE_WORDS) {
+    if (sameWord(text, word)) return 1;
+  }
+  for (const char* word : FALSE_WORDS) {
+    if (sameWord(text, word)) return 0;
+  }
+  return -1;
+}
+
+// The numbers a library could have read from `text`: decimal with an
+// optional k, m or g multiplier (Open MPI takes 64k as 65536), the C
+// reading of the digits (a leading 0x or 0), and a boolean word as 1 or 0.
+int integerReadings(const char* text, long long readings[3]) {
+  int count = 0;
+  char* end = nullptr;
+  errno = 0;
+  long long number = std::strtoll(text, &end, 10);
+  if (end != text && errno == 0) {
+    long long multiplier = 1;
+    switch (lower(*end)) {
+      case 'k':
+        multiplier = 1LL << 10;
+        ++end;
+        break;
+      case 'm':
+        multiplier = 1LL << 20;
+        ++end;
+        break;
+      case 'g':
+        multiplier = 1LL << 30;
+        ++end;
+        break;
+      default:
+        break;
+    }
+    if (*end == '\0') readings[count++] = number * multiplier;
+  }
+  errno = 0;
+  number = std::strtoll(text, &end, 0);
+  if (end != text && *end == '\0' && errno == 0) readings[count++] = number;
+  const int word = booleanWord(text);
+  if (word >= 0) readings[count++] = word;
+  return count;
+}
+
+enum class Verdict { TAKEN, NOT_TAKEN, CANNOT_TELL };
+
+Verdict judgeInteger(const char* text, long long held) {
+  long long readings[3];
+  const int count = integerReadings(text, readings);
+  for (int i = 0; i < count; ++i) {
+    if (readings[i] == held) return Verdict::TAKEN;
+  }
+  return Verdict::NOT_TAKEN;
+}
+
+Verdict judgeValue(const char* text, const VariableRecord& record) {
+  const VariableValue& value = record.value;
+  if (value.state != ValueState::READ) return Verdict::CANNOT_TELL;
+  const ElementKind kind = elementKind(record.info.datatype);
+  if (kind == ElementKind::TEXT) {
+    return std::strcmp(text, value.text) == 0 ? Verdict::TAKEN : Verdict::CANNOT_TELL;
+  }
+  if (value.count != 1) return Verdict::CANNOT_TELL;
+  if (record.itemName[0] != '\0' && sameWord(text, record.itemName)) return Verdict::TAKEN;
+  switch (kind) {
+    case ElementKind::SIGNED:
+      return judgeInteger(text, value.integers[0]);
+    case ElementKind::UNSIGNED:
+      return judgeInteger(text, static_cast<long long>(value.unsignedIntegers[0]));
+    case ElementKind::BOOLEAN: {
+      long long readings[3];
+      const int count = integerReadings(text, readings);
+      const bool held = value.booleans[0] != 0;
+      for (int i = 0; i < count; ++i) {
+        if ((readings[i] != 0) == held) return Verdict::TAKEN;
+      }
+      return Verdict::NOT_TAKEN;
+    }
+    case ElementKind::REAL: {
+      char* end = nullptr;
+      const double number = std::strtod(text, &end);
+      if (end == text || *end != '\0') return Verdict::NOT_TAKEN;
+      return number == value.reals[0] ? Verdict::TAKEN : Verdict::NOT_TAKEN;
+    }
+    default:
+      return Verdict::CANNOT_TELL;
+  }
+}
+
+// Whether two settings of one variable ask for the same thing: the same
+// text, the same word in any case, or the same number.
+bool sameRequest(const char* a, const char* b) {
+  if (std::strcmp(a, b) == 0 || sameWord(a, b)) return true;
+  long long readingsA[3], readingsB[3];
+  const int countA = integerReadings(a, readingsA);
+  const int countB = integerReadings(b, readingsB);
+  return countA > 0 && countB > 0 && readingsA[0] == readingsB[0];
+}
+
+char* valueText(const VariableRecord& record) {
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* stream = open_memstream(&text, &size);
+  if (stream == nullptr) return nullptr;
+  printValue(stream, record);
+  std::fclose(stream);
+  return text;
+}
+
+const char* unverifiedReason(const VariableRecord& record) {
+  switch (record.value.state) {
+    case ValueState::PER_OBJECT:
+      return "is bound to an MPI object: its value cannot be read here";
+    case ValueState::UNKNOWN_TYPE:
+      return "has a datatype whose value cannot be read here";
+    case ValueState::READ:
+      return nullptr;
+    default:
+      return "could not be read";
+  }
+}
+
+// Reads the variable a setting reaches and judges the setting against it.
+void judgeSetting(Setting* setting, int index, std::FILE* err) {
+  VariableRecord record;
+  if (readVariableRecord(index, &record) != 0) {
+    setting->status = SettingStatus::UNVERIFIED;
+    setting->reason = "could not be read";
+    return;
+  }
+  readRecordValue(&record);
+  if (record.value.state == ValueState::IMPOSSIBLE || record.value.failedCall != nullptr) {
+    // The check reports what it could not read but goes on: the setting
+    // stays unverified rather than ending the check.
+    if (record.value.state == ValueState::IMPOSSIBLE) {
+      std::fprintf(err, "MPI_T_cvar_handle_alloc reported an impossible count: %d\n",
+                   record.value.count);
+    } else {
+      std::fprintf(err, "%s failed with error %d\n", record.value.failedCall, record.value.rc);
+    }
+  }
+  setting->reason = unverifiedReason(record);
+  if (setting->reason != nullptr) {
+    setting->status = SettingStatus::UNVERIFIED;
+    return;
+  }
+  setting->held = valueText(record);
+  if (setting->held == nullptr) {
+    setting->status = SettingStatus::UNVERIFIED;
+    setting->reason = "could not be read";
+    return;
+  }
+  switch (judgeValue(setting->value, record)) {
+    case Verdict::TAKEN:
+      setting->status = SettingStatus::OK;
+      break;
+    case Verdict::NOT_TAKEN:
+      setting->status = SettingStatus::IGNORED;
+      break;
+    case Verdict::CANNOT_TELL:
+      setting->status = SettingStatus::UNVERIFIED;
+      break;
+  }
+}
+
+int compareSettings(const void* a, const void* b) {
+  const Setting* x = static_cast<const Setting*>(a);
+  const Setting* y = static_cast<const Setting*>(b);
+  const int byName = std::strncmp(x->name, y->name, std::min(x->nameLength, y->nameLength));
+  if (byName != 0) return byName;
+  return x->nameLength < y->nameLength ? -1 : (x->nameLength > y->nameLength ? 1 : 0);
+}
+
+struct Check {
+  Family family;
+  Owned<Declared> declared;
+  int declaredCount;
+  Owned<Setting> settings;
+  int settingCount;
+  Owned<Suggestions> suggestions;
+  int suggestionCount;
+  Owned<char> names;  // the settings' names, each NUL-terminated
+};
+
+void suggestFor(Check* check, Setting* setting, const char* stem) {
+  if (check->suggestionCount >= MAX_SUGGESTED_SETTINGS) return;
+  Suggestions* suggestions = &check->suggestions.get()[check->suggestionCount];
+  startSuggestions(suggestions, stem);
+  const size_t skip = setting->prefix != nullptr ? std::strlen(setting->prefix->variablePrefix) : 0;
+  for (int i = 0; i < check->declaredCount; ++i) {
+    const char* name = check->declared.get()[i].name;
+    if (skip > 0 && std::strncmp(name, setting->prefix->variablePrefix, skip) != 0) continue;
+    considerName(suggestions, name + skip);
+  }
+  if (suggestions->count == 0) return;
+  setting->suggestions = suggestions;
+  ++check->suggestionCount;
+}
+
+// Finds the settings among the environment's entries.
+bool collectSettings(Check* check, const char* const* environment) {
+  int entries = 0;
+  size_t nameBytes = 0;
+  for (const char* const* entry = environment; *entry != nullptr; ++entry) {
+    ++entries;
+    const char* equalsSign = std::strchr(*entry, '=');
+    nameBytes += (equalsSign != nullptr ? static_cast<size_t>(equalsSign - *entry) : 0) + 1;
+  }
+  check->settings.reset(
+      static_cast<Setting*>(std::calloc(static_cast<size_t>(entries) + 1, sizeof(Setting))));
+  check->suggestions.reset(static_cast<Suggestions*>(
+      std::calloc(std::min(entries, MAX_SUGGESTED_SETTINGS) + 1, sizeof(Suggestions))));
+  check->names.reset(static_cast<char*>(std::malloc(nameBytes + 1)));
+  if (!check->settings || !check->suggestions || !check->names) return false;
+
+  char* names = check->names.get();
+  for (const char* const* entry = environment; *entry != nullptr; ++entry) {
+    const char* equalsSign = std::strchr(*entry, '=');
+    if (equalsSign == nullptr || equalsSign == *entry) continue;
+    const size_t length = static_cast<size_t>(equalsSign - *entry);
+    std::memcpy(names, *entry, length);
+    names[length] = '\0';
+    const char* name = names;
+    names += length + 1;
+
+    Setting setting{};
+    setting.name = name;
+    setting.nameLength = length;
+    setting.value = equalsSign + 1;
+    setting.variable = findDeclared(check->declared.get(), check->declaredCount, name);
+    setting.conflictWith = -1;
+    if (setting.variable < 0) {
+      setting.prefix = settingPrefix(check->family, name);
+      if (setting.prefix == nullptr || isLauncherName(check->family, name, length)) continue;
+      const char* stem = name + std::strlen(setting.prefix->prefix);
+      char target[NAME_BUFFER_SIZE];
+      const int written =
+          std::snprintf(target, sizeof target, "%s%s", setting.prefix->variablePrefix, stem);
+      if (written > 0 && written < static_cast<int>(sizeof target)) {
+        setting.variable = findDeclared(check->declared.get(), check->declaredCount, target);
+      }
+      if (setting.variable < 0) {
+        setting.status = SettingStatus::UNKNOWN;
+        suggestFor(check, &setting, stem);
+        if (!setting.prefix->strict && setting.suggestions == nullptr) continue;
+      }
+    }
+    check->settings.get()[check->settingCount++] = setting;
+  }
+  return true;
+}
+
+void findConflicts(Check* check) {
+  Setting* settings = check->settings.get();
+  for (int i = 0; i < check->settingCount; ++i) {
+    if (settings[i].variable < 0) continue;
+    for (int j = 0; j < check->settingCount; ++j) {
+      if (i == j || settings[j].variable != settings[i].variable) continue;
+      if (sameRequest(settings[i].value, settings[j].value)) continue;
+      settings[i].status = SettingStatus::CONFLICT;
+      settings[i].conflictWith = j;
+      break;
+    }
+  }
+}
+
+void releaseCheck(Check* check) {
+  for (int i = 0; i < check->settingCount; ++i) std::free(check->settings.get()[i].held);
+  for (int i = 0; i < check->declaredCount; ++i) {
+    std::free(const_cast<char*>(check->declared.get()[i].name));
+  }
+}
+
+}  // namespace
+
+int checkEnvironment(Printer& printer, const char* const* environment) {
+  Check check{};
+  check.family = libraryFamily();
+  ToolSession session;
+  int rc = readDeclared(&check.declared, &check.declaredCount);
+  if (rc == 0 && !collectSettings(&check, environment)) rc = -1;
+  if (rc != 0) {
+    printer.failure(rc == -1 ? "malloc" : "MPI_T_cvar_get_info", rc);
+    releaseCheck(&check);
+    return rc;
+  }
+
+  Setting* settings = check.settings.get();
+  std::qsort(settings, static_cast<size_t>(check.settingCount), sizeof(Setting), compareSettings);
+  for (int i = 0; i < check.settingCount; ++i) {
+    if (settings[i].variable >= 0) {
+      judgeSetting(&settings[i], check.declared.get()[settings[i].variable].index,
+                   printer.diagnostics());
+    }
+  }
+  findConflicts(&check);
+
+  SettingCounts counts{};
+  for (int i = 0; i < check.settingCount; ++i) {
+    const Setting& s = settings[i];
+    const char* variable = s.variable >= 0 ? check.declared.get()[s.variable].name : nullptr;
+    const Setting* other = s.conflictWith >= 0 ? &settings[s.conflictWith] : nullptr;
+    const SettingReport report{s.status,
+                               s.name,
+                               s.value,
+                               variable,
+                               s.held,
+                               s.reason,
+                               other != nullptr ? other->name : nullptr,
+                               other != nullptr ? other->value : nullptr,
+                               s.suggestions,
+                               s.prefix != nullptr ? s.prefix->prefix : ""};
+    printer.setting(report);
+    ++counts.total;
+    switch (s.status) {
+      case SettingStatus::OK:
+        ++counts.ok;
+        break;
+      case SettingStatus::IGNORED:
+        ++counts.ignored;
+        break;
+      case SettingStatus::UNKNOWN:
+        ++counts.unknown;
+        break;
+      case SettingStatus::CONFLICT:
+        ++counts.conflict;
+        break;
+      case SettingStatus::UNVERIFIED:
+        ++counts.unverified;
+        break;
+    }
+  }
+  printer.settingsSummary(counts);
+  releaseCheck(&check);
+  return (counts.ignored + counts.unknown + counts.conflict) > 0 ? 1 : 0;
+}

@@ -20,7 +20,7 @@ struct FreeDeleter {
 template <typename T>
 using Owned = std::unique_ptr<T, FreeDeleter>;
 
-enum class Family { OTHER, MPICH_LIKE, OPEN_MPI };
+enum class Family { OTHER_FAMILY, MPICH_FAMILY, OPEN_MPI_FAMILY };
 
 // How a library family names the settings of a variable in the environment.
 // A setting's prefix is replaced by `variablePrefix` to give the variable's
@@ -35,10 +35,10 @@ struct SettingPrefix {
 };
 
 const SettingPrefix SETTING_PREFIXES[] = {
-    {Family::MPICH_LIKE, "MPIR_CVAR_", "MPIR_CVAR_", true},
-    {Family::MPICH_LIKE, "MPIR_PARAM_", "MPIR_CVAR_", true},
-    {Family::MPICH_LIKE, "MPICH_", "MPIR_CVAR_", false},
-    {Family::OPEN_MPI, "OMPI_MCA_", "", true},
+    {Family::MPICH_FAMILY, "MPIR_CVAR_", "MPIR_CVAR_", true},
+    {Family::MPICH_FAMILY, "MPIR_PARAM_", "MPIR_CVAR_", true},
+    {Family::MPICH_FAMILY, "MPICH_", "MPIR_CVAR_", false},
+    {Family::OPEN_MPI_FAMILY, "OMPI_MCA_", "", true},
 };
 
 // Names Open MPI's launcher (mpirun) exports to every process for the
@@ -94,13 +94,13 @@ bool startsWith(const char* text, const char* prefix) {
 
 Family libraryFamily() {
   static char version[MPI_MAX_LIBRARY_VERSION_STRING];
-  if (readLibraryVersion(version) != 0) return Family::OTHER;
+  if (readLibraryVersion(version) != 0) return Family::OTHER_FAMILY;
   const char* end = std::strchr(version, '\n');
   const size_t length = end != nullptr ? static_cast<size_t>(end - version) : std::strlen(version);
   version[length] = '\0';
-  if (std::strstr(version, "Open MPI") != nullptr) return Family::OPEN_MPI;
-  if (std::strstr(version, "MPICH") != nullptr) return Family::MPICH_LIKE;
-  return Family::OTHER;
+  if (std::strstr(version, "Open MPI") != nullptr) return Family::OPEN_MPI_FAMILY;
+  if (std::strstr(version, "MPICH") != nullptr) return Family::MPICH_FAMILY;
+  return Family::OTHER_FAMILY;
 }
 
 int compareDeclared(const void* a, const void* b) {
@@ -141,7 +141,7 @@ int findDeclared(const Declared* declared, int count, const char* name) {
 }
 
 bool isLauncherName(Family family, const char* name, size_t length) {
-  if (family != Family::OPEN_MPI) return false;
+  if (family != Family::OPEN_MPI_FAMILY) return false;
   for (const char* launcherName : OPEN_MPI_LAUNCHER_NAMES) {
     if (std::strlen(launcherName) == length && std::strncmp(launcherName, name, length) == 0) {
       return true;

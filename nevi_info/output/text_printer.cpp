@@ -89,7 +89,7 @@ void TextPrinter::categoryFrame(const CategoryInfo& info) {
 
 void TextPrinter::notFound(const char* kind, const char* name, const Suggestions* suggestions) {
   std::fprintf(out_, "Didn't find \"%s\" %s\n", name, kind);
-  if (suggestions != nullptr) printSuggestions(err_, *suggestions, "");
+  if (suggestions != nullptr) printSuggestions(err_, *suggestions, "Did you mean ", "");
 }
 
 void TextPrinter::noMatch(const char* word, int above, const char* option) {
@@ -117,8 +117,7 @@ void TextPrinter::setting(const SettingReport& report) {
     case SettingStatus::UNKNOWN:
       std::fputs(": no such variable", out_);
       if (report.suggestions != nullptr && report.suggestions->count > 0) {
-        std::fputs("; ", out_);
-        printSuggestions(out_, *report.suggestions, report.prefix);
+        printSuggestions(out_, *report.suggestions, "; did you mean ", report.prefix);
         return;
       }
       break;

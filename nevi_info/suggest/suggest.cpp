@@ -82,9 +82,10 @@ void considerName(Suggestions* suggestions, const char* name) {
   suggestions->count = std::min(suggestions->count + 1, MAX_SUGGESTIONS);
 }
 
-void printSuggestions(std::FILE* stream, const Suggestions& suggestions, const char* prefix) {
+void printSuggestions(std::FILE* stream, const Suggestions& suggestions, const char* lead,
+                      const char* prefix) {
   if (suggestions.count == 0) return;
-  std::fputs("Did you mean ", stream);
+  std::fputs(lead, stream);
   for (int i = 0; i < suggestions.count; ++i) {
     if (i > 0) std::fputs(i + 1 == suggestions.count ? " or " : ", ", stream);
     std::fprintf(stream, "%s%s", prefix, suggestions.names[i]);

@@ -32,6 +32,7 @@ void considerName(Suggestions* suggestions, const char* name);
 /// The distance between two names, or `limit` + 1 when it exceeds `limit`.
 int nameDistance(const char* a, size_t aLength, const char* b, size_t bLength, int limit);
 
-/// Writes "Did you mean A, B or C?" with each name after `prefix`, and a
-/// newline; nothing when there is no suggestion.
-void printSuggestions(std::FILE* stream, const Suggestions& suggestions, const char* prefix);
+/// Writes `lead` ("Did you mean "), then "A, B or C?" with each name after
+/// `prefix`, and a newline; nothing when there is no suggestion.
+void printSuggestions(std::FILE* stream, const Suggestions& suggestions, const char* lead,
+                      const char* prefix);

@@ -17,7 +17,7 @@ std::string suggest(const char* wanted, const std::vector<const char*>& names,
   char* text = nullptr;
   size_t size = 0;
   std::FILE* stream = open_memstream(&text, &size);
-  printSuggestions(stream, suggestions, prefix);
+  printSuggestions(stream, suggestions, "Did you mean ", prefix);
   std::fclose(stream);
   std::string result(text, size);
   std::free(text);

@@ -1,10 +1,15 @@
-// The floor for nevi_info's timings: the tool-interface calls that listing
-// the variables cannot do without, and nothing else. It prints nothing, so
-// no listing on the same library can finish sooner or use less memory; the
-// benchmark measures nevi_info against it.
+// The floors for nevi_info's timings: the tool-interface calls that each
+// view cannot do without, and nothing else. They print nothing, so no view
+// on the same library can finish sooner or use less memory; the benchmark
+// measures nevi_info against them.
 //
 //   nevi_floor                      opens the interface, reads every variable,
 //                                   closes it, prints nothing
+//   nevi_floor --values             the same, and reads the value of every
+//                                   variable bound to no object
+//   nevi_floor --json               what --values does, one walk of the
+//                                   categories with their member lists, and
+//                                   the library's version text
 //   nevi_floor --largest-category   prints the name of the category with the
 //                                   most control variables (the first such)
 //
@@ -14,32 +19,125 @@
 #include <mpi.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 constexpr int NAME_BUFFER_SIZE = 256;
 constexpr int DESCRIPTION_BUFFER_SIZE = 2048;
+// No control variable's element is wider than a long double or a pair of
+// doubles, whatever datatype a library chooses for it.
+constexpr size_t WIDEST_ELEMENT_SIZE = 16;
+
+enum class Floor { LISTING, VALUES, JSON, LARGEST_CATEGORY };
+
+/// Memory reused from one variable or category to the next, so that the
+/// floor pays for one allocation per size reached, not one per entry.
+struct Buffer {
+  void* data = nullptr;
+  size_t size = 0;
+};
+
+/// Makes `buffer` at least `size` bytes long; false when memory runs out.
+bool reserve(Buffer* buffer, size_t size) {
+  if (size <= buffer->size) return true;
+  void* grown = std::realloc(buffer->data, size);
+  if (grown == nullptr) return false;
+  buffer->data = grown;
+  buffer->size = size;
+  return true;
+}
+
+// MPI_Type_size may not be called before MPI_Init, which neither the floor
+// nor the program calls, so the sizes come from the C types themselves.
+size_t elementSize(MPI_Datatype datatype) {
+  if (datatype == MPI_CHAR) return sizeof(char);
+  if (datatype == MPI_INT) return sizeof(int);
+  if (datatype == MPI_UNSIGNED) return sizeof(unsigned);
+  if (datatype == MPI_UNSIGNED_LONG) return sizeof(unsigned long);
+  if (datatype == MPI_UNSIGNED_LONG_LONG) return sizeof(unsigned long long);
+  if (datatype == MPI_COUNT) return sizeof(MPI_Count);
+  if (datatype == MPI_DOUBLE) return sizeof(double);
+  return WIDEST_ELEMENT_SIZE;
+}
+
+// The calls that reading one value takes: a handle, the read into room for
+// as many elements as the handle declares, and the handle's release.
+int readValue(int index, MPI_Datatype datatype, Buffer* value) {
+  MPI_T_cvar_handle handle = MPI_T_CVAR_HANDLE_NULL;
+  int count = 0;
+  if (const int rc = MPI_T_cvar_handle_alloc(index, nullptr, &handle, &count); rc != MPI_SUCCESS) {
+    return rc;
+  }
+  const size_t elements = count > 0 ? static_cast<size_t>(count) : 1;
+  const int rc = reserve(value, elements * elementSize(datatype))
+                     ? MPI_T_cvar_read(handle, value->data)
+                     : MPI_ERR_NO_MEM;
+  const int freed = MPI_T_cvar_handle_free(&handle);
+  return rc != MPI_SUCCESS ? rc : freed;
+}
 
 // The same buffers and arguments that a listing hands to the library for
-// every variable.
-int readEveryVariable() {
+// every variable; with `readValues`, also the value of every variable that
+// can be read without an object.
+int readEveryVariable(bool readValues) {
   int count = 0;
   if (const int rc = MPI_T_cvar_get_num(&count); rc != MPI_SUCCESS) return rc;
   char name[NAME_BUFFER_SIZE];
   char description[DESCRIPTION_BUFFER_SIZE];
-  for (int index = 0; index < count; ++index) {
+  Buffer value;
+  int rc = MPI_SUCCESS;
+  for (int index = 0; index < count && rc == MPI_SUCCESS; ++index) {
     int nameLen = NAME_BUFFER_SIZE;
     int descLen = DESCRIPTION_BUFFER_SIZE;
     int verbosity = 0;
     int binding = 0;
     int scope = 0;
     MPI_Datatype datatype = MPI_DATATYPE_NULL;
-    const int rc = MPI_T_cvar_get_info(index, name, &nameLen, &verbosity, &datatype, nullptr,
-                                       description, &descLen, &binding, &scope);
-    if (rc != MPI_SUCCESS) return rc;
+    rc = MPI_T_cvar_get_info(index, name, &nameLen, &verbosity, &datatype, nullptr, description,
+                             &descLen, &binding, &scope);
+    if (rc == MPI_SUCCESS && readValues && binding == MPI_T_BIND_NO_OBJECT) {
+      rc = readValue(index, datatype, &value);
+    }
   }
-  return MPI_SUCCESS;
+  std::free(value.data);
+  return rc;
+}
+
+// Every category with the indices of its control variables, as a document
+// that lists the categories needs them.
+int readEveryCategory() {
+  int count = 0;
+  if (const int rc = MPI_T_category_get_num(&count); rc != MPI_SUCCESS) return rc;
+  char name[NAME_BUFFER_SIZE];
+  char description[DESCRIPTION_BUFFER_SIZE];
+  Buffer indices;
+  int rc = MPI_SUCCESS;
+  for (int index = 0; index < count && rc == MPI_SUCCESS; ++index) {
+    int nameLen = NAME_BUFFER_SIZE;
+    int descLen = DESCRIPTION_BUFFER_SIZE;
+    int members = 0;
+    int performanceVariables = 0;
+    int subcategories = 0;
+    rc = MPI_T_category_get_info(index, name, &nameLen, description, &descLen, &members,
+                                 &performanceVariables, &subcategories);
+    if (rc != MPI_SUCCESS) break;
+    const size_t room = members > 0 ? static_cast<size_t>(members) : 1;
+    rc = reserve(&indices, room * sizeof(int))
+             ? MPI_T_category_get_cvars(index, members, static_cast<int*>(indices.data))
+             : MPI_ERR_NO_MEM;
+  }
+  std::free(indices.data);
+  return rc;
+}
+
+int readDocument() {
+  char version[MPI_MAX_LIBRARY_VERSION_STRING];
+  int versionLen = 0;
+  if (const int rc = MPI_Get_library_version(version, &versionLen); rc != MPI_SUCCESS) return rc;
+  if (const int rc = readEveryVariable(true); rc != MPI_SUCCESS) return rc;
+  return readEveryCategory();
 }
 
 // The benchmark times "-c NAME" on the category whose view prints the most
@@ -73,17 +171,50 @@ int printLargestCategory() {
   return MPI_SUCCESS;
 }
 
+/// The floor named on the command line; false when the line names none.
+bool parseFloor(int argc, char** argv, Floor* floor) {
+  if (argc == 1) {
+    *floor = Floor::LISTING;
+    return true;
+  }
+  if (argc != 2) return false;
+  if (std::strcmp(argv[1], "--values") == 0) {
+    *floor = Floor::VALUES;
+  } else if (std::strcmp(argv[1], "--json") == 0) {
+    *floor = Floor::JSON;
+  } else if (std::strcmp(argv[1], "--largest-category") == 0) {
+    *floor = Floor::LARGEST_CATEGORY;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+int runFloor(Floor floor) {
+  switch (floor) {
+    case Floor::LISTING:
+      return readEveryVariable(false);
+    case Floor::VALUES:
+      return readEveryVariable(true);
+    case Floor::JSON:
+      return readDocument();
+    case Floor::LARGEST_CATEGORY:
+      return printLargestCategory();
+  }
+  return MPI_SUCCESS;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool largestCategory = argc == 2 && std::strcmp(argv[1], "--largest-category") == 0;
-  if (argc > 1 && !largestCategory) {
-    std::fputs("Usage: nevi_floor [--largest-category]\n", stderr);
+  Floor floor = Floor::LISTING;
+  if (!parseFloor(argc, argv, &floor)) {
+    std::fputs("Usage: nevi_floor [--values|--json|--largest-category]\n", stderr);
     return 2;
   }
   int provided = 0;
   MPI_T_init_thread(MPI_THREAD_SINGLE, &provided);
-  const int rc = largestCategory ? printLargestCategory() : readEveryVariable();
+  const int rc = runFloor(floor);
   MPI_T_finalize();
   if (rc != MPI_SUCCESS) std::fprintf(stderr, "nevi_floor: the library answered %d\n", rc);
   return rc == MPI_SUCCESS ? 0 : 1;

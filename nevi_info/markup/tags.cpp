@@ -125,6 +125,21 @@ int extractAlias(char* name, const char* description, int descLen) {
   return 0;
 }
 
+int extractDefault(char* value, std::size_t size, const char* description, int descLen) {
+  value[0] = '\0';
+  TagScan scan = startTagScan(description, descLen);
+  ClosedTag tag;
+  while (nextClosedTag(scan, tag)) {
+    if (!nameMatches(tag, DEFAULT_KEY)) continue;
+    const TagValue found = tagValue(tag, DEFAULT_TERMINATORS);
+    const std::size_t length = std::min(found.length, size - 1);
+    std::memcpy(value, found.start, length);
+    value[length] = '\0';
+    return 1;
+  }
+  return 0;
+}
+
 void printDefault(std::FILE* stream, const char* description, int descLen) {
   TagScan scan = startTagScan(description, descLen);
   ClosedTag tag;

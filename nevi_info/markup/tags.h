@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 /// Copies the value of the first alias tag of `description` ("@Alias:# NAME",
@@ -8,6 +9,12 @@
 /// leaves `name` untouched. `name` must hold 256 characters. The scan visits
 /// positions 1 to descLen - 2 and never passes the description's NUL.
 int extractAlias(char* name, const char* description, int descLen);
+
+/// Copies the value of the first Default tag of `description` (any tag whose
+/// name is a beginning of "Default:") into `value`, cut to `size` - 1
+/// characters and NUL-terminated. Returns 1 when such a tag exists, else 0
+/// and `value` is empty. Scans like extractAlias.
+int extractDefault(char* value, std::size_t size, const char* description, int descLen);
 
 /// Writes the default-value cell of a short-table row: the value of each
 /// Default tag (any tag whose name is a beginning of "Default:") as "%-12s";

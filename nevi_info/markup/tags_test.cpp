@@ -146,6 +146,28 @@ TEST(TagScanTest, StaysWithinDescLenAndText) {
   }
 }
 
+TEST(ExtractDefaultTest, TakesTheFirstDefaultTagsValueAsTheCellDoes) {
+  const struct {
+    const char* description;
+    int found;
+    const char* value;
+  } cases[] = {
+      {"Text @Default:# 4\nmore", 1, "4"},
+      {"@Def:# short name @Default:# 5", 1, "short name "},
+      {"Value @Default:# with @ inside", 1, "with @ inside"},
+      {"No tag", 0, ""},
+      {"@Alias:# X", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.description);
+    char value[8];
+    EXPECT_EQ(extractDefault(value, sizeof value, c.description,
+                             static_cast<int>(std::strlen(c.description)) + 1),
+              c.found);
+    EXPECT_EQ(std::string(value), std::string(c.value).substr(0, 7));
+  }
+}
+
 TEST(AliasMatchesTest, JudgesFirstOccurrenceOfProbe) {
   const std::string longName(300, 'n');
   const std::string probed = longName.substr(0, 256);

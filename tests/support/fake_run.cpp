@@ -19,7 +19,7 @@ FakeRun runFake(const std::vector<std::string>& args, const std::string& catalog
   fakeOptions.env.emplace_back("NEVI_FAKE_LOG", logPath.string());
   FakeRun run;
   run.result = runProgram(NEVI_INFO_FAKE_PATH, args, fakeOptions);
-  std::string record = readFile(logPath);
+  const std::string record = readFile(logPath);
   for (size_t start = 0; start < record.size();) {
     const size_t end = std::min(record.find('\n', start), record.size());
     run.calls.push_back(record.substr(start, end - start));

@@ -1,26 +1,27 @@
 // Runs the program, linked with the fake tool interface, once per case file
 // in the cases directory and compares everything it does with the case:
 // standard output, standard error, exit status and, optionally, the calls it
-// made. The case file format is described above parseCase.
+// made. The case file format is described in README.md beside this file.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 
 #include "tests/support/call_record.h"
 #include "tests/support/escapes.h"
-#include "tests/support/run_program.h"
+#include "tests/support/fake_run.h"
+#include "tests/support/fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nevi_test::joinLines;
+using nevi_test::readFile;
 using nevi_test::sessionFault;
 using nevi_test::visibleEscapes;
 
@@ -30,14 +31,8 @@ struct Case {
   std::string catalog, out, err;
   std::optional<int> status;
   std::optional<std::vector<std::string>> calls;
+  bool callsTail = false;  // `calls` is only how the record ends
 };
-
-std::string readFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // Each line keeps its "\n"; a last line without one stays without.
 std::vector<std::string> splitKeepingNewlines(const std::string& text) {
@@ -59,13 +54,8 @@ std::vector<std::string> splitLines(const std::string& text) {
 
 bool isMarker(const std::string& line) { return line.starts_with("--- "); }
 
-// A case file: comment lines ('#'), an optional `args:` line (words in
-// C-escape notation, "" for an empty argument), any number of
-// `env: NAME=VALUE` lines, then sections, each opened by a marker line
-// "--- NAME" and holding every line up to the next marker, newlines included:
-// catalog (the fake's catalog), stdout, stderr (absent: empty), status
-// (required), calls (optional: the exact call record). "--- stdout -n" or
-// "--- stderr -n" drops the content's final newline.
+// Reads a case file (see README.md); throws std::runtime_error naming the
+// file and line of what is malformed.
 Case parseCase(const fs::path& path) {
   const std::vector<std::string> lines = splitKeepingNewlines(readFile(path));
   Case result;
@@ -101,14 +91,32 @@ Case parseCase(const fs::path& path) {
     std::string name, flag, extra;
     marker >> name >> flag >> extra;
     const bool chop = flag == "-n";
-    if ((!flag.empty() && !(chop && (name == "stdout" || name == "stderr"))) || !extra.empty())
-      throw error("unexpected words after --- " + name);
+    const bool tail = flag == "-tail";
+    if (name == "include") throw error("--- include outside a section");
+    const bool flagFits = flag.empty() || (chop && (name == "stdout" || name == "stderr")) ||
+                          (tail && name == "calls");
+    if (!flagFits || !extra.empty()) throw error("unexpected words after --- " + name);
     if (std::find(seen.begin(), seen.end(), name) != seen.end())
       throw error("second " + name + " section");
     seen.push_back(name);
     const size_t markerLine = i;
     std::string content;
-    for (++i; i < lines.size() && !isMarker(lines[i]); ++i) content += lines[i];
+    for (++i; i < lines.size(); ++i) {
+      if (!isMarker(lines[i])) {
+        content += lines[i];
+        continue;
+      }
+      std::istringstream include(lines[i].substr(4));
+      std::string word, fixture, rest;
+      include >> word >> fixture >> rest;
+      if (word != "include") break;
+      if (fixture.empty() || !rest.empty()) throw error("expected --- include NAME");
+      try {
+        content += nevi_test::readFixture(fixture);
+      } catch (const std::runtime_error& missing) {
+        throw error(missing.what());
+      }
+    }
     if (chop && content.ends_with('\n')) content.pop_back();
     if (name == "catalog") {
       result.catalog = content;
@@ -118,6 +126,7 @@ Case parseCase(const fs::path& path) {
       result.err = content;
     } else if (name == "calls") {
       result.calls = splitLines(content);
+      result.callsTail = tail;
     } else if (name == "status") {
       std::istringstream number(content);
       int status = -1;
@@ -157,20 +166,6 @@ std::string describeDifference(const std::string& expected, const std::string& a
   return message.str();
 }
 
-// Removed with everything in it when the test ends.
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = ::testing::TempDir() + "nevi_e2e_XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern);
-    path = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
-
 class E2E : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(E2E, Case) {
@@ -181,16 +176,9 @@ TEST_P(E2E, Case) {
   } catch (const std::exception& error) {
     FAIL() << "malformed case " << error.what();
   }
-  TempDir dir;
-  const fs::path catalog = dir.path / "catalog";
-  const fs::path log = dir.path / "calls";
-  std::ofstream(catalog, std::ios::binary) << c.catalog;
-  std::vector<std::pair<std::string, std::string>> env = c.env;
-  env.emplace_back("NEVI_FAKE_CATALOG", catalog.string());
-  env.emplace_back("NEVI_FAKE_LOG", log.string());
-
-  const nevi_test::ProgramResult r = nevi_test::runProgram(NEVI_INFO_FAKE_PATH, c.args, env);
-  const std::vector<std::string> calls = splitLines(readFile(log));
+  const nevi_test::FakeRun run = nevi_test::runFake(c.args, c.catalog, {.env = c.env});
+  const nevi_test::ProgramResult& r = run.result;
+  const std::vector<std::string>& calls = run.calls;
 
   SCOPED_TRACE(casePath.string());
   EXPECT_TRUE(r.out == c.out) << "standard output differs\n" << describeDifference(c.out, r.out);
@@ -199,8 +187,13 @@ TEST_P(E2E, Case) {
   const std::string fault = sessionFault(calls);
   EXPECT_TRUE(fault.empty()) << fault << "\ncalls:\n" << joinLines(calls);
   if (c.calls) {
-    EXPECT_TRUE(calls == *c.calls) << "calls differ\n"
-                                   << describeDifference(joinLines(*c.calls), joinLines(calls));
+    std::vector<std::string> compared = calls;
+    if (c.callsTail && calls.size() > c.calls->size())
+      compared.erase(compared.begin(),
+                     compared.end() - static_cast<std::ptrdiff_t>(c.calls->size()));
+    EXPECT_TRUE(compared == *c.calls)
+        << (c.callsTail ? "the calls end differently\n" : "calls differ\n")
+        << describeDifference(joinLines(*c.calls), joinLines(compared));
   }
 }
 

@@ -62,7 +62,7 @@ const Declared& declared() {
 ProgramResult run(const std::vector<std::string>& args, bool showHidden = false) {
   std::vector<std::pair<std::string, std::string>> env;
   if (showHidden) env.emplace_back("NEVI_INFO_SHOW_HIDDEN", "1");
-  return runProgram(NEVI_INFO_BINARY, args, env);
+  return runProgram(NEVI_INFO_BINARY, args, {.env = env});
 }
 
 std::vector<std::string> lines(const std::string& text) {

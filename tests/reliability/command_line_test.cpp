@@ -9,15 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/reliability/fake_run.h"
+#include "tests/support/call_record.h"
 #include "tests/support/escapes.h"
+#include "tests/support/fake_run.h"
+#include "tests/support/fixture.h"
 
 namespace {
 
-using nevi_reliability::FakeRun;
-using nevi_reliability::joinLines;
-using nevi_reliability::runFake;
-using nevi_reliability::sessionFault;
+using nevi_test::FakeRun;
+using nevi_test::joinLines;
+using nevi_test::openedSessionFault;
+using nevi_test::runFake;
 using nevi_test::visibleEscapes;
 
 const char CATALOG[] =
@@ -25,14 +27,7 @@ const char CATALOG[] =
     "cvar \"deep\" MPI_INT \"Expert only @Verbosity:# expert\"\n"
     "category \"core\" \"Core settings\"\n";
 
-const std::string USAGE =
-    "Usage: nevi_info [options] [parameters]\n"
-    "[-a|-all] to show all NEVI variables \n"
-    "[-h|-help] to show this message \n"
-    "[-v|-variable] [variable name] to show all variables or variable description by its name\n"
-    "[-c|-category] [category name] to show all categories or variables in category with such "
-    "name\n"
-    "[-e|-expert] to show expert variables\n";
+const std::string USAGE = nevi_test::readFixture("usage.txt");
 
 // Linux refuses a single argument of more than MAX_ARG_STRLEN (32 pages,
 // 131072 bytes) counting its NUL, so 131071 characters is the longest one a
@@ -142,7 +137,7 @@ TEST_P(HostileCommandLine, IsAnsweredExactly) {
   EXPECT_TRUE(run.result.err == c.err) << visibleEscapes(run.result.err.substr(0, 2000));
   EXPECT_EQ(run.result.status, c.status);
   if (c.opens) {
-    EXPECT_EQ(sessionFault(run.calls), "") << joinLines(run.calls);
+    EXPECT_EQ(openedSessionFault(run.calls), "") << joinLines(run.calls);
   } else {
     EXPECT_EQ(joinLines(run.calls), "");
   }

@@ -2,32 +2,23 @@
 // run says once, on standard error, that its output was lost. A reader that
 // leaves early (`nevi_info -a | head -1`) must end the run quietly, as a
 // SIGPIPE does, whether the run inherited SIGPIPE as default or ignored.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <fstream>
+#include <csignal>
 #include <set>
 #include <string>
-#include <system_error>
 #include <vector>
 
-#include "tests/reliability/fake_run.h"
-#include "tests/support/escapes.h"
-
-extern char** environ;
+#include "tests/support/call_record.h"
+#include "tests/support/fake_run.h"
+#include "tests/support/fixture.h"
 
 namespace {
 
-using nevi_reliability::FakeRun;
-using nevi_reliability::joinLines;
-using nevi_reliability::runFake;
-using nevi_reliability::sessionFault;
-using nevi_reliability::TempDir;
+using nevi_test::FakeRun;
+using nevi_test::joinLines;
+using nevi_test::openedSessionFault;
+using nevi_test::runFake;
 
 const std::string NO_SPACE = "nevi_info: cannot write output: No space left on device\n";
 constexpr int SIGPIPE_STATUS = 128 + SIGPIPE;
@@ -76,109 +67,21 @@ class FullDevice : public testing::TestWithParam<FullCase> {};
 
 TEST_P(FullDevice, SaysOnceThatTheOutputWasLost) {
   const FullCase& c = GetParam();
-  const FakeRun run = runFake(c.args, c.catalog, {}, "/dev/full");
+  const FakeRun run = runFake(c.args, c.catalog, {.stdoutPath = "/dev/full"});
   EXPECT_EQ(run.result.err, c.err);
   EXPECT_EQ(run.result.status, c.status);
-  EXPECT_EQ(sessionFault(run.calls), "") << joinLines(run.calls);
+  EXPECT_EQ(openedSessionFault(run.calls), "") << joinLines(run.calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, FullDevice, testing::ValuesIn(FULL_CASES));
 
 TEST(FullDeviceUnused, RunThatWritesNothingToStandardOutputSucceeds) {
-  const FakeRun run = runFake({"-h"}, SMALL_CATALOG, {}, "/dev/full");
-  EXPECT_TRUE(run.result.err.starts_with("Usage: nevi_info")) << run.result.err;
+  const FakeRun run = runFake({"-h"}, SMALL_CATALOG, {.stdoutPath = "/dev/full"});
+  EXPECT_EQ(run.result.err, nevi_test::readFixture("usage.txt"));
   EXPECT_EQ(run.result.status, 0);
 }
 
 // ---- A reader that leaves early ----
-
-struct EarlyCloseResult {
-  std::string err;
-  int status = -1;  // exit status, or 128 + signal number
-};
-
-void check(int result, const char* what) {
-  if (result != 0) throw std::system_error(result, std::generic_category(), what);
-}
-
-// Runs the fake program with its standard output on a pipe, reads
-// `linesToRead` lines of it (0: none), closes the pipe and waits. With
-// `ignoreSigpipe` the child starts with SIGPIPE ignored, as under a shell or
-// service manager that ignores it; otherwise with the default action.
-EarlyCloseResult runAndCloseEarly(const std::vector<std::string>& args, const std::string& catalog,
-                                  int linesToRead, bool ignoreSigpipe) {
-  TempDir dir;
-  const std::string catalogPath = dir.path() + "/catalog";
-  std::ofstream(catalogPath, std::ios::binary) << catalog;
-
-  std::vector<std::string> argTexts{NEVI_INFO_FAKE_PATH};
-  argTexts.insert(argTexts.end(), args.begin(), args.end());
-  std::vector<std::string> envTexts{"NEVI_FAKE_CATALOG=" + catalogPath};
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string text = *entry;
-    if (!text.starts_with("NEVI_")) envTexts.push_back(text);
-  }
-  const auto pointers = [](std::vector<std::string>& texts) {
-    std::vector<char*> result;
-    for (std::string& text : texts) result.push_back(text.data());
-    result.push_back(nullptr);
-    return result;
-  };
-  std::vector<char*> argv = pointers(argTexts);
-  std::vector<char*> envp = pointers(envTexts);
-
-  int out[2], err[2];
-  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
-    throw std::system_error(errno, std::generic_category(), "pipe2");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  if (!ignoreSigpipe) sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-
-  // An ignored signal stays ignored across exec; ours is restored at once.
-  struct sigaction ignore = {}, previous = {};
-  ignore.sa_handler = SIG_IGN;
-  ::sigaction(SIGPIPE, &ignore, &previous);
-  pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
-  ::sigaction(SIGPIPE, &previous, nullptr);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  ::close(out[1]);
-  ::close(err[1]);
-  check(spawned, "posix_spawn");
-
-  for (int lines = 0; lines < linesToRead;) {
-    char c;
-    const ssize_t n = ::read(out[0], &c, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    lines += c == '\n';
-  }
-  ::close(out[0]);
-
-  EarlyCloseResult result;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::read(err[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    result.err.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(err[0]);
-  int waitStatus = 0;
-  while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
-  }
-  result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-  return result;
-}
 
 struct EarlyCloseCase {
   const char* name;
@@ -215,9 +118,10 @@ class ReaderLeavesEarly : public testing::TestWithParam<EarlyCloseCase> {};
 
 TEST_P(ReaderLeavesEarly, RunEndsQuietly) {
   const EarlyCloseCase& c = GetParam();
-  const EarlyCloseResult r = runAndCloseEarly(c.args, c.catalog, c.linesToRead, c.ignoreSigpipe);
-  EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(c.statuses.contains(r.status)) << "status " << r.status;
+  const FakeRun run =
+      runFake(c.args, c.catalog, {.stdoutLines = c.linesToRead, .ignoreSigpipe = c.ignoreSigpipe});
+  EXPECT_EQ(run.result.err, "");
+  EXPECT_TRUE(c.statuses.contains(run.result.status)) << "status " << run.result.status;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pipes, ReaderLeavesEarly, testing::ValuesIn(EARLY_CLOSE_CASES));

@@ -17,6 +17,13 @@ std::string sessionFault(const std::vector<std::string>& calls) {
   return "";
 }
 
+std::string openedSessionFault(const std::vector<std::string>& calls) {
+  const bool opened = std::any_of(calls.begin(), calls.end(), [](const std::string& call) {
+    return call == "MPI_T_init_thread";
+  });
+  return opened ? sessionFault(calls) : "not opened exactly once";
+}
+
 std::string joinLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";

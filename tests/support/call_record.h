@@ -13,6 +13,10 @@ namespace nevi_test {
 /// closed it once, last.
 std::string sessionFault(const std::vector<std::string>& calls);
 
+/// As sessionFault, for a run whose operation has to use the tool interface:
+/// a record with no opening is a fault too.
+std::string openedSessionFault(const std::vector<std::string>& calls);
+
 /// The lines, each followed by a newline.
 std::string joinLines(const std::vector<std::string>& lines);
 

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -65,9 +67,15 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 }
 
 // Reads both pipes as data arrives: a child that fills one pipe while the
-// parent waits on the other would otherwise never finish.
-void drain(Fd& outPipe, Fd& errPipe, std::string& out, std::string& err) {
+// parent waits on the other would otherwise never finish. Standard output
+// is closed once `outLines` lines of it have arrived, when that is set.
+void drain(Fd& outPipe, Fd& errPipe, std::optional<int> outLines, std::string& out,
+           std::string& err) {
   char buffer[65536];
+  const auto enoughLines = [&] {
+    return outLines && std::count(out.begin(), out.end(), '\n') >= *outLines;
+  };
+  if (enoughLines()) outPipe.reset();
   while (outPipe.fd >= 0 || errPipe.fd >= 0) {
     pollfd fds[2] = {{outPipe.fd, POLLIN, 0}, {errPipe.fd, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
@@ -80,6 +88,7 @@ void drain(Fd& outPipe, Fd& errPipe, std::string& out, std::string& err) {
       const ssize_t n = ::read(pipe.fd, buffer, sizeof buffer);
       if (n > 0) {
         (i == 0 ? out : err).append(buffer, static_cast<size_t>(n));
+        if (i == 0 && enoughLines()) pipe.reset();
       } else if (n == 0 || errno != EINTR) {
         pipe.reset();
       }
@@ -90,31 +99,46 @@ void drain(Fd& outPipe, Fd& errPipe, std::string& out, std::string& err) {
 }  // namespace
 
 ProgramResult runProgram(const std::string& path, const std::vector<std::string>& args,
-                         const std::vector<std::pair<std::string, std::string>>& env,
-                         const std::string& stdoutPath) {
+                         const RunOptions& options) {
   std::vector<std::string> argvTexts{path};
   argvTexts.insert(argvTexts.end(), args.begin(), args.end());
-  std::vector<std::string> envTexts = childEnvironment(env);
+  std::vector<std::string> envTexts = childEnvironment(options.env);
   std::vector<char*> argv = pointers(argvTexts);
   std::vector<char*> envp = pointers(envTexts);
+  const bool toFile = !options.stdoutPath.empty();
 
   Fd outRead, outWrite, errRead, errWrite;
-  if (stdoutPath.empty()) makePipe(outRead, outWrite);
+  if (!toFile) makePipe(outRead, outWrite);
   makePipe(errRead, errWrite);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (stdoutPath.empty()) {
-    posix_spawn_file_actions_adddup2(&actions, outWrite.fd, 1);
+  if (toFile) {
+    posix_spawn_file_actions_addopen(&actions, 1, options.stdoutPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
   } else {
-    posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, outWrite.fd, 1);
   }
   posix_spawn_file_actions_adddup2(&actions, errWrite.fd, 2);
+  // The child's SIGPIPE never depends on how the tests were started.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  if (!options.ignoreSigpipe) sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  // An ignored signal stays ignored across exec, so ignoring it here for the
+  // moment of the spawn is how the child gets it ignored.
+  struct sigaction ignore = {}, previous = {};
+  ignore.sa_handler = SIG_IGN;
+  if (options.ignoreSigpipe) ::sigaction(SIGPIPE, &ignore, &previous);
   pid_t pid = 0;
   const int spawnError =
-      ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+      ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), envp.data());
+  if (options.ignoreSigpipe) ::sigaction(SIGPIPE, &previous, nullptr);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (spawnError != 0) fail(spawnError, "cannot start " + path);
 
@@ -122,7 +146,7 @@ ProgramResult runProgram(const std::string& path, const std::vector<std::string>
   outWrite.reset();
   errWrite.reset();
   ProgramResult result;
-  drain(outRead, errRead, result.out, result.err);
+  drain(outRead, errRead, options.stdoutLines, result.out, result.err);
 
   int waitStatus = 0;
   while (::waitpid(pid, &waitStatus, 0) < 0) {

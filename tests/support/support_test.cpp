@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "tests/support/escapes.h"
+#include "tests/support/fixture.h"
 #include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace nevi_test {
 namespace {
@@ -68,10 +71,9 @@ TEST(Tokenize, SplitsWordsAndQuotedParts) {
 }
 
 ProgramResult sh(const std::string& script, std::vector<std::string> args = {},
-                 const std::vector<std::pair<std::string, std::string>>& env = {},
-                 const std::string& stdoutPath = "") {
+                 const RunOptions& options = {}) {
   args.insert(args.begin(), {"-c", script, "sh"});
-  return runProgram("/bin/sh", args, env, stdoutPath);
+  return runProgram("/bin/sh", args, options);
 }
 
 TEST(RunProgram, CollectsBothStreamsAndTheStatus) {
@@ -109,27 +111,56 @@ TEST(RunProgram, SetsTheEnvironmentAndHidesTheCallersOverride) {
   const std::string script =
       "printf '%s|%s|%s' \"${NEVI_INFO_SHOW_HIDDEN-unset}\" \"$X\" "
       "\"$NEVI_TEST_INHERITED\"";
-  EXPECT_EQ(sh(script, {}, {{"X", "y z"}}).out, "unset|y z|kept");
-  EXPECT_EQ(sh(script, {}, {{"NEVI_INFO_SHOW_HIDDEN", "01"}}).out, "01||kept");
-  EXPECT_EQ(sh(script, {}, {{"NEVI_TEST_INHERITED", ""}, {"X", "1"}, {"X", "2"}}).out, "unset|2|");
+  EXPECT_EQ(sh(script, {}, {.env = {{"X", "y z"}}}).out, "unset|y z|kept");
+  EXPECT_EQ(sh(script, {}, {.env = {{"NEVI_INFO_SHOW_HIDDEN", "01"}}}).out, "01||kept");
+  EXPECT_EQ(sh(script, {}, {.env = {{"NEVI_TEST_INHERITED", ""}, {"X", "1"}, {"X", "2"}}}).out,
+            "unset|2|");
   ::unsetenv("NEVI_INFO_SHOW_HIDDEN");
   ::unsetenv("NEVI_TEST_INHERITED");
 }
 
 TEST(RunProgram, RedirectsStandardOutputToAFile) {
-  const std::string path = ::testing::TempDir() + "nevi_run_program_out";
-  const ProgramResult r = sh("echo to-file; echo to-err >&2", {}, {}, path);
-  std::ifstream file(path);
-  std::stringstream content;
-  content << file.rdbuf();
-  EXPECT_EQ(content.str(), "to-file\n");
+  const TempDir dir;
+  const std::filesystem::path path = dir.path() / "out";
+  const ProgramResult r = sh("echo to-file; echo to-err >&2", {}, {.stdoutPath = path.string()});
+  EXPECT_EQ(readFile(path), "to-file\n");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "to-err\n");
-  std::remove(path.c_str());
+}
+
+// The loop writes until a write meets the closed pipe: with SIGPIPE at its
+// default action the shell dies of it, with SIGPIPE ignored the failed echo
+// ends the loop.
+TEST(RunProgram, ClosesStandardOutputAfterTheLinesAsked) {
+  const std::string script = "echo first; while echo more; do :; done; exit 7";
+  const ProgramResult killed = sh(script, {}, {.stdoutLines = 1});
+  EXPECT_TRUE(killed.out.starts_with("first\n")) << killed.out;
+  EXPECT_EQ(killed.status, 128 + SIGPIPE);
+  const ProgramResult ignored = sh(script, {}, {.stdoutLines = 0, .ignoreSigpipe = true});
+  EXPECT_EQ(ignored.out, "");
+  EXPECT_EQ(ignored.status, 7);
 }
 
 TEST(RunProgram, ThrowsWhenTheProgramCannotStart) {
   EXPECT_THROW(runProgram("/nonexistent/program", {}), std::system_error);
+}
+
+TEST(TempDir, GoesWithEverythingInIt) {
+  std::filesystem::path path;
+  {
+    const TempDir dir;
+    path = dir.path();
+    std::filesystem::create_directory(path / "sub");
+    std::ofstream(path / "sub" / "file") << "text";
+    EXPECT_EQ(readFile(path / "sub" / "file"), "text");
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A misspelt fixture name must not pass for an empty expected text.
+TEST(ReadFixture, RefusesAMissingFixture) {
+  EXPECT_THROW(readFixture("no_such_fixture.txt"), std::runtime_error);
+  EXPECT_EQ(readFile("/nonexistent/file"), "");
 }
 
 }  // namespace

@@ -135,18 +135,25 @@ TEST(ParseArguments, ValuesUpTo511CharactersFitAndLongerOnesAreRefused) {
   }
 }
 
-TEST(PrintUsage, WritesTheUsageTextToTheStreamGiven) {
+TEST(PrintUsage, KeepsTheFirstLinesAndListsTheNewOptionsAfterThem) {
   Messages err;
   printUsage(err.stream());
-  EXPECT_EQ(err.text(),
-            "Usage: nevi_info [options] [parameters]\n"
-            "[-a|-all] to show all NEVI variables \n"
-            "[-h|-help] to show this message \n"
-            "[-v|-variable] [variable name] to show all variables or variable description by "
-            "its name\n"
-            "[-c|-category] [category name] to show all categories or variables in category "
-            "with such name\n"
-            "[-e|-expert] to show expert variables\n");
+  const std::string text = err.text();
+  const std::string first =
+      "Usage: nevi_info [options] [parameters]\n"
+      "[-a|-all] to show all NEVI variables \n"
+      "[-h|-help] to show this message \n"
+      "[-v|-variable] [variable name] to show all variables or variable description by "
+      "its name\n"
+      "[-c|-category] [category name] to show all categories or variables in category "
+      "with such name\n"
+      "[-e|-expert] to show expert variables\n";
+  ASSERT_EQ(text.substr(0, first.size()), first);
+  const std::string rest = text.substr(first.size());
+  for (const char* option : {"\n[-values] ", "\n[-find] [word] ", "\n[-check] ", "\n[-json] ",
+                             "\n[-version] "}) {
+    EXPECT_NE(("\n" + rest).find(option), std::string::npos) << option;
+  }
 }
 
 }  // namespace

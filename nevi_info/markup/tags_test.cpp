@@ -153,7 +153,8 @@ TEST(ExtractDefaultTest, TakesTheFirstDefaultTagsValueAsTheCellDoes) {
     const char* value;
   } cases[] = {
       {"Text @Default:# 4\nmore", 1, "4"},
-      {"@Def:# short name @Default:# 5", 1, "short name "},
+      {"@Def# short\nname", 1, "short"},
+      {"@Def:# other tag @Default:# 5", 1, "5"},
       {"Value @Default:# with @ inside", 1, "with @ inside"},
       {"No tag", 0, ""},
       {"@Alias:# X", 0, ""},

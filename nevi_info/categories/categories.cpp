@@ -7,6 +7,7 @@
 
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/variables/listing.h"
+#include "nevi_info/variables/scope.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ void checkNameLength(std::FILE* err, const char* name, int reportedLength, const
 }
 
 int listCategories(Printer& printer) {
-  ToolSession session;
+  OperationScope scope(printer, true);
   int count = 0;
   if (const int rc = countCategories(&count); rc != 0) {
     printer.failure("MPI_T_category_get_num", rc);
@@ -90,7 +91,7 @@ int listCategories(Printer& printer) {
 }
 
 int showCategory(Printer& printer, const char* name, Level level, Suggestions* suggestions) {
-  ToolSession session;
+  OperationScope scope(printer, true);
   int index = 0;
   if (const int rc = findCategory(name, &index); rc != 0) {
     if (rc == MPI_T_ERR_INVALID_NAME && suggestions != nullptr)

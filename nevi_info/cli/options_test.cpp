@@ -150,8 +150,8 @@ TEST(PrintUsage, KeepsTheFirstLinesAndListsTheNewOptionsAfterThem) {
       "[-e|-expert] to show expert variables\n";
   ASSERT_EQ(text.substr(0, first.size()), first);
   const std::string rest = text.substr(first.size());
-  for (const char* option : {"\n[-values] ", "\n[-find] [word] ", "\n[-check] ", "\n[-json] ",
-                             "\n[-version] "}) {
+  for (const char* option :
+       {"\n[-values] ", "\n[-find] [word] ", "\n[-check] ", "\n[-json] ", "\n[-version] "}) {
     EXPECT_NE(("\n" + rest).find(option), std::string::npos) << option;
   }
 }

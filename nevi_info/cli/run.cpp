@@ -8,6 +8,7 @@
 #include "nevi_info/check/check.h"
 #include "nevi_info/cli/options.h"
 #include "nevi_info/identity/identity.h"
+#include "nevi_info/output/json_printer.h"
 #include "nevi_info/output/text_printer.h"
 #include "nevi_info/output/values_printer.h"
 #include "nevi_info/suggest/suggest.h"
@@ -39,14 +40,14 @@ int runOperation(const InfoOptions& options, Printer& printer) {
   if (!equals(options.categoryName, "none")) {
     const int rc =
         showCategory(printer, options.categoryName, options.verbosityLevel, &suggestions);
-    if (rc != 0) printer.notFound("category", options.categoryName, &suggestions);
+    if (rc != 0) printer.notFound("category", options.categoryName, rc, &suggestions);
     return rc;
   }
   if (isLookup(options)) {
     const int rc =
         showVariable(printer, options.variableName, options.verbosityLevel, &suggestions);
     if (rc != 0)
-      printer.notFound("variable", options.variableName, rc == -1 ? &suggestions : nullptr);
+      printer.notFound("variable", options.variableName, rc, rc == -1 ? &suggestions : nullptr);
     return rc;
   }
   if (!equals(options.searchWord, "none")) {
@@ -55,9 +56,38 @@ int runOperation(const InfoOptions& options, Printer& printer) {
   return listVariables(printer, options.verbosityLevel);
 }
 
+// What the run does, as the JSON document names it, and what it was given.
+const char* operationName(const InfoOptions& options, const char** query) {
+  *query = nullptr;
+  if (options.showVersion) return "version";
+  if (options.checkEnvironment) return "check";
+  if (equals(options.categoryName, "categories")) return "category_index";
+  if (!equals(options.categoryName, "none")) {
+    *query = options.categoryName;
+    return "category";
+  }
+  if (isLookup(options)) {
+    *query = options.variableName;
+    return "lookup";
+  }
+  if (!equals(options.searchWord, "none")) {
+    *query = options.searchWord;
+    return "find";
+  }
+  return "list";
+}
+
 // The one place that chooses how the run's findings are printed. A lookup
 // prints its match as a full entry unless values were asked for.
 int dispatch(const InfoOptions& options, std::FILE* out, std::FILE* err) {
+  if (options.jsonOutput) {
+    LibraryIdentity identity;
+    readIdentity(&identity);
+    const char* query = nullptr;
+    const char* operation = operationName(options, &query);
+    JsonPrinter printer(out, err, operation, options.verbosityLevel, query, identity);
+    return printer.finish(runOperation(options, printer));
+  }
   if (equals(options.outputFormat, "values")) {
     ValuesPrinter printer(out, err);
     return printer.finish(runOperation(options, printer));

@@ -45,6 +45,7 @@ int readVariable(int index, VariableInfo* info) {
 int countCategories(int* count) { return MPI_T_category_get_num(count); }
 
 int readCategory(int index, CategoryInfo* info) {
+  info->index = index;
   info->name[0] = '\0';
   info->description[0] = '\0';
   info->nameLen = NAME_BUFFER_SIZE;

@@ -38,6 +38,7 @@ struct VariableInfo {
 
 /// One category's information, with the same guarantees as VariableInfo.
 struct CategoryInfo {
+  int index;
   char name[NAME_BUFFER_SIZE];
   char description[DESCRIPTION_BUFFER_SIZE];
   int nameLen;
@@ -67,6 +68,9 @@ int libraryDatatypeName(MPI_Datatype datatype, char* name);
 // anything is allocated.
 constexpr int MAX_VALUE_ELEMENTS = 64;
 constexpr int MAX_TEXT_VALUE_SIZE = 1 << 20;
+// More items than this in one enumeration is a library fault; the rest are
+// not asked for.
+constexpr int MAX_ENUMERATION_ITEMS = 1 << 16;
 
 enum class ValueState {
   NOT_READ,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "nevi_info/membership/membership.h"
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/suggest/suggest.h"
 #include "nevi_info/variables/record.h"
@@ -34,8 +35,6 @@ struct SettingCounts {
 /// looks. Each output format is one printer; `dispatch` picks one per run.
 class Printer {
  public:
-  virtual ~Printer() = default;
-
   /// Before the variables of the listing.
   virtual void listingHeading() = 0;
   /// One variable the view shows. A printer that reads more of the variable
@@ -49,9 +48,10 @@ class Printer {
   /// What the category view shows before its member variables.
   virtual void categoryFrame(const CategoryInfo& info) = 0;
 
-  /// A lookup found nothing: `kind` is "variable" or "category";
-  /// `suggestions` holds close names, or is null.
-  virtual void notFound(const char* kind, const char* name, const Suggestions* suggestions) = 0;
+  /// A lookup found nothing, and the run ends with `rc`: `kind` is
+  /// "variable" or "category"; `suggestions` holds close names, or is null.
+  virtual void notFound(const char* kind, const char* name, int rc,
+                        const Suggestions* suggestions) = 0;
   /// A search matched nothing at the current level; `above` variables match
   /// at a higher one, which `option` shows (null when `above` is 0).
   virtual void noMatch(const char* word, int above, const char* option) = 0;
@@ -68,6 +68,12 @@ class Printer {
 
   /// Whether `variable` needs the record's current value read.
   virtual bool needsValues() const { return false; }
+  /// Whether the operation must read which categories list which variables
+  /// (with the variables' own names) and hand it over through `useMembership`
+  /// before its walk.
+  virtual bool needsMembership() const { return false; }
+  /// The membership read for this operation; valid until the operation ends.
+  virtual void useMembership(const Membership& membership) { (void)membership; }
 
   /// Where the views write their diagnostics.
   virtual std::FILE* diagnostics() = 0;
@@ -75,4 +81,9 @@ class Printer {
   /// Called once when the operation is over, whatever its result; returns the
   /// run's result, which a printer may only keep or make non-zero.
   virtual int finish(int rc) { return rc; }
+
+ protected:
+  // Printers live on the stack of the run and are never deleted through
+  // this interface; a virtual destructor would pull in the C++ runtime.
+  ~Printer() = default;
 };

@@ -87,7 +87,9 @@ void TextPrinter::categoryFrame(const CategoryInfo& info) {
   printDashLine(out_);
 }
 
-void TextPrinter::notFound(const char* kind, const char* name, const Suggestions* suggestions) {
+void TextPrinter::notFound(const char* kind, const char* name, int rc,
+                           const Suggestions* suggestions) {
+  (void)rc;
   std::fprintf(out_, "Didn't find \"%s\" %s\n", name, kind);
   if (suggestions != nullptr) printSuggestions(err_, *suggestions, "Did you mean ", "");
 }

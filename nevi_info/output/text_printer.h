@@ -19,7 +19,8 @@ class TextPrinter : public Printer {
   void categoryIndexHeading() override;
   void categoryName(const CategoryInfo& info) override;
   void categoryFrame(const CategoryInfo& info) override;
-  void notFound(const char* kind, const char* name, const Suggestions* suggestions) override;
+  void notFound(const char* kind, const char* name, int rc,
+                const Suggestions* suggestions) override;
   void noMatch(const char* word, int above, const char* option) override;
   void setting(const SettingReport& report) override;
   void settingsSummary(const SettingCounts& counts) override;

@@ -74,7 +74,7 @@ TEST(TextPrinter, WritesEveryLineToItsOwnStreams) {
   info.numCvars = 2;
   printer.listingHeading();
   printer.categoryFrame(info);
-  printer.notFound("category", "net", nullptr);
+  printer.notFound("category", "net", -1, nullptr);
   printer.failure("MPI_T_cvar_get_num", 14);
   const std::string stars(80, '*'), dashes(80, '-');
   EXPECT_EQ(out.text(), stars + "\n\t\tCategory net\n" + dashes + "\nNetwork\n" + dashes +

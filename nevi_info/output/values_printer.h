@@ -7,7 +7,7 @@
 /// text formats print it. A value that cannot be read shows as
 /// "(unreadable)" with the failed call on the diagnostics stream, and the
 /// run ends with the first such failure once the walk is over.
-class ValuesPrinter : public TextPrinter {
+class ValuesPrinter final : public TextPrinter {
  public:
   ValuesPrinter(std::FILE* out, std::FILE* err);
 

@@ -6,6 +6,7 @@
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/suggest/suggest.h"
 #include "nevi_info/variables/record.h"
+#include "nevi_info/variables/scope.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ int printVariable(Printer& printer, int index, Level level) {
 }
 
 int listVariables(Printer& printer, Level level) {
-  ToolSession session;
+  OperationScope scope(printer, false);
   int count = 0;
   if (const int rc = countVariables(&count); rc != 0) {
     printer.failure("MPI_T_cvar_get_num", rc);
@@ -70,7 +71,7 @@ int listVariables(Printer& printer, Level level) {
 }
 
 int showVariable(Printer& printer, const char* name, Level level, Suggestions* suggestions) {
-  ToolSession session;
+  OperationScope scope(printer, false);
   int count = 0;
   if (const int rc = countVariables(&count); rc != 0) return rc;
   if (suggestions != nullptr) startSuggestions(suggestions, name);
@@ -83,7 +84,7 @@ int showVariable(Printer& printer, const char* name, Level level, Suggestions* s
 }
 
 int findVariables(Printer& printer, const char* word, Level level) {
-  ToolSession session;
+  OperationScope scope(printer, false);
   int count = 0;
   if (const int rc = countVariables(&count); rc != 0) {
     printer.failure("MPI_T_cvar_get_num", rc);

@@ -40,7 +40,7 @@ int findItemName(MPI_T_enum enumtype, long long number, char* name, VariableValu
     value->rc = rc;
     return rc;
   }
-  for (int item = 0; item < items; ++item) {
+  for (int item = 0; item < items && item < MAX_ENUMERATION_ITEMS; ++item) {
     int itemValue = 0;
     if (const int rc = readEnumerationItem(enumtype, item, &itemValue, name); rc != 0) {
       value->failedCall = "MPI_T_enum_get_item";

@@ -1,0 +1,38 @@
+#pragma once
+
+/// Which categories list which variables, and the categories' own texts,
+/// read in one walk of the categories: for the views that show, with every
+/// variable, the names of the categories it belongs to.
+struct CategoryRecord {
+  char* name;
+  char* description;
+  int* variables;  // member variable indices, in the library's order
+  int variableCount;
+  int* subcategories;  // sub-category indices, in the library's order
+  int subcategoryCount;
+};
+
+struct Membership {
+  CategoryRecord* categories;
+  int categoryCount;
+  int variableCount;          // the number of variables the library declares
+  char** variableNames;       // own names by index, when asked for; else null
+  int* firstOfVariable;       // variableCount + 1 offsets into categoriesOfVariable
+  int* categoriesOfVariable;  // category indices, grouped by variable
+  const char* failedCall;     // null when the whole walk succeeded
+  int rc;
+};
+
+/// Walks the categories (and, with `variableNames`, the variables' names)
+/// into `membership`. A failed call ends the walk and is kept in
+/// `failedCall` and `rc`, which are also returned; what was read stays. A
+/// member or sub-category count beyond what the library declares is refused
+/// as the category view refuses it. The tool interface must be open.
+int readMembership(Membership* membership, bool variableNames);
+
+/// Frees everything readMembership allocated.
+void releaseMembership(Membership* membership);
+
+/// The categories listing variable `index`: `count` indices into
+/// `membership.categories`.
+const int* categoriesOf(const Membership& membership, int index, int* count);

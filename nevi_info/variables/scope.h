@@ -1,0 +1,22 @@
+#pragma once
+
+#include "nevi_info/membership/membership.h"
+#include "nevi_info/mpit/mpit.h"
+#include "nevi_info/output/printer.h"
+
+/// What an operation holds while it runs: the open tool interface and, when
+/// its printer asks for it, the categories' membership, read once right
+/// after the interface opens and handed to the printer; with
+/// `variableNames`, the variables' own names too, for views that list
+/// categories with their members.
+class OperationScope {
+ public:
+  OperationScope(Printer& printer, bool variableNames);
+  ~OperationScope();
+  OperationScope(const OperationScope&) = delete;
+  OperationScope& operator=(const OperationScope&) = delete;
+
+ private:
+  ToolSession session_;
+  Membership membership_;
+};

@@ -127,6 +127,8 @@ int extractAlias(char* name, const char* description, int descLen) {
 
 int extractDefault(char* value, std::size_t size, const char* description, int descLen) {
   value[0] = '\0';
+  // Every tag is closed by a "#": a text without one has no Default tag.
+  if (std::strchr(description, '#') == nullptr) return 0;
   TagScan scan = startTagScan(description, descLen);
   ClosedTag tag;
   while (nextClosedTag(scan, tag)) {

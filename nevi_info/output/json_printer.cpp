@@ -1,9 +1,9 @@
 #include "nevi_info/output/json_printer.h"
 
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 
-#include "nevi_info/json/json.h"
 #include "nevi_info/markup/tags.h"
 #include "nevi_info/variables/datatypes.h"
 
@@ -46,13 +46,16 @@ const NamedConstant SCOPES[] = {
 // A constant's name without its MPI_T_ prefix; a value no constant has is
 // written as its number, so nothing the library said is lost.
 template <size_t N>
-json_object* constantName(const NamedConstant (&table)[N], int value) {
+void writeConstant(JsonWriter& json, const NamedConstant (&table)[N], int value) {
   for (const NamedConstant& entry : table) {
-    if (entry.value == value) return json_object_new_string(entry.name);
+    if (entry.value == value) {
+      json.string(entry.name);
+      return;
+    }
   }
   char number[16];
   std::snprintf(number, sizeof number, "%d", value);
-  return json_object_new_string(number);
+  json.string(number);
 }
 
 const char* levelName(Level level) {
@@ -61,246 +64,295 @@ const char* levelName(Level level) {
   return "basic";
 }
 
-json_object* textOf(void (*print)(std::FILE*, const VariableRecord&), const VariableRecord& r) {
+void writeElement(JsonWriter& json, const VariableRecord& record, int i) {
+  const VariableValue& value = record.value;
+  switch (elementKind(record.info.datatype)) {
+    case ElementKind::SIGNED:
+      json.integer(value.integers[i]);
+      break;
+    case ElementKind::UNSIGNED:
+      json.unsignedInteger(value.unsignedIntegers[i]);
+      break;
+    case ElementKind::REAL:
+      json.real(value.reals[i]);
+      break;
+    case ElementKind::BOOLEAN:
+      json.boolean(value.booleans[i] != 0);
+      break;
+    default:
+      json.null();
+      break;
+  }
+}
+
+void writeValue(JsonWriter& json, const VariableRecord& record) {
+  const VariableValue& value = record.value;
+  if (value.state != ValueState::READ) {
+    json.null();
+  } else if (elementKind(record.info.datatype) == ElementKind::TEXT) {
+    json.string(value.text);
+  } else if (value.count == 1) {
+    writeElement(json, record, 0);
+  } else {
+    json.beginArray();
+    for (int i = 0; i < value.count; ++i) writeElement(json, record, i);
+    json.endArray();
+  }
+}
+
+// Why the value is null: null when it was read.
+void writeValueError(JsonWriter& json, const VariableValue& value) {
+  char text[128];
+  switch (value.state) {
+    case ValueState::READ:
+      json.null();
+      return;
+    case ValueState::PER_OBJECT:
+      json.string("bound to an MPI object");
+      return;
+    case ValueState::UNKNOWN_TYPE:
+      json.string("a datatype whose value cannot be read");
+      return;
+    case ValueState::IMPOSSIBLE:
+      std::snprintf(text, sizeof text, "MPI_T_cvar_handle_alloc reported an impossible count: %d",
+                    value.count);
+      json.string(text);
+      return;
+    default:
+      std::snprintf(text, sizeof text, "%s failed with error %d",
+                    value.failedCall != nullptr ? value.failedCall : "reading", value.rc);
+      json.string(text);
+      return;
+  }
+}
+
+// A NUL-terminated message made with printf, or null when memory ran out.
+char* message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+char* message(const char* format, ...) {
   char* text = nullptr;
   size_t size = 0;
   std::FILE* stream = open_memstream(&text, &size);
   if (stream == nullptr) return nullptr;
-  print(stream, r);
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stream, format, arguments);
+  va_end(arguments);
   std::fclose(stream);
-  json_object* result = jsonText(text);
-  std::free(text);
-  return result;
-}
-
-json_object* element(const VariableRecord& record, int i) {
-  const VariableValue& value = record.value;
-  switch (elementKind(record.info.datatype)) {
-    case ElementKind::SIGNED:
-      return json_object_new_int64(value.integers[i]);
-    case ElementKind::UNSIGNED:
-      return json_object_new_uint64(value.unsignedIntegers[i]);
-    case ElementKind::REAL: {
-      // JSON has no infinities or NaN: those are written as text.
-      char text[64];
-      std::FILE* stream = fmemopen(text, sizeof text, "w");
-      if (stream == nullptr) return nullptr;
-      printShortestReal(stream, value.reals[i]);
-      std::fclose(stream);
-      const double number = value.reals[i];
-      if (number != number || number - number != 0) return json_object_new_string(text);
-      return json_object_new_double_s(number, text);
-    }
-    case ElementKind::BOOLEAN:
-      return json_object_new_boolean(value.booleans[i] != 0);
-    default:
-      return nullptr;
-  }
-}
-
-json_object* valueOf(const VariableRecord& record) {
-  const VariableValue& value = record.value;
-  if (value.state != ValueState::READ) return nullptr;
-  if (elementKind(record.info.datatype) == ElementKind::TEXT) return jsonText(value.text);
-  if (value.count == 1) return element(record, 0);
-  json_object* elements = json_object_new_array();
-  for (int i = 0; i < value.count; ++i) json_object_array_add(elements, element(record, i));
-  return elements;
-}
-
-// Why the value is null, or null when it was read.
-json_object* valueErrorOf(const VariableRecord& record) {
-  const VariableValue& value = record.value;
-  char text[128];
-  switch (value.state) {
-    case ValueState::READ:
-      return nullptr;
-    case ValueState::PER_OBJECT:
-      return json_object_new_string("bound to an MPI object");
-    case ValueState::UNKNOWN_TYPE:
-      return json_object_new_string("a datatype whose value cannot be read");
-    case ValueState::IMPOSSIBLE:
-      std::snprintf(text, sizeof text, "MPI_T_cvar_handle_alloc reported an impossible count: %d",
-                    value.count);
-      return json_object_new_string(text);
-    default:
-      std::snprintf(text, sizeof text, "%s failed with error %d",
-                    value.failedCall != nullptr ? value.failedCall : "reading", value.rc);
-      return json_object_new_string(text);
-  }
-}
-
-json_object* enumerationOf(const VariableRecord& record) {
-  if (record.info.enumtype == MPI_T_ENUM_NULL) return nullptr;
-  char name[NAME_BUFFER_SIZE];
-  int count = 0;
-  json_object* enumeration = json_object_new_object();
-  json_object* items = json_object_new_array();
-  if (readEnumeration(record.info.enumtype, name, &count) == 0) {
-    json_object_object_add(enumeration, "name", jsonText(name));
-    for (int item = 0; item < count && item < MAX_ENUMERATION_ITEMS; ++item) {
-      int itemValue = 0;
-      if (readEnumerationItem(record.info.enumtype, item, &itemValue, name) != 0) break;
-      json_object* entry = json_object_new_object();
-      json_object_object_add(entry, "name", jsonText(name));
-      json_object_object_add(entry, "value", json_object_new_int(itemValue));
-      json_object_array_add(items, entry);
-    }
-  } else {
-    json_object_object_add(enumeration, "name", nullptr);
-  }
-  json_object_object_add(enumeration, "items", items);
-  return enumeration;
+  return text;
 }
 
 }  // namespace
 
 JsonPrinter::JsonPrinter(std::FILE* out, std::FILE* err, const char* operation, Level level,
                          const char* query, const LibraryIdentity& identity)
-    : out_(out),
-      err_(err),
-      document_(json_object_new_object()),
-      variables_(json_object_new_array()),
-      categories_(json_object_new_array()),
-      settings_(json_object_new_array()) {
-  json_object* program = json_object_new_object();
-  json_object_object_add(program, "name", json_object_new_string("nevi_info"));
-  json_object_object_add(program, "version", json_object_new_string(NEVI_INFO_VERSION));
-  json_object_object_add(document_, "program", program);
-
-  json_object* library = json_object_new_object();
-  json_object_object_add(library, "version",
-                         identity.failedCall == nullptr ? jsonText(identity.versionLine) : nullptr);
+    : err_(err), json_(out) {
+  json_.beginObject();
+  json_.key("program");
+  json_.beginObject();
+  json_.key("name");
+  json_.string("nevi_info");
+  json_.key("version");
+  json_.string(NEVI_INFO_VERSION);
+  json_.endObject();
+  json_.key("library");
+  json_.beginObject();
+  json_.key("version");
+  json_.string(identity.failedCall == nullptr ? identity.versionLine : nullptr);
+  json_.key("mpi_version");
   char standard[32];
   std::snprintf(standard, sizeof standard, "%d.%d", identity.major, identity.minor);
-  json_object_object_add(
-      library, "mpi_version",
-      identity.failedCall == nullptr ? json_object_new_string(standard) : nullptr);
-  json_object_object_add(document_, "library", library);
+  json_.string(identity.failedCall == nullptr ? standard : nullptr);
+  json_.endObject();
+  json_.key("operation");
+  json_.string(operation);
+  json_.key("query");
+  json_.string(query);
+  json_.key("level");
+  json_.string(levelName(level));
+  if (identity.failedCall != nullptr) failure(identity.failedCall, identity.rc);
+}
 
-  json_object_object_add(document_, "operation", json_object_new_string(operation));
-  json_object_object_add(document_, "query", jsonText(query));
-  json_object_object_add(document_, "level", json_object_new_string(levelName(level)));
-  json_object_object_add(document_, "variables", variables_);
-  json_object_object_add(document_, "categories", categories_);
-  json_object_object_add(document_, "settings", settings_);
-  json_object_object_add(document_, "summary", nullptr);
-  json_object_object_add(document_, "error", nullptr);
-  if (identity.failedCall != nullptr) {
-    failure(identity.failedCall, identity.rc);
+JsonPrinter::~JsonPrinter() { std::free(errorMessage_); }
+
+bool JsonPrinter::openSection(Section section) {
+  static const char* const NAMES[SECTION_COUNT] = {"categories", "variables", "settings"};
+  if (openSection_ == section) return true;
+  // Every operation hands over its findings in the sections' order; an
+  // array that is closed already cannot take more.
+  if (section < nextSection_) return false;
+  if (openSection_ >= 0) {
+    json_.lineBreak();
+    json_.endArray();
+    openSection_ = -1;
+  }
+  for (; nextSection_ <= section; ++nextSection_) {
+    json_.lineBreak();
+    json_.key(NAMES[nextSection_], std::strlen(NAMES[nextSection_]));
+    json_.beginArray();
+    if (nextSection_ < section) json_.endArray();
+  }
+  openSection_ = section;
+  return true;
+}
+
+void JsonPrinter::closeSections() {
+  if (openSection_ >= 0) {
+    json_.lineBreak();
+    json_.endArray();
+    openSection_ = -1;
+  }
+  if (nextSection_ < SECTION_COUNT) {
+    openSection(static_cast<Section>(SECTION_COUNT - 1));
+    json_.endArray();
+    openSection_ = -1;
   }
 }
 
-JsonPrinter::~JsonPrinter() { json_object_put(document_); }
-
-void JsonPrinter::setError(const char* message, const char* call, int rc,
-                           json_object* suggestions) {
-  json_object* existing = nullptr;
-  if (json_object_object_get_ex(document_, "error", &existing) && existing != nullptr) {
-    json_object_put(suggestions);
-    return;
-  }
-  json_object* error = json_object_new_object();
-  json_object_object_add(error, "message", jsonText(message));
-  json_object_object_add(error, "call", call != nullptr ? json_object_new_string(call) : nullptr);
-  json_object_object_add(error, "code", json_object_new_int(rc));
-  json_object_object_add(error, "suggestions",
-                         suggestions != nullptr ? suggestions : json_object_new_array());
-  json_object_object_add(document_, "error", error);
-  if (firstFailure_ == 0) firstFailure_ = rc;
+void JsonPrinter::setError(const char* text, const char* call, int rc,
+                           const Suggestions* suggestions) {
+  if (haveError_) return;
+  haveError_ = true;
+  errorMessage_ = strdup(text != nullptr ? text : "out of memory");
+  errorCall_ = call;
+  errorCode_ = rc;
+  if (suggestions != nullptr) errorSuggestions_ = *suggestions;
 }
 
 void JsonPrinter::useMembership(const Membership& membership) {
   membership_ = &membership;
-  if (membership.failedCall != nullptr) {
-    char message[128];
-    std::snprintf(message, sizeof message, "%s failed with error %d", membership.failedCall,
-                  membership.rc);
-    setError(message, membership.failedCall, membership.rc, nullptr);
-  }
+  if (membership.failedCall != nullptr) failure(membership.failedCall, membership.rc);
 }
 
 void JsonPrinter::variable(const VariableRecord& record) {
-  json_object* v = json_object_new_object();
-  json_object_object_add(v, "name", jsonText(record.shownName));
-  json_object_object_add(v, "own_name", jsonText(record.info.name));
-  json_object_object_add(
-      v, "alias",
-      std::strcmp(record.shownName, record.info.name) != 0 ? jsonText(record.shownName) : nullptr);
-  json_object_object_add(v, "index", json_object_new_int(record.index));
-  json_object_object_add(v, "datatype", jsonText(datatypeName(record.info.datatype)));
+  if (!openSection(VARIABLES)) return;
+  json_.lineBreak();
+  json_.beginObject();
+  json_.key("name");
+  json_.string(record.shownName);
+  json_.key("own_name");
+  json_.string(record.info.name);
+  json_.key("alias");
+  json_.string(std::strcmp(record.shownName, record.info.name) != 0 ? record.shownName : nullptr);
+  json_.key("index");
+  json_.integer(record.index);
+  json_.key("datatype");
+  json_.string(datatypeName(record.info.datatype));
+  json_.key("default");
   char defaultValue[DESCRIPTION_BUFFER_SIZE];
-  json_object_object_add(v, "default",
-                         extractDefault(defaultValue, sizeof defaultValue, record.info.description,
-                                        record.info.descLen)
-                             ? jsonText(defaultValue)
-                             : nullptr);
-  json_object_object_add(v, "level", json_object_new_string(levelName(record.level)));
-  json_object_object_add(v, "verbosity", constantName(VERBOSITIES, record.info.verbosity));
-  json_object_object_add(v, "scope", constantName(SCOPES, record.info.scope));
-  json_object_object_add(v, "binding", constantName(BINDINGS, record.info.binding));
-  json_object_object_add(v, "value", valueOf(record));
-  json_object_object_add(
-      v, "value_text",
-      record.value.state == ValueState::READ ? textOf(printValue, record) : nullptr);
-  json_object_object_add(v, "value_error", valueErrorOf(record));
-  json_object_object_add(v, "enumeration", enumerationOf(record));
-
-  json_object* categories = json_object_new_array();
+  json_.string(extractDefault(defaultValue, sizeof defaultValue, record.info.description,
+                              record.info.descLen)
+                   ? defaultValue
+                   : nullptr);
+  json_.key("level");
+  json_.string(levelName(record.level));
+  json_.key("verbosity");
+  writeConstant(json_, VERBOSITIES, record.info.verbosity);
+  json_.key("scope");
+  writeConstant(json_, SCOPES, record.info.scope);
+  json_.key("binding");
+  writeConstant(json_, BINDINGS, record.info.binding);
+  json_.key("value");
+  writeValue(json_, record);
+  json_.key("value_text");
+  if (record.value.state == ValueState::READ) {
+    char buffer[VALUE_TEXT_BUFFER_SIZE];
+    json_.string(valueText(record, buffer));
+  } else {
+    json_.null();
+  }
+  json_.key("value_error");
+  writeValueError(json_, record.value);
+  json_.key("enumeration");
+  writeEnumeration(record.info.enumtype);
+  json_.key("categories");
+  json_.beginArray();
   if (membership_ != nullptr) {
     int count = 0;
     const int* indices = categoriesOf(*membership_, record.index, &count);
     for (int i = 0; i < count; ++i) {
       const char* name = membership_->categories[indices[i]].name;
-      if (name != nullptr) json_object_array_add(categories, jsonText(name));
+      if (name != nullptr) json_.string(name);
     }
   }
-  json_object_object_add(v, "categories", categories);
-  json_object_object_add(v, "description", jsonText(record.info.description));
-  json_object_array_add(variables_, v);
+  json_.endArray();
+  json_.key("description");
+  json_.string(record.info.description);
+  json_.endObject();
 
   const VariableValue& value = record.value;
-  if (value.state == ValueState::IMPOSSIBLE || value.failedCall != nullptr) {
-    json_object* message = valueErrorOf(record);
-    if (value.state == ValueState::READ) {
-      char text[128];
-      std::snprintf(text, sizeof text, "%s failed with error %d", value.failedCall, value.rc);
-      json_object_put(message);
-      message = json_object_new_string(text);
-    }
-    setError(json_object_get_string(message),
-             value.state == ValueState::IMPOSSIBLE ? "MPI_T_cvar_handle_alloc" : value.failedCall,
-             value.state == ValueState::IMPOSSIBLE ? -1 : value.rc, nullptr);
-    json_object_put(message);
+  if (value.state == ValueState::IMPOSSIBLE) {
+    char* text = message("MPI_T_cvar_handle_alloc reported an impossible count: %d", value.count);
+    setError(text, "MPI_T_cvar_handle_alloc", -1, nullptr);
+    std::free(text);
+  } else if (value.failedCall != nullptr) {
+    failure(value.failedCall, value.rc);
   }
 }
 
-void JsonPrinter::addCategory(const CategoryInfo& info) {
-  json_object* c = json_object_new_object();
-  json_object_object_add(c, "index", json_object_new_int(info.index));
-  json_object_object_add(c, "name", jsonText(info.name));
-  json_object_object_add(c, "description", jsonText(info.description));
-  json_object* variables = json_object_new_array();
-  json_object* subcategories = json_object_new_array();
-  if (membership_ != nullptr && info.index >= 0 && info.index < membership_->categoryCount) {
-    const CategoryRecord& record = membership_->categories[info.index];
-    for (int i = 0; i < record.variableCount; ++i) {
-      const int v = record.variables[i];
-      const bool named = membership_->variableNames != nullptr && v >= 0 &&
-                         v < membership_->variableCount && membership_->variableNames[v] != nullptr;
-      json_object_array_add(variables, named ? jsonText(membership_->variableNames[v]) : nullptr);
-    }
-    for (int i = 0; i < record.subcategoryCount; ++i) {
-      const int s = record.subcategories[i];
-      const bool named =
-          s >= 0 && s < membership_->categoryCount && membership_->categories[s].name != nullptr;
-      json_object_array_add(subcategories,
-                            named ? jsonText(membership_->categories[s].name) : nullptr);
-    }
+void JsonPrinter::writeEnumeration(MPI_T_enum enumtype) {
+  if (enumtype == MPI_T_ENUM_NULL) {
+    json_.null();
+    return;
   }
-  json_object_object_add(c, "variables", variables);
-  json_object_object_add(c, "subcategories", subcategories);
-  json_object_array_add(categories_, c);
+  char name[NAME_BUFFER_SIZE];
+  int count = 0;
+  const int rc = readEnumeration(enumtype, name, &count);
+  json_.beginObject();
+  json_.key("name");
+  json_.string(rc == 0 ? name : nullptr);
+  json_.key("items");
+  json_.beginArray();
+  for (int item = 0; rc == 0 && item < count && item < MAX_ENUMERATION_ITEMS; ++item) {
+    int itemValue = 0;
+    if (const int itemRc = readEnumerationItem(enumtype, item, &itemValue, name); itemRc != 0) {
+      failure("MPI_T_enum_get_item", itemRc);
+      break;
+    }
+    json_.beginObject();
+    json_.key("name");
+    json_.string(name);
+    json_.key("value");
+    json_.integer(itemValue);
+    json_.endObject();
+  }
+  json_.endArray();
+  json_.endObject();
+  if (rc != 0) failure("MPI_T_enum_get_info", rc);
+}
+
+void JsonPrinter::addCategory(const CategoryInfo& info) {
+  if (!openSection(CATEGORIES)) return;
+  json_.lineBreak();
+  json_.beginObject();
+  json_.key("index");
+  json_.integer(info.index);
+  json_.key("name");
+  json_.string(info.name);
+  json_.key("description");
+  json_.string(info.description);
+  const CategoryRecord* record =
+      membership_ != nullptr && info.index >= 0 && info.index < membership_->categoryCount
+          ? &membership_->categories[info.index]
+          : nullptr;
+  json_.key("variables");
+  json_.beginArray();
+  for (int i = 0; record != nullptr && i < record->variableCount; ++i) {
+    const int v = record->variables[i];
+    const bool named = membership_->variableNames != nullptr && v >= 0 &&
+                       v < membership_->variableCount && membership_->variableNames[v] != nullptr;
+    json_.string(named ? membership_->variableNames[v] : nullptr);
+  }
+  json_.endArray();
+  json_.key("subcategories");
+  json_.beginArray();
+  for (int i = 0; record != nullptr && i < record->subcategoryCount; ++i) {
+    const int s = record->subcategories[i];
+    const bool named =
+        s >= 0 && s < membership_->categoryCount && membership_->categories[s].name != nullptr;
+    json_.string(named ? membership_->categories[s].name : nullptr);
+  }
+  json_.endArray();
+  json_.endObject();
 }
 
 void JsonPrinter::categoryName(const CategoryInfo& info) { addCategory(info); }
@@ -309,85 +361,67 @@ void JsonPrinter::categoryFrame(const CategoryInfo& info) { addCategory(info); }
 
 void JsonPrinter::notFound(const char* kind, const char* name, int rc,
                            const Suggestions* suggestions) {
-  char* message = nullptr;
-  size_t size = 0;
-  std::FILE* stream = open_memstream(&message, &size);
-  if (stream != nullptr) {
-    std::fprintf(stream, "Didn't find \"%s\" %s", name, kind);
-    std::fclose(stream);
-  }
-  json_object* names = json_object_new_array();
-  for (int i = 0; suggestions != nullptr && i < suggestions->count; ++i) {
-    json_object_array_add(names, jsonText(suggestions->names[i]));
-  }
-  setError(message != nullptr ? message : "not found", nullptr, rc, names);
-  std::free(message);
+  char* text = message("Didn't find \"%s\" %s", name, kind);
+  setError(text, nullptr, rc, suggestions);
+  std::free(text);
 }
 
 void JsonPrinter::noMatch(const char* word, int above, const char* option) {
-  char* message = nullptr;
-  size_t size = 0;
-  std::FILE* stream = open_memstream(&message, &size);
-  if (stream != nullptr) {
-    if (above == 0) {
-      std::fprintf(stream, "No variable matches \"%s\"", word);
-    } else {
-      std::fprintf(stream, "No variable matches \"%s\" at this level; %d %s with %s", word, above,
-                   above == 1 ? "matches" : "match", option);
-    }
-    std::fclose(stream);
-  }
-  setError(message != nullptr ? message : "no match", nullptr, -1, nullptr);
-  std::free(message);
+  char* text = above == 0 ? message("No variable matches \"%s\"", word)
+                          : message("No variable matches \"%s\" at this level; %d %s with %s", word,
+                                    above, above == 1 ? "matches" : "match", option);
+  setError(text, nullptr, -1, nullptr);
+  std::free(text);
 }
 
 void JsonPrinter::failure(const char* call, int rc) {
-  char message[128];
-  std::snprintf(message, sizeof message, "%s failed with error %d", call, rc);
-  setError(message, call, rc, nullptr);
+  char* text = message("%s failed with error %d", call, rc);
+  setError(text, call, rc, nullptr);
+  std::free(text);
 }
 
 void JsonPrinter::setting(const SettingReport& report) {
   static const char* const WORDS[] = {"ok", "ignored", "unknown", "conflict", "unverified"};
-  json_object* s = json_object_new_object();
-  json_object_object_add(s, "status",
-                         json_object_new_string(WORDS[static_cast<int>(report.status)]));
-  json_object_object_add(s, "name", jsonText(report.name));
-  json_object_object_add(s, "value", jsonText(report.value));
-  json_object_object_add(s, "variable", jsonText(report.variable));
-  json_object_object_add(s, "held", jsonText(report.held));
-  json_object_object_add(s, "reason", jsonText(report.reason));
-  json_object* conflict = nullptr;
+  if (!openSection(SETTINGS)) return;
+  json_.lineBreak();
+  json_.beginObject();
+  json_.key("status");
+  json_.string(WORDS[static_cast<int>(report.status)]);
+  json_.key("name");
+  json_.string(report.name);
+  json_.key("value");
+  json_.string(report.value);
+  json_.key("variable");
+  json_.string(report.variable);
+  json_.key("held");
+  json_.string(report.held);
+  json_.key("reason");
+  json_.string(report.reason);
+  json_.key("conflict");
   if (report.conflictName != nullptr) {
-    conflict = json_object_new_object();
-    json_object_object_add(conflict, "name", jsonText(report.conflictName));
-    json_object_object_add(conflict, "value", jsonText(report.conflictValue));
+    json_.beginObject();
+    json_.key("name");
+    json_.string(report.conflictName);
+    json_.key("value");
+    json_.string(report.conflictValue);
+    json_.endObject();
+  } else {
+    json_.null();
   }
-  json_object_object_add(s, "conflict", conflict);
-  json_object* suggestions = json_object_new_array();
+  json_.key("suggestions");
+  json_.beginArray();
   for (int i = 0; report.suggestions != nullptr && i < report.suggestions->count; ++i) {
-    char* text = nullptr;
-    size_t size = 0;
-    std::FILE* stream = open_memstream(&text, &size);
-    if (stream == nullptr) continue;
-    std::fprintf(stream, "%s%s", report.prefix, report.suggestions->names[i]);
-    std::fclose(stream);
-    json_object_array_add(suggestions, jsonText(text));
+    char* text = message("%s%s", report.prefix, report.suggestions->names[i]);
+    json_.string(text);
     std::free(text);
   }
-  json_object_object_add(s, "suggestions", suggestions);
-  json_object_array_add(settings_, s);
+  json_.endArray();
+  json_.endObject();
 }
 
 void JsonPrinter::settingsSummary(const SettingCounts& counts) {
-  json_object* summary = json_object_new_object();
-  json_object_object_add(summary, "settings", json_object_new_int(counts.total));
-  json_object_object_add(summary, "ok", json_object_new_int(counts.ok));
-  json_object_object_add(summary, "ignored", json_object_new_int(counts.ignored));
-  json_object_object_add(summary, "unknown", json_object_new_int(counts.unknown));
-  json_object_object_add(summary, "conflict", json_object_new_int(counts.conflict));
-  json_object_object_add(summary, "unverified", json_object_new_int(counts.unverified));
-  json_object_object_add(document_, "summary", summary);
+  haveSummary_ = true;
+  summary_ = counts;
 }
 
 void JsonPrinter::version(const char* libraryVersion, int major, int minor) {
@@ -398,10 +432,49 @@ void JsonPrinter::version(const char* libraryVersion, int major, int minor) {
 }
 
 int JsonPrinter::finish(int rc) {
-  if (writeJson(out_, document_) != 0) {
-    std::fprintf(err_, "nevi_info: cannot write the JSON document\n");
+  closeSections();
+  json_.lineBreak();
+  json_.key("summary");
+  if (haveSummary_) {
+    json_.beginObject();
+    const struct {
+      const char* name;
+      int count;
+    } counts[] = {{"settings", summary_.total},    {"ok", summary_.ok},
+                  {"ignored", summary_.ignored},   {"unknown", summary_.unknown},
+                  {"conflict", summary_.conflict}, {"unverified", summary_.unverified}};
+    for (const auto& count : counts) {
+      json_.key(count.name, std::strlen(count.name));
+      json_.integer(count.count);
+    }
+    json_.endObject();
+  } else {
+    json_.null();
+  }
+  json_.lineBreak();
+  json_.key("error");
+  if (haveError_) {
+    json_.beginObject();
+    json_.key("message");
+    json_.string(errorMessage_);
+    json_.key("call");
+    json_.string(errorCall_);
+    json_.key("code");
+    json_.integer(errorCode_);
+    json_.key("suggestions");
+    json_.beginArray();
+    for (int i = 0; i < errorSuggestions_.count; ++i) json_.string(errorSuggestions_.names[i]);
+    json_.endArray();
+    json_.endObject();
+  } else {
+    json_.null();
+  }
+  json_.endObject();
+  json_.flush();
+  if (!json_.ok()) {
+    std::fprintf(err_, "nevi_info: out of memory while writing the JSON document\n");
     return rc != 0 ? rc : 1;
   }
   if (rc != 0) return rc;
-  return firstFailure_;
+  return haveError_ ? errorCode_ : 0;
 }

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <json-c/json.h>
-
 #include <cstdio>
 
 #include "nevi_info/identity/identity.h"
+#include "nevi_info/json/json.h"
 #include "nevi_info/output/printer.h"
 
-/// Everything one run found, as one JSON document on `out`, written by
-/// `finish` whatever happened: what was read before a failure stays in it,
-/// and the failure is its "error" member. The members are described by
-/// nevi_info.schema.json; their names are stable.
+/// Everything one run found, as one JSON document on `out`, written as the
+/// run goes and closed by `finish` whatever happened: what was read before a
+/// failure stays in it, and the failure is its "error" member. The members
+/// are described by nevi_info.schema.json; their names are stable.
 class JsonPrinter final : public Printer {
  public:
   /// `operation` names what the run does ("list", "lookup", "find",
@@ -41,15 +40,25 @@ class JsonPrinter final : public Printer {
   int finish(int rc) override;
 
  private:
-  void setError(const char* message, const char* call, int rc, json_object* suggestions);
-  void addCategory(const CategoryInfo& info);
+  // The arrays of the document, in the order they are written.
+  enum Section { CATEGORIES, VARIABLES, SETTINGS, SECTION_COUNT };
 
-  std::FILE* out_;
+  bool openSection(Section section);
+  void closeSections();
+  void setError(const char* message, const char* call, int rc, const Suggestions* suggestions);
+  void addCategory(const CategoryInfo& info);
+  void writeEnumeration(MPI_T_enum enumtype);
+
   std::FILE* err_;
-  json_object* document_;
-  json_object* variables_;
-  json_object* categories_;
-  json_object* settings_;
+  JsonWriter json_;
   const Membership* membership_ = nullptr;
-  int firstFailure_ = 0;
+  int openSection_ = -1;
+  int nextSection_ = 0;
+  bool haveSummary_ = false;
+  SettingCounts summary_{};
+  bool haveError_ = false;
+  char* errorMessage_ = nullptr;
+  const char* errorCall_ = nullptr;
+  int errorCode_ = 0;
+  Suggestions errorSuggestions_{};
 };

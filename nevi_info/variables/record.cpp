@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "nevi_info/json/json.h"
 #include "nevi_info/markup/tags.h"
 
 namespace {
@@ -69,54 +70,45 @@ int readRecordValue(VariableRecord* record) {
   return findItemName(record->info.enumtype, number, record->itemName, &record->value);
 }
 
-void printShortestReal(std::FILE* stream, double number) {
-  char text[64];
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(text, sizeof text, "%.*g", precision, number);
-    if (std::strtod(text, nullptr) == number) break;
-  }
-  std::fputs(text, stream);
-}
-
-void printValue(std::FILE* stream, const VariableRecord& record) {
+const char* valueText(const VariableRecord& record, char* buffer) {
   const VariableValue& value = record.value;
   switch (value.state) {
     case ValueState::PER_OBJECT:
-      std::fputs("(per object)", stream);
-      return;
+      return "(per object)";
     case ValueState::UNKNOWN_TYPE:
-      std::fputs("(unknown datatype)", stream);
-      return;
+      return "(unknown datatype)";
     case ValueState::READ:
       break;
     default:
-      std::fputs("(unreadable)", stream);
-      return;
+      return "(unreadable)";
   }
-  if (record.itemName[0] != '\0') {
-    std::fputs(record.itemName, stream);
-    return;
-  }
+  if (record.itemName[0] != '\0') return record.itemName;
   const ElementKind kind = elementKind(record.info.datatype);
-  if (kind == ElementKind::TEXT) {
-    std::fputs(value.text, stream);
-    return;
-  }
+  if (kind == ElementKind::TEXT) return value.text;
+  char* end = buffer;
   for (int i = 0; i < value.count; ++i) {
-    if (i > 0) std::fputc(',', stream);
+    if (i > 0) *end++ = ',';
     switch (kind) {
       case ElementKind::SIGNED:
-        std::fprintf(stream, "%lld", value.integers[i]);
+        end += std::sprintf(end, "%lld", value.integers[i]);
         break;
       case ElementKind::UNSIGNED:
-        std::fprintf(stream, "%llu", value.unsignedIntegers[i]);
+        end += std::sprintf(end, "%llu", value.unsignedIntegers[i]);
         break;
       case ElementKind::REAL:
-        printShortestReal(stream, value.reals[i]);
+        formatShortestReal(value.reals[i], end);
+        end += std::strlen(end);
         break;
       default:
-        std::fputs(value.booleans[i] != 0 ? "true" : "false", stream);
+        end = stpcpy(end, value.booleans[i] != 0 ? "true" : "false");
         break;
     }
   }
+  *end = '\0';
+  return buffer;
+}
+
+void printValue(std::FILE* stream, const VariableRecord& record) {
+  char buffer[VALUE_TEXT_BUFFER_SIZE];
+  std::fputs(valueText(record, buffer), stream);
 }

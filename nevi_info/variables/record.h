@@ -30,15 +30,19 @@ int readVariableRecord(int index, VariableRecord* record);
 /// or the first failure (the failed call is kept in `record->value`).
 int readRecordValue(VariableRecord* record);
 
+/// Room for the text of any value that is not itself a text: every element
+/// and a separator.
+constexpr int VALUE_TEXT_BUFFER_SIZE = MAX_VALUE_ELEMENTS * 32;
+
+/// The value's text, as printValue writes it; it lives in `buffer`
+/// (VALUE_TEXT_BUFFER_SIZE bytes) or in the record.
+const char* valueText(const VariableRecord& record, char* buffer);
+
 /// Writes the value's text: integers in decimal, reals in the shortest form
 /// that reads back the same, booleans as true/false, a text as held, an
 /// enumeration item by its name; several elements separated by ",".
 /// "(per object)" and "(unreadable)" when there is nothing to show.
 void printValue(std::FILE* stream, const VariableRecord& record);
-
-/// Writes `number` in the shortest "%g" form that reads back to the same
-/// double.
-void printShortestReal(std::FILE* stream, double number);
 
 /// Whether a variable needing `required` is shown at the current `level`.
 bool shownAt(Level level, Level required);

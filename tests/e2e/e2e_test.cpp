@@ -27,6 +27,7 @@ using nevi_test::visibleEscapes;
 struct Case {
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> env;
+  bool cleanEnv = false;
   std::string catalog, out, err;
   std::optional<int> status;
   std::optional<std::vector<std::string>> calls;
@@ -61,7 +62,9 @@ bool isMarker(const std::string& line) { return line.starts_with("--- "); }
 
 // A case file: comment lines ('#'), an optional `args:` line (words in
 // C-escape notation, "" for an empty argument), any number of
-// `env: NAME=VALUE` lines, then sections, each opened by a marker line
+// `env: NAME=VALUE` lines, an optional `clean-env` line (the program starts
+// from an empty environment: only the env: lines and the fake's catalog and
+// log, none of the test runner's variables), then sections, each opened by a marker line
 // "--- NAME" and holding every line up to the next marker, newlines included:
 // catalog (the fake's catalog), stdout, stderr (absent: empty), status
 // (required), calls (optional: the exact call record). "--- stdout -n" or
@@ -83,13 +86,15 @@ Case parseCase(const fs::path& path) {
         sawArgs = true;
         for (const auto& token : nevi_test::tokenize(line.substr(5)))
           result.args.push_back(token.text);
+      } else if (line == "clean-env") {
+        result.cleanEnv = true;
       } else if (line.starts_with("env:")) {
         const auto tokens = nevi_test::tokenize(line.substr(4));
         const size_t eq = tokens.size() == 1 ? tokens[0].text.find('=') : std::string::npos;
         if (eq == std::string::npos || eq == 0) throw error("expected env: NAME=VALUE");
         result.env.emplace_back(tokens[0].text.substr(0, eq), tokens[0].text.substr(eq + 1));
       } else {
-        throw error("expected a comment, args:, env: or a --- section");
+        throw error("expected a comment, args:, env:, clean-env or a --- section");
       }
     } catch (const nevi_test::EscapeError& escape) {
       throw error(escape.what());
@@ -189,7 +194,8 @@ TEST_P(E2E, Case) {
   env.emplace_back("NEVI_FAKE_CATALOG", catalog.string());
   env.emplace_back("NEVI_FAKE_LOG", log.string());
 
-  const nevi_test::ProgramResult r = nevi_test::runProgram(NEVI_INFO_FAKE_PATH, c.args, env);
+  const nevi_test::ProgramResult r =
+      nevi_test::runProgram(NEVI_INFO_FAKE_PATH, c.args, env, "", !c.cleanEnv);
   const std::vector<std::string> calls = splitLines(readFile(log));
 
   SCOPED_TRACE(casePath.string());

@@ -38,7 +38,7 @@ void makePipe(Fd& readEnd, Fd& writeEnd) {
 }
 
 std::vector<std::string> childEnvironment(
-    const std::vector<std::pair<std::string, std::string>>& env) {
+    const std::vector<std::pair<std::string, std::string>>& env, bool inherit) {
   const auto overridden = [&](std::string_view entry) {
     const std::string_view name = entry.substr(0, entry.find('='));
     if (name == "NEVI_INFO_SHOW_HIDDEN") return true;
@@ -47,8 +47,10 @@ std::vector<std::string> childEnvironment(
     return false;
   };
   std::vector<std::string> result;
-  for (char** entry = environ; *entry != nullptr; ++entry)
-    if (!overridden(*entry)) result.emplace_back(*entry);
+  if (inherit) {
+    for (char** entry = environ; *entry != nullptr; ++entry)
+      if (!overridden(*entry)) result.emplace_back(*entry);
+  }
   // A later pair for the same name wins.
   for (const auto& [key, value] : env) {
     std::erase_if(result, [&](const std::string& entry) { return entry.rfind(key + "=", 0) == 0; });
@@ -91,10 +93,10 @@ void drain(Fd& outPipe, Fd& errPipe, std::string& out, std::string& err) {
 
 ProgramResult runProgram(const std::string& path, const std::vector<std::string>& args,
                          const std::vector<std::pair<std::string, std::string>>& env,
-                         const std::string& stdoutPath) {
+                         const std::string& stdoutPath, bool inheritEnvironment) {
   std::vector<std::string> argvTexts{path};
   argvTexts.insert(argvTexts.end(), args.begin(), args.end());
-  std::vector<std::string> envTexts = childEnvironment(env);
+  std::vector<std::string> envTexts = childEnvironment(env, inheritEnvironment);
   std::vector<char*> argv = pointers(argvTexts);
   std::vector<char*> envp = pointers(envTexts);
 

@@ -20,10 +20,12 @@ struct ProgramResult {
 /// NEVI_INFO_SHOW_HIDDEN is removed unless `env` sets it, so the environment
 /// of whoever runs the tests cannot change what the program shows. Standard
 /// input is /dev/null. A later pair of `env` overrides an earlier one. When `stdoutPath` is not
-/// empty, standard output goes to that file (for example /dev/full) and `out` stays empty. Throws
-/// std::system_error when the program cannot be started.
+/// empty, standard output goes to that file (for example /dev/full) and `out` stays empty. When
+/// `inheritEnvironment` is false the child gets `env` alone and nothing of the caller's, for runs
+/// that read every variable they are given. Throws std::system_error when the program cannot be
+/// started.
 ProgramResult runProgram(const std::string& path, const std::vector<std::string>& args,
                          const std::vector<std::pair<std::string, std::string>>& env = {},
-                         const std::string& stdoutPath = "");
+                         const std::string& stdoutPath = "", bool inheritEnvironment = true);
 
 }  // namespace nevi_test

@@ -116,6 +116,15 @@ TEST(RunProgram, SetsTheEnvironmentAndHidesTheCallersOverride) {
   ::unsetenv("NEVI_TEST_INHERITED");
 }
 
+TEST(RunProgram, StartsFromAnEmptyEnvironmentWhenAsked) {
+  ::setenv("NEVI_TEST_INHERITED", "kept", 1);
+  const ProgramResult r =
+      runProgram("/bin/sh", {"-c", "printf '%s|%s' \"${NEVI_TEST_INHERITED-unset}\" \"$X\""},
+                 {{"X", "given"}}, "", /*inheritEnvironment=*/false);
+  EXPECT_EQ(r.out, "unset|given");
+  ::unsetenv("NEVI_TEST_INHERITED");
+}
+
 TEST(RunProgram, RedirectsStandardOutputToAFile) {
   const std::string path = ::testing::TempDir() + "nevi_run_program_out";
   const ProgramResult r = sh("echo to-file; echo to-err >&2", {}, {}, path);

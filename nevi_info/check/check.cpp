@@ -107,23 +107,34 @@ int compareDeclared(const void* a, const void* b) {
   return std::strcmp(static_cast<const Declared*>(a)->name, static_cast<const Declared*>(b)->name);
 }
 
-// Every variable's own name, sorted for lookup.
-int readDeclared(Owned<Declared>* declared, int* count) {
-  if (const int rc = countVariables(count); rc != 0) return rc;
-  if (*count < 0) *count = 0;
-  declared->reset(
-      static_cast<Declared*>(std::calloc(static_cast<size_t>(*count) + 1, sizeof(Declared))));
-  if (*declared == nullptr) return -1;
+// Every variable's own name, sorted for lookup. On a failure `failedCall`
+// names the call and `count` is how many names are held.
+int readDeclared(Owned<Declared>* declared, int* count, const char** failedCall) {
+  int declaredCount = 0;
+  *count = 0;
+  if (const int rc = countVariables(&declaredCount); rc != 0) {
+    *failedCall = "MPI_T_cvar_get_num";
+    return rc;
+  }
+  declaredCount = std::max(declaredCount, 0);
+  declared->reset(static_cast<Declared*>(
+      std::calloc(static_cast<size_t>(declaredCount) + 1, sizeof(Declared))));
+  if (*declared == nullptr) {
+    *failedCall = "malloc";
+    return -1;
+  }
   VariableInfo info;
   int kept = 0;
-  for (int index = 0; index < *count; ++index) {
+  for (int index = 0; index < declaredCount; ++index) {
     if (const int rc = readVariable(index, &info); rc != 0) {
       *count = kept;
+      *failedCall = "MPI_T_cvar_get_info";
       return rc;
     }
     char* name = strdup(info.name);
     if (name == nullptr) {
       *count = kept;
+      *failedCall = "malloc";
       return -1;
     }
     declared->get()[kept++] = {name, index};
@@ -453,10 +464,14 @@ int checkEnvironment(Printer& printer, const char* const* environment) {
   Check check{};
   check.family = libraryFamily();
   ToolSession session;
-  int rc = readDeclared(&check.declared, &check.declaredCount);
-  if (rc == 0 && !collectSettings(&check, environment)) rc = -1;
+  const char* failedCall = nullptr;
+  int rc = readDeclared(&check.declared, &check.declaredCount, &failedCall);
+  if (rc == 0 && !collectSettings(&check, environment)) {
+    failedCall = "malloc";
+    rc = -1;
+  }
   if (rc != 0) {
-    printer.failure(rc == -1 ? "malloc" : "MPI_T_cvar_get_info", rc);
+    printer.failure(failedCall, rc);
     releaseCheck(&check);
     return rc;
   }

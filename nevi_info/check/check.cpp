@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -219,7 +220,9 @@ int integerReadings(const char* text, long long readings[3]) {
       default:
         break;
     }
-    if (*end == '\0') readings[count++] = number * multiplier;
+    // A size beyond what a long long holds cannot be what the library read.
+    const bool fits = number <= LLONG_MAX / multiplier && number >= LLONG_MIN / multiplier;
+    if (*end == '\0' && fits) readings[count++] = number * multiplier;
   }
   errno = 0;
   number = std::strtoll(text, &end, 0);

@@ -270,7 +270,11 @@ Verdict judgeValue(const char* text, const VariableRecord& record) {
       char* end = nullptr;
       const double number = std::strtod(text, &end);
       if (end == text || *end != '\0') return Verdict::NOT_TAKEN;
-      return number == value.reals[0] ? Verdict::TAKEN : Verdict::NOT_TAKEN;
+      // A float holds the setting rounded to float: 0.1 is taken as 0.1f.
+      const bool same = record.info.datatype == MPI_FLOAT
+                            ? static_cast<float>(number) == static_cast<float>(value.reals[0])
+                            : number == value.reals[0];
+      return same ? Verdict::TAKEN : Verdict::NOT_TAKEN;
     }
     default:
       return Verdict::CANNOT_TELL;

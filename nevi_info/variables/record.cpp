@@ -69,11 +69,12 @@ int readRecordValue(VariableRecord* record) {
   return findItemName(record->info.enumtype, number, record->itemName, &record->value);
 }
 
-void printShortestReal(std::FILE* stream, double number) {
+void printShortestReal(std::FILE* stream, double number, bool asFloat) {
   char text[64];
   for (int precision = 1; precision <= 17; ++precision) {
     std::snprintf(text, sizeof text, "%.*g", precision, number);
-    if (std::strtod(text, nullptr) == number) break;
+    const double back = std::strtod(text, nullptr);
+    if (asFloat ? static_cast<float>(back) == static_cast<float>(number) : back == number) break;
   }
   std::fputs(text, stream);
 }
@@ -112,7 +113,7 @@ void printValue(std::FILE* stream, const VariableRecord& record) {
         std::fprintf(stream, "%llu", value.unsignedIntegers[i]);
         break;
       case ElementKind::REAL:
-        printShortestReal(stream, value.reals[i]);
+        printShortestReal(stream, value.reals[i], record.info.datatype == MPI_FLOAT);
         break;
       default:
         std::fputs(value.booleans[i] != 0 ? "true" : "false", stream);

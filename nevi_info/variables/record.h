@@ -37,8 +37,9 @@ int readRecordValue(VariableRecord* record);
 void printValue(std::FILE* stream, const VariableRecord& record);
 
 /// Writes `number` in the shortest "%g" form that reads back to the same
-/// double.
-void printShortestReal(std::FILE* stream, double number);
+/// double, or to the same float when `asFloat` is set (a float's 0.1 is
+/// written 0.1, not as the double it widens to).
+void printShortestReal(std::FILE* stream, double number, bool asFloat);
 
 /// Whether a variable needing `required` is shown at the current `level`.
 bool shownAt(Level level, Level required);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -107,23 +108,34 @@ int compareDeclared(const void* a, const void* b) {
   return std::strcmp(static_cast<const Declared*>(a)->name, static_cast<const Declared*>(b)->name);
 }
 
-// Every variable's own name, sorted for lookup.
-int readDeclared(Owned<Declared>* declared, int* count) {
-  if (const int rc = countVariables(count); rc != 0) return rc;
-  if (*count < 0) *count = 0;
-  declared->reset(
-      static_cast<Declared*>(std::calloc(static_cast<size_t>(*count) + 1, sizeof(Declared))));
-  if (*declared == nullptr) return -1;
+// Every variable's own name, sorted for lookup. On a failure `failedCall`
+// names the call and `count` is how many names are held.
+int readDeclared(Owned<Declared>* declared, int* count, const char** failedCall) {
+  int declaredCount = 0;
+  *count = 0;
+  if (const int rc = countVariables(&declaredCount); rc != 0) {
+    *failedCall = "MPI_T_cvar_get_num";
+    return rc;
+  }
+  declaredCount = std::max(declaredCount, 0);
+  declared->reset(static_cast<Declared*>(
+      std::calloc(static_cast<size_t>(declaredCount) + 1, sizeof(Declared))));
+  if (*declared == nullptr) {
+    *failedCall = "malloc";
+    return -1;
+  }
   VariableInfo info;
   int kept = 0;
-  for (int index = 0; index < *count; ++index) {
+  for (int index = 0; index < declaredCount; ++index) {
     if (const int rc = readVariable(index, &info); rc != 0) {
       *count = kept;
+      *failedCall = "MPI_T_cvar_get_info";
       return rc;
     }
     char* name = strdup(info.name);
     if (name == nullptr) {
       *count = kept;
+      *failedCall = "malloc";
       return -1;
     }
     declared->get()[kept++] = {name, index};
@@ -182,15 +194,41 @@ int booleanWord(const char* text) {
   return -1;
 }
 
-// The numbers a library could have read from `text`: decimal with an
-// optional k, m or g multiplier (Open MPI takes 64k as 65536), the C
-// reading of the digits (a leading 0x or 0), and a boolean word as 1 or 0.
-int integerReadings(const char* text, long long readings[3]) {
+// Reads the leading number of `text` in `base` as strtoll does, or as
+// strtoull does for an unsigned variable (so values past LLONG_MAX, and -1
+// as the largest, read as the library reads them), into the bit pattern the
+// variable's value is compared by. False when there are no digits or they
+// overflow.
+bool readNumber(const char* text, int base, bool asUnsigned, unsigned long long* bits, char** end) {
+  errno = 0;
+  *bits = asUnsigned ? std::strtoull(text, end, base)
+                     : static_cast<unsigned long long>(std::strtoll(text, end, base));
+  return *end != text && errno == 0;
+}
+
+// Multiplies `bits` by `multiplier` when the product fits the variable's
+// type: a size beyond it cannot be what the library read.
+bool scaleNumber(unsigned long long* bits, long long multiplier, bool asUnsigned) {
+  if (asUnsigned) {
+    if (*bits > ULLONG_MAX / static_cast<unsigned long long>(multiplier)) return false;
+    *bits *= static_cast<unsigned long long>(multiplier);
+    return true;
+  }
+  const long long number = static_cast<long long>(*bits);
+  if (number > LLONG_MAX / multiplier || number < LLONG_MIN / multiplier) return false;
+  *bits = static_cast<unsigned long long>(number * multiplier);
+  return true;
+}
+
+// The numbers a library could have read from `text`, as bit patterns:
+// decimal with an optional k, m or g multiplier (Open MPI takes 64k as
+// 65536), the C reading of the digits (a leading 0x or 0), and a boolean
+// word as 1 or 0.
+int integerReadings(const char* text, bool asUnsigned, long long readings[3]) {
   int count = 0;
   char* end = nullptr;
-  errno = 0;
-  long long number = std::strtoll(text, &end, 10);
-  if (end != text && errno == 0) {
+  unsigned long long bits = 0;
+  if (readNumber(text, 10, asUnsigned, &bits, &end)) {
     long long multiplier = 1;
     switch (lower(*end)) {
       case 'k':
@@ -208,11 +246,13 @@ int integerReadings(const char* text, long long readings[3]) {
       default:
         break;
     }
-    if (*end == '\0') readings[count++] = number * multiplier;
+    if (*end == '\0' && scaleNumber(&bits, multiplier, asUnsigned)) {
+      readings[count++] = static_cast<long long>(bits);
+    }
   }
-  errno = 0;
-  number = std::strtoll(text, &end, 0);
-  if (end != text && *end == '\0' && errno == 0) readings[count++] = number;
+  if (readNumber(text, 0, asUnsigned, &bits, &end) && *end == '\0') {
+    readings[count++] = static_cast<long long>(bits);
+  }
   const int word = booleanWord(text);
   if (word >= 0) readings[count++] = word;
   return count;
@@ -220,9 +260,9 @@ int integerReadings(const char* text, long long readings[3]) {
 
 enum class Verdict { TAKEN, NOT_TAKEN, CANNOT_TELL };
 
-Verdict judgeInteger(const char* text, long long held) {
+Verdict judgeInteger(const char* text, bool asUnsigned, long long held) {
   long long readings[3];
-  const int count = integerReadings(text, readings);
+  const int count = integerReadings(text, asUnsigned, readings);
   for (int i = 0; i < count; ++i) {
     if (readings[i] == held) return Verdict::TAKEN;
   }
@@ -240,12 +280,12 @@ Verdict judgeValue(const char* text, const VariableRecord& record) {
   if (record.itemName[0] != '\0' && sameWord(text, record.itemName)) return Verdict::TAKEN;
   switch (kind) {
     case ElementKind::SIGNED:
-      return judgeInteger(text, value.integers[0]);
+      return judgeInteger(text, false, value.integers[0]);
     case ElementKind::UNSIGNED:
-      return judgeInteger(text, static_cast<long long>(value.unsignedIntegers[0]));
+      return judgeInteger(text, true, static_cast<long long>(value.unsignedIntegers[0]));
     case ElementKind::BOOLEAN: {
       long long readings[3];
-      const int count = integerReadings(text, readings);
+      const int count = integerReadings(text, false, readings);
       const bool held = value.booleans[0] != 0;
       for (int i = 0; i < count; ++i) {
         if ((readings[i] != 0) == held) return Verdict::TAKEN;
@@ -256,7 +296,11 @@ Verdict judgeValue(const char* text, const VariableRecord& record) {
       char* end = nullptr;
       const double number = std::strtod(text, &end);
       if (end == text || *end != '\0') return Verdict::NOT_TAKEN;
-      return number == value.reals[0] ? Verdict::TAKEN : Verdict::NOT_TAKEN;
+      // A float holds the setting rounded to float: 0.1 is taken as 0.1f.
+      const bool same = record.info.datatype == MPI_FLOAT
+                            ? static_cast<float>(number) == static_cast<float>(value.reals[0])
+                            : number == value.reals[0];
+      return same ? Verdict::TAKEN : Verdict::NOT_TAKEN;
     }
     default:
       return Verdict::CANNOT_TELL;
@@ -268,8 +312,8 @@ Verdict judgeValue(const char* text, const VariableRecord& record) {
 bool sameRequest(const char* a, const char* b) {
   if (std::strcmp(a, b) == 0 || sameWord(a, b)) return true;
   long long readingsA[3], readingsB[3];
-  const int countA = integerReadings(a, readingsA);
-  const int countB = integerReadings(b, readingsB);
+  const int countA = integerReadings(a, false, readingsA);
+  const int countB = integerReadings(b, false, readingsB);
   return countA > 0 && countB > 0 && readingsA[0] == readingsB[0];
 }
 
@@ -453,10 +497,14 @@ int checkEnvironment(Printer& printer, const char* const* environment) {
   Check check{};
   check.family = libraryFamily();
   ToolSession session;
-  int rc = readDeclared(&check.declared, &check.declaredCount);
-  if (rc == 0 && !collectSettings(&check, environment)) rc = -1;
+  const char* failedCall = nullptr;
+  int rc = readDeclared(&check.declared, &check.declaredCount, &failedCall);
+  if (rc == 0 && !collectSettings(&check, environment)) {
+    failedCall = "malloc";
+    rc = -1;
+  }
   if (rc != 0) {
-    printer.failure(rc == -1 ? "malloc" : "MPI_T_cvar_get_info", rc);
+    printer.failure(failedCall, rc);
     releaseCheck(&check);
     return rc;
   }

@@ -83,10 +83,11 @@ std::size_t validUtf8(const char* text, std::size_t length, char* out) {
   return written;
 }
 
-const char* formatShortestReal(double number, char* text) {
+const char* formatShortestReal(double number, char* text, bool asFloat) {
   for (int precision = 1; precision <= 17; ++precision) {
     std::snprintf(text, 32, "%.*g", precision, number);
-    if (std::strtod(text, nullptr) == number) break;
+    const double back = std::strtod(text, nullptr);
+    if (asFloat ? static_cast<float>(back) == static_cast<float>(number) : back == number) break;
   }
   return text;
 }
@@ -250,9 +251,9 @@ void JsonWriter::unsignedInteger(unsigned long long number) {
   put(text, static_cast<std::size_t>(std::snprintf(text, sizeof text, "%llu", number)));
 }
 
-void JsonWriter::real(double number) {
+void JsonWriter::real(double number, bool asFloat) {
   char text[32];
-  formatShortestReal(number, text);
+  formatShortestReal(number, text, asFloat);
   if (number != number || number - number != 0) {
     string(text);
     return;

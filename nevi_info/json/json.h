@@ -16,8 +16,9 @@
 std::size_t validUtf8(const char* text, std::size_t length, char* out);
 
 /// Writes `number` into `text` (32 bytes) in the shortest "%g" form that
-/// reads back to the same double; returns `text`.
-const char* formatShortestReal(double number, char* text);
+/// reads back to the same double, or to the same float when `asFloat` is
+/// set; returns `text`.
+const char* formatShortestReal(double number, char* text, bool asFloat = false);
 
 /// Whether the `length` bytes of `text` are well-formed UTF-8.
 bool isValidUtf8(const char* text, std::size_t length);
@@ -49,7 +50,7 @@ class JsonWriter {
   void unsignedInteger(unsigned long long number);
   /// A finite number in the shortest form that reads back the same; an
   /// infinity or NaN, which JSON cannot hold, as a string.
-  void real(double number);
+  void real(double number, bool asFloat = false);
   void boolean(bool value);
   /// A line break before the next member, element or closing bracket, so
   /// that long arrays read one element a line. The document ends with one.

@@ -74,7 +74,7 @@ void writeElement(JsonWriter& json, const VariableRecord& record, int i) {
       json.unsignedInteger(value.unsignedIntegers[i]);
       break;
     case ElementKind::REAL:
-      json.real(value.reals[i]);
+      json.real(value.reals[i], record.info.datatype == MPI_FLOAT);
       break;
     case ElementKind::BOOLEAN:
       json.boolean(value.booleans[i] != 0);

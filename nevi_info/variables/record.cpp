@@ -96,7 +96,8 @@ const char* valueText(const VariableRecord& record, char* buffer) {
         end += std::sprintf(end, "%llu", value.unsignedIntegers[i]);
         break;
       case ElementKind::REAL:
-        formatShortestReal(value.reals[i], end);
+        // A float's 0.1 is written 0.1, not as the double it widens to.
+        formatShortestReal(value.reals[i], end, record.info.datatype == MPI_FLOAT);
         end += std::strlen(end);
         break;
       default:

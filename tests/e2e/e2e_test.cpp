@@ -28,6 +28,7 @@ using nevi_test::visibleEscapes;
 struct Case {
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> env;
+  bool cleanEnv = false;
   std::string catalog, out, err;
   std::optional<int> status;
   std::optional<std::vector<std::string>> calls;
@@ -73,13 +74,15 @@ Case parseCase(const fs::path& path) {
         sawArgs = true;
         for (const auto& token : nevi_test::tokenize(line.substr(5)))
           result.args.push_back(token.text);
+      } else if (line == "clean-env") {
+        result.cleanEnv = true;
       } else if (line.starts_with("env:")) {
         const auto tokens = nevi_test::tokenize(line.substr(4));
         const size_t eq = tokens.size() == 1 ? tokens[0].text.find('=') : std::string::npos;
         if (eq == std::string::npos || eq == 0) throw error("expected env: NAME=VALUE");
         result.env.emplace_back(tokens[0].text.substr(0, eq), tokens[0].text.substr(eq + 1));
       } else {
-        throw error("expected a comment, args:, env: or a --- section");
+        throw error("expected a comment, args:, env:, clean-env or a --- section");
       }
     } catch (const nevi_test::EscapeError& escape) {
       throw error(escape.what());
@@ -176,7 +179,8 @@ TEST_P(E2E, Case) {
   } catch (const std::exception& error) {
     FAIL() << "malformed case " << error.what();
   }
-  const nevi_test::FakeRun run = nevi_test::runFake(c.args, c.catalog, {.env = c.env});
+  const nevi_test::FakeRun run =
+      nevi_test::runFake(c.args, c.catalog, {.env = c.env, .inheritEnvironment = !c.cleanEnv});
   const nevi_test::ProgramResult& r = run.result;
   const std::vector<std::string>& calls = run.calls;
 

@@ -119,6 +119,15 @@ TEST(RunProgram, SetsTheEnvironmentAndHidesTheCallersOverride) {
   ::unsetenv("NEVI_TEST_INHERITED");
 }
 
+TEST(RunProgram, StartsFromAnEmptyEnvironmentWhenAsked) {
+  ::setenv("NEVI_TEST_INHERITED", "kept", 1);
+  const ProgramResult r =
+      runProgram("/bin/sh", {"-c", "printf '%s|%s' \"${NEVI_TEST_INHERITED-unset}\" \"$X\""},
+                 {.env = {{"X", "given"}}, .inheritEnvironment = false});
+  EXPECT_EQ(r.out, "unset|given");
+  ::unsetenv("NEVI_TEST_INHERITED");
+}
+
 TEST(RunProgram, RedirectsStandardOutputToAFile) {
   const TempDir dir;
   const std::filesystem::path path = dir.path() / "out";

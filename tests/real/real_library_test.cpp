@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <mpi.h>
 
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,13 +62,18 @@ const Declared& declared() {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
-// Every run starts from an empty environment, so that no variable of the
-// machine's (an MPIR_CVAR_ or OMPI_MCA_ setting above all) changes what the
-// library holds or what the check finds.
+// Every run starts from an empty environment holding `env` alone, so that no
+// variable of the machine's (an MPIR_CVAR_ or OMPI_MCA_ setting above all)
+// changes what the library holds or what the check finds.
+ProgramResult runClean(const std::string& path, const std::vector<std::string>& args,
+                       const Environment& env) {
+  return runProgram(path, args, env, "", /*inheritEnvironment=*/false);
+}
+
 ProgramResult run(const std::vector<std::string>& args, bool showHidden = false,
                   Environment env = {}) {
   if (showHidden) env.emplace_back("NEVI_INFO_SHOW_HIDDEN", "1");
-  return runProgram(NEVI_INFO_BINARY, args, env, "", /*inheritEnvironment=*/false);
+  return runClean(NEVI_INFO_BINARY, args, env);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -75,6 +81,15 @@ std::vector<std::string> lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) result.push_back(line);
   return result;
+}
+
+// Whether `text` starts with `lead` and the name `lead` ends with ends there:
+// "did you mean X" must not pass for a suggestion of X_Y.
+bool startsWithName(const std::string& text, const std::string& lead) {
+  if (!text.starts_with(lead)) return false;
+  if (text.size() == lead.size()) return true;
+  const unsigned char next = static_cast<unsigned char>(text[lead.size()]);
+  return !std::isalnum(next) && next != '_';
 }
 
 int countLines(const std::string& text, const std::string& line) {
@@ -218,7 +233,7 @@ TEST(RealLibrary, CheckJudgesEachSetting) {
       {false, "MPIR_CVAR_ASYNC_PROGRESS", "banana",
        "ignored MPIR_CVAR_ASYNC_PROGRESS=banana: MPIR_CVAR_ASYNC_PROGRESS holds 0", 1},
       {false, "MPIR_CVAR_IBCAST_TREE_TYPE", "knomial_1",
-       "unverified MPIR_CVAR_IBCAST_TREE_TYPE=knomial_1: MPIR_CVAR_IBCAST_TREE_TYPE reports ", 0},
+       "unverified MPIR_CVAR_IBCAST_TREE_TYPE=knomial_1: MPIR_CVAR_IBCAST_TREE_TYPE reports", 0},
       {true, "OMPI_MCA_btl_tcp_if_include", "lo", "ok OMPI_MCA_btl_tcp_if_include=lo", 0},
       {true, "OMPI_MCA_btl_tcp_if_inclde", "lo",
        "unknown OMPI_MCA_btl_tcp_if_inclde=lo: no such variable; did you mean "
@@ -235,7 +250,7 @@ TEST(RealLibrary, CheckJudgesEachSetting) {
     const ProgramResult r = run({"-check"}, false, {{row.name, row.value}});
     const std::vector<std::string> out = lines(r.out);
     ASSERT_EQ(out.size(), 2u) << row.name << "\n" << r.out << r.err;
-    EXPECT_TRUE(out[0].starts_with(row.finding)) << out[0];
+    EXPECT_TRUE(startsWithName(out[0], row.finding)) << out[0];
     EXPECT_TRUE(out[1].starts_with("1 setting: ")) << out[1];
     EXPECT_EQ(r.status, row.status) << row.name;
   }
@@ -262,12 +277,12 @@ TEST(RealLibrary, CheckUnderTheLauncherFindsOnlyTheUsersTypo) {
   };
 
   // What the launcher itself exports is nothing wrong.
-  const ProgramResult plain = runProgram(NEVI_LAUNCHER, launch, env, "", false);
+  const ProgramResult plain = runClean(NEVI_LAUNCHER, launch, env);
   EXPECT_EQ(plain.status, 0) << plain.out << plain.err;
   EXPECT_EQ(complaints(plain.out), std::vector<std::string>{}) << plain.out;
 
   env.push_back(typo);
-  const ProgramResult caught = runProgram(NEVI_LAUNCHER, launch, env, "", false);
+  const ProgramResult caught = runClean(NEVI_LAUNCHER, launch, env);
   EXPECT_EQ(caught.status, 1) << caught.out << caught.err;
   const std::vector<std::string> found = complaints(caught.out);
   ASSERT_EQ(found.size(), 1u) << caught.out;
@@ -325,7 +340,7 @@ TEST(RealLibrary, FailedLookupsSuggestCloseNames) {
     if (row.openMpi != OPEN_MPI_BUILD) continue;
     const ProgramResult r = run({row.kind == "variable" ? "-v" : "-c", row.name});
     EXPECT_EQ(r.out, "Didn't find \"" + row.name + "\" " + row.kind + "\n");
-    EXPECT_TRUE(r.err.starts_with("Did you mean " + row.suggestion)) << r.err;
+    EXPECT_TRUE(startsWithName(r.err, "Did you mean " + row.suggestion)) << r.err;
     if (row.kind == "variable") {
       EXPECT_EQ(r.status, 255);
     } else {

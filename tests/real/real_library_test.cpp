@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <mpi.h>
 
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,10 +60,20 @@ const Declared& declared() {
   return result;
 }
 
-ProgramResult run(const std::vector<std::string>& args, bool showHidden = false) {
-  std::vector<std::pair<std::string, std::string>> env;
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// Every run starts from an empty environment holding `env` alone, so that no
+// variable of the machine's (an MPIR_CVAR_ or OMPI_MCA_ setting above all)
+// changes what the library holds or what the check finds.
+ProgramResult runClean(const std::string& path, const std::vector<std::string>& args,
+                       const Environment& env) {
+  return runProgram(path, args, {.env = env, .inheritEnvironment = false});
+}
+
+ProgramResult run(const std::vector<std::string>& args, bool showHidden = false,
+                  Environment env = {}) {
   if (showHidden) env.emplace_back("NEVI_INFO_SHOW_HIDDEN", "1");
-  return runProgram(NEVI_INFO_BINARY, args, {.env = env});
+  return runClean(NEVI_INFO_BINARY, args, env);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -70,6 +81,15 @@ std::vector<std::string> lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) result.push_back(line);
   return result;
+}
+
+// Whether `text` starts with `lead` and the name `lead` ends with ends there:
+// "did you mean X" must not pass for a suggestion of X_Y.
+bool startsWithName(const std::string& text, const std::string& lead) {
+  if (!text.starts_with(lead)) return false;
+  if (text.size() == lead.size()) return true;
+  const unsigned char next = static_cast<unsigned char>(text[lead.size()]);
+  return !std::isalnum(next) && next != '_';
 }
 
 int countLines(const std::string& text, const std::string& line) {
@@ -144,6 +164,189 @@ TEST(RealLibrary, UnknownCategoryIsNotFound) {
   const ProgramResult r = run({"-c", "no_such_category_anywhere"});
   EXPECT_NE(r.status, 0);
   EXPECT_EQ(r.out, "Didn't find \"no_such_category_anywhere\" category\n");
+}
+
+// The rows of a table below name the library they hold for; a build runs
+// those of the library it links.
+#ifdef OPEN_MPI
+constexpr bool OPEN_MPI_BUILD = true;
+#else
+constexpr bool OPEN_MPI_BUILD = false;
+#endif
+
+TEST(RealLibrary, SettingsInTheEnvironmentShowInTheValues) {
+  const struct {
+    bool openMpi;
+    std::string name, value, line;
+  } rows[] = {
+      {false, "MPIR_CVAR_ASYNC_PROGRESS", "1", "MPIR_CVAR_ASYNC_PROGRESS = 1"},
+      {false, "MPICH_ASYNC_PROGRESS", "1", "MPIR_CVAR_ASYNC_PROGRESS = 1"},
+      {false, "MPIR_PARAM_ASYNC_PROGRESS", "1", "MPIR_CVAR_ASYNC_PROGRESS = 1"},
+      {true, "OMPI_MCA_btl_tcp_if_include", "lo", "btl_tcp_if_include = lo"},
+  };
+  const ProgramResult unset = run({"-values"});
+  for (const auto& row : rows) {
+    if (row.openMpi != OPEN_MPI_BUILD) continue;
+    EXPECT_EQ(countLines(unset.out, row.line), 0) << row.line << " without " << row.name;
+    const ProgramResult r = run({"-values"}, false, {{row.name, row.value}});
+    EXPECT_EQ(r.status, 0) << row.name << ": " << r.err;
+    EXPECT_EQ(countLines(r.out, row.line), 1) << row.name;
+  }
+}
+
+TEST(RealLibrary, ValuesHaveOneLinePerVariableTheListShows) {
+  const struct {
+    std::vector<std::string> level;
+    bool showHidden;
+  } levels[] = {{{}, false}, {{"-e"}, false}, {{}, true}};
+  for (const auto& [level, showHidden] : levels) {
+    std::vector<std::string> listed;
+    std::vector<std::string> args = level;
+    args.push_back("-v");
+    for (const std::string& line : lines(run(args, showHidden).out))
+      if (!line.empty() && line[0] != ' ') listed.push_back(line);
+    args = level;
+    args.push_back("-values");
+    const ProgramResult r = run(args, showHidden);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> named;
+    for (const std::string& line : lines(r.out)) named.push_back(line.substr(0, line.find(" = ")));
+    EXPECT_FALSE(named.empty());
+    EXPECT_EQ(named, listed) << "level " << (level.empty() ? "" : level[0]) << ", hidden "
+                             << showHidden;
+  }
+}
+
+TEST(RealLibrary, CheckJudgesEachSetting) {
+  const struct {
+    bool openMpi;
+    std::string name, value;
+    std::string finding;  // the start of the one finding
+    int status;
+  } rows[] = {
+      {false, "MPIR_CVAR_ASYNC_PROGRESS", "1", "ok MPIR_CVAR_ASYNC_PROGRESS=1", 0},
+      {false, "MPIR_CVAR_ASYNC_PROGRES", "1",
+       "unknown MPIR_CVAR_ASYNC_PROGRES=1: no such variable; did you mean "
+       "MPIR_CVAR_ASYNC_PROGRESS",
+       1},
+      {false, "MPIR_CVAR_ASYNC_PROGRESS", "banana",
+       "ignored MPIR_CVAR_ASYNC_PROGRESS=banana: MPIR_CVAR_ASYNC_PROGRESS holds 0", 1},
+      {false, "MPIR_CVAR_IBCAST_TREE_TYPE", "knomial_1",
+       "unverified MPIR_CVAR_IBCAST_TREE_TYPE=knomial_1: MPIR_CVAR_IBCAST_TREE_TYPE reports", 0},
+      {true, "OMPI_MCA_btl_tcp_if_include", "lo", "ok OMPI_MCA_btl_tcp_if_include=lo", 0},
+      {true, "OMPI_MCA_btl_tcp_if_inclde", "lo",
+       "unknown OMPI_MCA_btl_tcp_if_inclde=lo: no such variable; did you mean "
+       "OMPI_MCA_btl_tcp_if_include",
+       1},
+      {true, "OMPI_MCA_mpi_leave_pinned", "bogus",
+       "ignored OMPI_MCA_mpi_leave_pinned=bogus: mpi_leave_pinned holds auto", 1},
+      {true, "OMPI_MCA_btl_tcp_eager_limit", "64k", "ok OMPI_MCA_btl_tcp_eager_limit=64k", 0},
+      {true, "OMPI_MCA_btl_tcp_put_limit", "18446744073709551615",
+       "ok OMPI_MCA_btl_tcp_put_limit=18446744073709551615", 0},
+  };
+  for (const auto& row : rows) {
+    if (row.openMpi != OPEN_MPI_BUILD) continue;
+    const ProgramResult r = run({"-check"}, false, {{row.name, row.value}});
+    const std::vector<std::string> out = lines(r.out);
+    ASSERT_EQ(out.size(), 2u) << row.name << "\n" << r.out << r.err;
+    EXPECT_TRUE(startsWithName(out[0], row.finding)) << out[0];
+    EXPECT_TRUE(out[1].starts_with("1 setting: ")) << out[1];
+    EXPECT_EQ(r.status, row.status) << row.name;
+  }
+}
+
+TEST(RealLibrary, CheckUnderTheLauncherFindsOnlyTheUsersTypo) {
+  const std::vector<std::string> launch =
+      OPEN_MPI_BUILD ? std::vector<std::string>{"--allow-run-as-root", "--oversubscribe", "-n", "1",
+                                                NEVI_INFO_BINARY,      "-check"}
+                     : std::vector<std::string>{"-n", "1", NEVI_INFO_BINARY, "-check"};
+  const std::pair<std::string, std::string> typo =
+      OPEN_MPI_BUILD ? std::pair{"OMPI_MCA_btl_tcp_if_inclde", "lo"}
+                     : std::pair{"MPIR_CVAR_ASYNC_PROGRES", "1"};
+  // Open MPI's launcher looks for its remote shell on PATH even to start a
+  // local process.
+  Environment env{{"PATH", "/usr/bin:/bin"}};
+  const auto complaints = [](const std::string& out) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines(out))
+      if (line.starts_with("ignored ") || line.starts_with("unknown ") ||
+          line.starts_with("conflict "))
+        found.push_back(line);
+    return found;
+  };
+
+  // What the launcher itself exports is nothing wrong.
+  const ProgramResult plain = runClean(NEVI_LAUNCHER, launch, env);
+  EXPECT_EQ(plain.status, 0) << plain.out << plain.err;
+  EXPECT_EQ(complaints(plain.out), std::vector<std::string>{}) << plain.out;
+
+  env.push_back(typo);
+  const ProgramResult caught = runClean(NEVI_LAUNCHER, launch, env);
+  EXPECT_EQ(caught.status, 1) << caught.out << caught.err;
+  const std::vector<std::string> found = complaints(caught.out);
+  ASSERT_EQ(found.size(), 1u) << caught.out;
+  EXPECT_TRUE(found[0].starts_with("unknown " + typo.first + "=" + typo.second + ": ")) << found[0];
+}
+
+TEST(RealLibrary, FindListsTheMatchingVariables) {
+  const struct {
+    bool openMpi;
+    std::string word, name;
+  } rows[] = {
+      {false, "async", "MPIR_CVAR_ASYNC_PROGRESS"},
+      {true, "leave_pinned", "mpi_leave_pinned"},
+  };
+  for (const auto& row : rows) {
+    if (row.openMpi != OPEN_MPI_BUILD) continue;
+    const ProgramResult r = run({"-find", row.word});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(countLines(r.out, row.name), 1) << r.out;
+  }
+  const ProgramResult none = run({"-find", "no_such_word_anywhere"}, /*showHidden=*/true);
+  EXPECT_EQ(none.status, 255);
+  EXPECT_EQ(none.out, "No variable matches \"no_such_word_anywhere\"\n");
+}
+
+TEST(RealLibrary, VersionNamesTheLibraryAndTheStandard) {
+  char text[MPI_MAX_LIBRARY_VERSION_STRING] = "";
+  int length = 0;
+  MPI_Get_library_version(text, &length);
+  const std::string firstLine = std::string(text).substr(0, std::string(text).find('\n'));
+  int major = 0, minor = 0;
+  MPI_Get_version(&major, &minor);
+
+  const ProgramResult r = run({"-version"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> out = lines(r.out);
+  ASSERT_EQ(out.size(), 3u) << r.out;
+  EXPECT_TRUE(out[0].starts_with("nevi_info ")) << out[0];
+  EXPECT_EQ(out[1], firstLine);
+  EXPECT_NE(out[1].find(OPEN_MPI_BUILD ? "Open MPI" : "MPICH"), std::string::npos) << out[1];
+  EXPECT_EQ(out[2], "MPI standard " + std::to_string(major) + "." + std::to_string(minor));
+}
+
+TEST(RealLibrary, FailedLookupsSuggestCloseNames) {
+  const struct {
+    bool openMpi;
+    std::string kind, name, suggestion;
+  } rows[] = {
+      {false, "variable", "MPIR_CVAR_ASYNC_PROGRES", "MPIR_CVAR_ASYNC_PROGRESS"},
+      {false, "category", "COLECTIVE", "COLLECTIVE"},
+      {true, "variable", "btl_tcp_if_inclde", "btl_tcp_if_include"},
+      {true, "category", "opal_nett", "opal_net"},
+  };
+  for (const auto& row : rows) {
+    if (row.openMpi != OPEN_MPI_BUILD) continue;
+    const ProgramResult r = run({row.kind == "variable" ? "-v" : "-c", row.name});
+    EXPECT_EQ(r.out, "Didn't find \"" + row.name + "\" " + row.kind + "\n");
+    EXPECT_TRUE(startsWithName(r.err, "Did you mean " + row.suggestion)) << r.err;
+    if (row.kind == "variable") {
+      EXPECT_EQ(r.status, 255);
+    } else {
+      EXPECT_NE(r.status, 0);
+    }
+  }
 }
 
 }  // namespace

@@ -51,8 +51,9 @@ std::vector<std::string> childEnvironment(
     if (!overridden(*entry)) result.emplace_back(*entry);
   // A later pair for the same name wins.
   for (const auto& [key, value] : env) {
-    std::erase_if(result, [&](const std::string& entry) { return entry.rfind(key + "=", 0) == 0; });
-    result.push_back(key + "=" + value);
+    const std::string prefix = key + "=";
+    std::erase_if(result, [&](const std::string& entry) { return entry.rfind(prefix, 0) == 0; });
+    result.push_back(prefix + value);
   }
   return result;
 }

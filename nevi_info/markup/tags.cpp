@@ -115,7 +115,7 @@ void printNotDefined(std::FILE* stream) {
 
 int extractAlias(char* name, const char* description, int descLen) {
   TagScan scan = startTagScan(description, descLen);
-  ClosedTag tag;
+  ClosedTag tag{};
   while (nextClosedTag(scan, tag)) {
     if (!nameMatches(tag, ALIAS_KEY)) continue;
     const TagValue value = tagValue(tag, ALIAS_TERMINATORS);
@@ -129,7 +129,7 @@ int extractAlias(char* name, const char* description, int descLen) {
 
 void printDefault(std::FILE* stream, const char* description, int descLen) {
   TagScan scan = startTagScan(description, descLen);
-  ClosedTag tag;
+  ClosedTag tag{};
   bool closedAnyTag = false;
   bool sawOtherTag = false;
   while (nextClosedTag(scan, tag)) {

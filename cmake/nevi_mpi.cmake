@@ -73,14 +73,13 @@ endif()
 find_package(MPI COMPONENTS C)
 if(NOT MPI_C_FOUND)
   if(MPI_C_COMPILER)
-    set(_nevi_where "through MPI_C_COMPILER=${MPI_C_COMPILER}, which is no MPI compiler wrapper or whose library does not link")
+    set(_nevi_where " through MPI_C_COMPILER=${MPI_C_COMPILER}: it is not an MPI compiler wrapper (such as mpicc), or the MPI it names does not compile and link a C program")
   else()
-    set(_nevi_where "(no mpicc on PATH)")
+    set(_nevi_where ": there is no mpicc on PATH, and MPI_HOME names no MPI installation")
   endif()
   message(FATAL_ERROR
-    "nevi_info needs an MPI library for C, and none was found ${_nevi_where}. Name the wrapper "
-    "of an MPI installation with -DMPI_C_COMPILER=/path/to/mpicc, or the installation with "
-    "-DMPI_HOME=DIR.")
+    "No MPI library for C was found${_nevi_where}. Name the wrapper of an MPI installation with "
+    "-DMPI_C_COMPILER=/path/to/mpicc, or the installation with -DMPI_HOME=DIR.")
 endif()
 set(NEVI_MPI_FOUND_WRAPPER "${MPI_C_COMPILER}" CACHE INTERNAL "")
 if(_nevi_choose)
@@ -126,9 +125,9 @@ if(NOT "${NEVI_MPI_CHECKED}" STREQUAL _nevi_key)
     endforeach()
     list(JOIN _nevi_missing ", " _nevi_missing)
     message(FATAL_ERROR
-      "The MPI library of ${MPI_C_COMPILER} lacks the MPI tool information interface "
-      "(MPI 3.1) that nevi_info reads: ${_nevi_missing} cannot be linked. Name an MPI 3.1 or "
-      "later with -DMPI_C_COMPILER=/path/to/mpicc or -DMPI_HOME=DIR.")
+      "The MPI library found through ${MPI_C_COMPILER} lacks functions of the MPI tool "
+      "information interface (MPI 3.1) that nevi_info calls: ${_nevi_missing}. Name an MPI 3.1 "
+      "or later with -DMPI_C_COMPILER=/path/to/mpicc or -DMPI_HOME=DIR.")
   endif()
 
   _nevi_try_mpi_macro(_nevi_is_mpich MPICH_VERSION)

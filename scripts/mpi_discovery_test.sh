@@ -41,33 +41,12 @@ int MPI_T_category_get_info(int cat_index, char *name, int *name_len, char *desc
                             int *num_cvars, int *num_pvars, int *num_categories);
 int MPI_T_category_get_cvars(int cat_index, int len, int indices[]);
 EOF
-cat >"$mpi30/lib/mpi.c" <<'EOF'
-#include <mpi.h>
-int MPI_Init(int *argc, char ***argv) { (void)argc; (void)argv; return 0; }
-int MPI_Finalize(void) { return 0; }
-int MPI_T_init_thread(int required, int *provided) { *provided = required; return 0; }
-int MPI_T_finalize(void) { return 0; }
-int MPI_T_cvar_get_num(int *num_cvar) { *num_cvar = 0; return 0; }
-int MPI_T_cvar_get_info(int cvar_index, char *name, int *name_len, int *verbosity,
-                        MPI_Datatype *datatype, MPI_T_enum *enumtype, char *desc, int *desc_len,
-                        int *bind, int *scope) {
-  (void)cvar_index; (void)name; (void)name_len; (void)verbosity; (void)datatype;
-  (void)enumtype; (void)desc; (void)desc_len; (void)bind; (void)scope;
-  return 1;
-}
-int MPI_T_category_get_num(int *num_cat) { *num_cat = 0; return 0; }
-int MPI_T_category_get_info(int cat_index, char *name, int *name_len, char *desc, int *desc_len,
-                            int *num_cvars, int *num_pvars, int *num_categories) {
-  (void)cat_index; (void)name; (void)name_len; (void)desc; (void)desc_len;
-  (void)num_cvars; (void)num_pvars; (void)num_categories;
-  return 1;
-}
-int MPI_T_category_get_cvars(int cat_index, int len, int indices[]) {
-  (void)cat_index; (void)len; (void)indices;
-  return 1;
-}
-EOF
-cc -shared -fPIC -I"$mpi30/include" -o "$mpi30/lib/libmpi.so" "$mpi30/lib/mpi.c"
+# Only the symbols matter to the linker, not their parameters.
+for function in MPI_Init MPI_Finalize MPI_T_init_thread MPI_T_finalize MPI_T_cvar_get_num \
+  MPI_T_cvar_get_info MPI_T_category_get_num MPI_T_category_get_info MPI_T_category_get_cvars; do
+  echo "int $function(void) { return 0; }"
+done >"$mpi30/lib/mpi.c"
+cc -shared -fPIC -o "$mpi30/lib/libmpi.so" "$mpi30/lib/mpi.c"
 cat >"$mpi30/bin/mpicc" <<'EOF'
 #!/bin/sh
 home=$(cd "$(dirname "$0")/.." && pwd)

@@ -3,7 +3,8 @@
 # MPI, with pkg-config hidden so that only the compiler wrappers count:
 #   - a compiler that is no MPI wrapper is refused, with what to do;
 #   - an MPI 3.0 library (a wrapper and library made here, without
-#     MPI_T_category_get_index) is refused, with the missing function named;
+#     MPI_T_category_get_index), named by MPI_C_COMPILER or by MPI_HOME, is
+#     refused, with the missing function named;
 #   - NEVI_MPI=auto takes the MPI whose bin directory comes first on PATH;
 #   - a new NEVI_MPI in an existing build directory changes the MPI.
 #
@@ -19,8 +20,9 @@ fail() {
   failures=$((failures + 1))
 }
 
-# The MPI 3.0 library: its header, a library with every function the header
-# declares, and a wrapper that answers as Open MPI's does.
+# The MPI 3.0 installation: its header, a library with every function the
+# header declares, a wrapper that answers as Open MPI's does and a launcher,
+# by which FindMPI recognises an installation under MPI_HOME.
 mpi30=$scratch/mpi30
 mkdir -p "$mpi30/include" "$mpi30/lib" "$mpi30/bin"
 cat >"$mpi30/include/mpi.h" <<'EOF'
@@ -56,7 +58,8 @@ case "$1" in
   *) exec cc -I"$home/include" "$@" -L"$home/lib" -lmpi ;;
 esac
 EOF
-chmod +x "$mpi30/bin/mpicc"
+printf '#!/bin/sh\nexit 1\n' >"$mpi30/bin/mpiexec"
+chmod +x "$mpi30/bin/mpicc" "$mpi30/bin/mpiexec"
 
 # A bin directory of MPICH, as a module puts first on PATH: its wrapper and
 # its launcher under their plain names.
@@ -102,17 +105,20 @@ expect() {
   echo "PASS: $name"
 }
 
-rm -rf "$scratch"/{no_mpi,mpi30_library,auto_from_path,new_short_name}
+rm -rf "$scratch"/{no_mpi,mpi30_wrapper,mpi30_home,auto_from_path,new_short_name}
 configure no_mpi -- -DMPI_C_COMPILER=/usr/bin/cc
 expect no_mpi fails "No MPI library for C was found through MPI_C_COMPILER=/usr/bin/cc: it is not an \
 MPI compiler wrapper (such as mpicc), or the MPI it names does not compile and link a C program. Name \
 the wrapper of an MPI installation with -DMPI_C_COMPILER=/path/to/mpicc, or the installation with \
 -DMPI_HOME=DIR."
 
-configure mpi30_library -- -DMPI_C_COMPILER="$mpi30/bin/mpicc"
-expect mpi30_library fails "The MPI library found through $mpi30/bin/mpicc lacks functions of the \
-MPI tool information interface (MPI 3.1) that nevi_info calls: MPI_T_category_get_index. Name an MPI \
-3.1 or later with -DMPI_C_COMPILER=/path/to/mpicc or -DMPI_HOME=DIR."
+mpi30_refused="The MPI library found through $mpi30/bin/mpicc lacks functions of the MPI tool \
+information interface (MPI 3.1) that nevi_info calls: MPI_T_category_get_index. Name an MPI 3.1 or \
+later with -DMPI_C_COMPILER=/path/to/mpicc or -DMPI_HOME=DIR."
+configure mpi30_wrapper -- -DMPI_C_COMPILER="$mpi30/bin/mpicc"
+expect mpi30_wrapper fails "$mpi30_refused"
+configure mpi30_home -- -DMPI_HOME="$mpi30"
+expect mpi30_home fails "$mpi30_refused"
 
 configure auto_from_path PATH="$path:$PATH" -- -DNEVI_MPI=auto
 expect auto_from_path 0 "-- MPI (mpich): " "/libmpich.so through $path/mpicc"

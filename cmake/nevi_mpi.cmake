@@ -53,13 +53,10 @@ if(_nevi_choose AND NOT NEVI_MPI STREQUAL "auto" AND NOT MPI_HOME AND NOT DEFINE
 endif()
 
 # FindMPI keeps what it learnt from a wrapper in the cache and does not ask
-# again; when the wrapper to start from is another one than last time, that
-# knowledge belongs to the other MPI and is dropped.
-set(_nevi_start "${MPI_C_COMPILER}")
-if(_nevi_start AND NOT IS_ABSOLUTE "${_nevi_start}")
-  find_program(_nevi_start "${_nevi_start}" NO_CACHE)
-endif()
-if(DEFINED NEVI_MPI_FOUND_WRAPPER AND NOT "${_nevi_start}" STREQUAL NEVI_MPI_FOUND_WRAPPER)
+# again. When the wrapper to start from is another one than last time, or a
+# name that FindMPI is to look up anew, that knowledge is dropped.
+if(DEFINED NEVI_MPI_FOUND_WRAPPER AND (NOT "${MPI_C_COMPILER}" STREQUAL NEVI_MPI_FOUND_WRAPPER
+                                       OR NOT IS_ABSOLUTE "${MPI_C_COMPILER}"))
   foreach(_nevi_name IN LISTS MPI_C_LIB_NAMES)
     unset(MPI_${_nevi_name}_LIBRARY CACHE)
   endforeach()
@@ -87,33 +84,33 @@ if(_nevi_choose)
   set(NEVI_MPI_CHOSEN_FOR "${_nevi_request}" CACHE INTERNAL "")
 endif()
 
+# _nevi_try_mpi_functions(RESULT FUNCTION...): whether a program that takes
+# the address of each FUNCTION compiles and links against the MPI found.
+function(_nevi_try_mpi_functions result)
+  list(TRANSFORM ARGN PREPEND "  (nevi_function)&" OUTPUT_VARIABLE entries)
+  list(JOIN entries ",\n" entries)
+  try_compile(linked
+    SOURCE_FROM_CONTENT nevi_mpit.c
+      "#include <mpi.h>\ntypedef void (*nevi_function)(void);\nnevi_function nevi_functions[] = {\n${entries}\n};\nint main(void) { return nevi_functions[0] == 0; }\n"
+    LINK_LIBRARIES MPI::MPI_C
+    NO_CACHE)
+  set(${result} ${linked} PARENT_SCOPE)
+endfunction()
+
+# _nevi_try_mpi_macro(RESULT MACRO): whether the MPI header defines MACRO.
+function(_nevi_try_mpi_macro result macro)
+  try_compile(defined
+    SOURCE_FROM_CONTENT nevi_mpi_kind.c
+      "#include <mpi.h>\n#ifndef ${macro}\n#error ${macro}\n#endif\nint main(void) { return 0; }\n"
+    LINK_LIBRARIES MPI::MPI_C
+    NO_CACHE)
+  set(${result} ${defined} PARENT_SCOPE)
+endfunction()
+
 # Checked once for each library found: every tool-interface function must
 # compile and link, and the header tells which MPI it is.
 set(_nevi_key "${MPI_C_COMPILER}|${MPI_C_INCLUDE_DIRS}|${MPI_C_LIBRARIES}|${CMAKE_C_COMPILER}")
 if(NOT "${NEVI_MPI_CHECKED}" STREQUAL _nevi_key)
-  # Compiles and links a program that takes the address of each of the
-  # functions named after RESULT.
-  function(_nevi_try_mpi_functions result)
-    list(TRANSFORM ARGN PREPEND "  (nevi_function)&" OUTPUT_VARIABLE entries)
-    list(JOIN entries ",\n" entries)
-    try_compile(linked
-      SOURCE_FROM_CONTENT nevi_mpit.c
-        "#include <mpi.h>\ntypedef void (*nevi_function)(void);\nnevi_function nevi_functions[] = {\n${entries}\n};\nint main(void) { return nevi_functions[0] == 0; }\n"
-      LINK_LIBRARIES MPI::MPI_C
-      NO_CACHE)
-    set(${result} ${linked} PARENT_SCOPE)
-  endfunction()
-
-  # Succeeds when the header defines MACRO.
-  function(_nevi_try_mpi_macro result macro)
-    try_compile(defined
-      SOURCE_FROM_CONTENT nevi_mpi_kind.c
-        "#include <mpi.h>\n#ifndef ${macro}\n#error ${macro}\n#endif\nint main(void) { return 0; }\n"
-      LINK_LIBRARIES MPI::MPI_C
-      NO_CACHE)
-    set(${result} ${defined} PARENT_SCOPE)
-  endfunction()
-
   _nevi_try_mpi_functions(_nevi_has_mpit ${NEVI_MPIT_FUNCTIONS})
   if(NOT _nevi_has_mpit)
     set(_nevi_missing "")

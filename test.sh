@@ -21,7 +21,7 @@ scripts/ensure_packages.sh cmake make g++ libmpich-dev mpich libopenmpi-dev open
   libgtest-dev libgmock-dev mandoc dpkg-dev clang libclang-rt-14-dev clang-tidy
 
 # MPI is found through its compiler wrappers alone.
-export PKG_CONFIG_PATH= PKG_CONFIG_LIBDIR=
+export PKG_CONFIG_PATH='' PKG_CONFIG_LIBDIR=''
 
 jobs=$(nproc)
 # build_and_test DIR [CTEST_OPTION...] -- [CMAKE_OPTION...]

@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scratch=$(mkdir -p "${1:-build-mpi-discovery}" && cd "${1:-build-mpi-discovery}" && pwd)
-export PKG_CONFIG_PATH= PKG_CONFIG_LIBDIR=
+export PKG_CONFIG_PATH='' PKG_CONFIG_LIBDIR=''
 
 failures=0
 fail() {

@@ -6,7 +6,7 @@ file(GLOB NEVI_PURE_TESTS CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/nevi_info/output/*_test.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/suggest/*_test.cpp)
 add_executable(nevi_unit_tests ${NEVI_PURE_TESTS})
-target_link_libraries(nevi_unit_tests PRIVATE nevi_core GTest::gtest_main PkgConfig::MPI)
+target_link_libraries(nevi_unit_tests PRIVATE nevi_core GTest::gtest_main MPI::MPI_C)
 gtest_discover_tests(nevi_unit_tests NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60)
 
 if(NEVI_HAVE_FAKE)

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 // A heap block of exactly the text's size, so that the address sanitizer
 // reports any read past the NUL.
 std::unique_ptr<char[]> exactCopy(const std::string& text) {
@@ -80,17 +82,17 @@ TEST(PrintDescriptionTest, WrapsAtSeventyFiveCharacters) {
     std::string description;
     std::string written;
   } cases[] = {
-      {run(75), "\n    " + run(75) + "\n"},
-      {run(76), "\n    " + run(75) + "\n   a\n"},
-      {run(80), "\n    " + run(75) + "\n   " + run(5) + "\n"},
-      {run(160), "\n    " + run(75) + "\n   " + run(75) + "\n   " + run(10) + "\n"},
+      {run(75), "\n    "s + run(75) + "\n"},
+      {run(76), "\n    "s + run(75) + "\n   a\n"},
+      {run(80), "\n    "s + run(75) + "\n   " + run(5) + "\n"},
+      {run(160), "\n    "s + run(75) + "\n   " + run(75) + "\n   " + run(10) + "\n"},
       // A marker restarts the counter at 1, so its line holds 74 characters.
-      {"x#" + run(80), "\n    x\n   " + run(74) + "\n   " + run(6) + "\n"},
-      {run(74) + "#" + run(5), "\n    " + run(74) + "\n   " + run(5) + "\n"},
+      {"x#"s + run(80), "\n    x\n   "s + run(74) + "\n   " + run(6) + "\n"},
+      {run(74) + "#" + run(5), "\n    "s + run(74) + "\n   " + run(5) + "\n"},
       // A newline from the text counts as a character and restarts nothing.
-      {run(74) + "\n" + run(10), "\n    " + run(74) + "\n\n   " + run(10) + "\n"},
-      {"x" + run(80) + "#b" + run(80),
-       "\n    x" + run(74) + "\n   " + run(6) + "\n   b" + run(73) + "\n   " + run(7) + "\n"},
+      {run(74) + "\n" + run(10), "\n    "s + run(74) + "\n\n   " + run(10) + "\n"},
+      {"x"s + run(80) + "#b" + run(80),
+       "\n    x"s + run(74) + "\n   " + run(6) + "\n   b" + run(73) + "\n   " + run(7) + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);

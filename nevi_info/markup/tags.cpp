@@ -113,7 +113,7 @@ void printNotDefined(std::FILE* stream) {
 
 int extractAlias(char* name, const char* description, int descLen) {
   TagScan scan = startTagScan(description, descLen);
-  ClosedTag tag;
+  ClosedTag tag{};
   while (nextClosedTag(scan, tag)) {
     if (!nameMatches(tag, ALIAS_KEY)) continue;
     const TagValue value = tagValue(tag, ALIAS_TERMINATORS);
@@ -144,7 +144,7 @@ int extractDefault(char* value, std::size_t size, const char* description, int d
 
 void printDefault(std::FILE* stream, const char* description, int descLen) {
   TagScan scan = startTagScan(description, descLen);
-  ClosedTag tag;
+  ClosedTag tag{};
   bool closedAnyTag = false;
   bool sawOtherTag = false;
   while (nextClosedTag(scan, tag)) {

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 constexpr char UNCHANGED[] = "unchanged";
 
 // A heap block of exactly the text's size, so that the address sanitizer
@@ -91,19 +93,19 @@ TEST(PrintDefaultTest, WritesDefaultValuesOrNotDefined) {
     std::string cell;
   } cases[] = {
       {"No tags at all", notDefined + " "},
-      {"Text @Default:# 10", "10" + spaces(11)},
+      {"Text @Default:# 10", "10"s + spaces(11)},
       {"Text @Verbosity:# expert", notDefined + " "},
       // "not defined" is written once, not once per other tag.
       {"Text @Alias:# X\n@Verbosity:# expert", notDefined + " "},
-      {"Text @Default:# 5\n@Verbosity:# expert", "5" + spaces(12)},
+      {"Text @Default:# 5\n@Verbosity:# expert", "5"s + spaces(12)},
       {"Text @Default:# 5@Verbosity:# expert", "5@Verbosity:# expert "},
-      {"@Default:# 1\n@Default:# 2", "1" + spaces(11) + "2" + spaces(12)},
-      {"Text @Default:#x9", "9" + spaces(12)},
+      {"@Default:# 1\n@Default:# 2", "1"s + spaces(11) + "2" + spaces(12)},
+      {"Text @Default:#x9", "9"s + spaces(12)},
       {"Text @Default:# a_long_default_value", "a_long_default_value "},
       {"Text @Default:#\nrest of text", spaces(13)},
       {"Text @Default:#", spaces(13)},
-      {"Text @D# 3", "3" + spaces(12)},
-      {"Text @# 3", "3" + spaces(12)},
+      {"Text @D# 3", "3"s + spaces(12)},
+      {"Text @# 3", "3"s + spaces(12)},
       {"Text @Verbosity:# expert @D# 3", notDefined + "3" + spaces(12)},
   };
   for (const auto& c : cases) {
@@ -124,15 +126,15 @@ TEST(TagScanTest, StaysWithinDescLenAndText) {
     std::string aliasName;
     std::string cell;
   } cases[] = {
-      {"@#ab", 3, 1, "b", "b" + spaces(12)},
+      {"@#ab", 3, 1, "b", "b"s + spaces(12)},
       {"@#ab", 2, 0, UNCHANGED, notDefined},
       {"@#ab", 0, 0, UNCHANGED, notDefined},
       {"@#ab", -7, 0, UNCHANGED, notDefined},
       {"Text @Alias:# NAME", 13, 0, UNCHANGED, notDefined},
       {"Text @Alias:# NAME", 14, 1, "NAME", notDefined},
       {"Text @Default:# 10", 15, 0, UNCHANGED, " "},
-      {"Text @Default:# 10", 16, 0, UNCHANGED, "10" + spaces(11)},
-      {"a@# xy", 1000000, 1, "xy", "xy" + spaces(11)},
+      {"Text @Default:# 10", 16, 0, UNCHANGED, "10"s + spaces(11)},
+      {"a@# xy", 1000000, 1, "xy", "xy"s + spaces(11)},
       {"abcde", 1000000, 0, UNCHANGED, notDefined},
       {"@", 1000000, 0, UNCHANGED, notDefined},
       {"", 1000000, 0, UNCHANGED, notDefined},

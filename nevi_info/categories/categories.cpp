@@ -94,8 +94,9 @@ int showCategory(Printer& printer, const char* name, Level level, Suggestions* s
   OperationScope scope(printer, true);
   int index = 0;
   if (const int rc = findCategory(name, &index); rc != 0) {
-    if (rc == MPI_T_ERR_INVALID_NAME && suggestions != nullptr)
+    if (rc == MPI_T_ERR_INVALID_NAME && suggestions != nullptr) {
       suggestCategories(name, suggestions);
+    }
     return rc;
   }
   CategoryInfo info;

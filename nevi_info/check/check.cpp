@@ -72,7 +72,7 @@ const char* const OPEN_MPI_LAUNCHER_NAMES[] = {
 constexpr int MAX_SUGGESTED_SETTINGS = 1000;
 
 struct Declared {
-  const char* name;
+  char* name;  // owned
   int index;
 };
 
@@ -145,21 +145,21 @@ int readDeclared(Owned<Declared>* declared, int* count, const char** failedCall)
   return 0;
 }
 
+int compareNameToDeclared(const void* name, const void* entry) {
+  return std::strcmp(static_cast<const char*>(name), static_cast<const Declared*>(entry)->name);
+}
+
 int findDeclared(const Declared* declared, int count, const char* name) {
-  const Declared key{name, 0};
-  const void* found =
-      std::bsearch(&key, declared, static_cast<size_t>(count), sizeof(Declared), compareDeclared);
+  const void* found = std::bsearch(name, declared, static_cast<size_t>(count), sizeof(Declared),
+                                   compareNameToDeclared);
   return found != nullptr ? static_cast<int>(static_cast<const Declared*>(found) - declared) : -1;
 }
 
 bool isLauncherName(Family family, const char* name, size_t length) {
   if (family != Family::OPEN_MPI_FAMILY) return false;
-  for (const char* launcherName : OPEN_MPI_LAUNCHER_NAMES) {
-    if (std::strlen(launcherName) == length && std::strncmp(launcherName, name, length) == 0) {
-      return true;
-    }
-  }
-  return false;
+  return std::ranges::any_of(OPEN_MPI_LAUNCHER_NAMES, [&](const char* launcherName) {
+    return std::strlen(launcherName) == length && std::strncmp(launcherName, name, length) == 0;
+  });
 }
 
 // The family's prefix that `name` starts with, if any.
@@ -311,7 +311,8 @@ Verdict judgeValue(const char* text, const VariableRecord& record) {
 // text, the same word in any case, or the same number.
 bool sameRequest(const char* a, const char* b) {
   if (std::strcmp(a, b) == 0 || sameWord(a, b)) return true;
-  long long readingsA[3], readingsB[3];
+  long long readingsA[3];
+  long long readingsB[3];
   const int countA = integerReadings(a, false, readingsA);
   const int countB = integerReadings(b, false, readingsB);
   return countA > 0 && countB > 0 && readingsA[0] == readingsB[0];
@@ -417,6 +418,30 @@ void suggestFor(Check* check, Setting* setting, const char* stem) {
   ++check->suggestionCount;
 }
 
+// Whether the environment entry in `setting` sets, or looks meant to set, a
+// variable: it names one, reaches one through the family's prefix, or
+// carries a prefix of the library's own (or one that is a near miss).
+bool isSetting(Check* check, Setting* setting) {
+  setting->variable = findDeclared(check->declared.get(), check->declaredCount, setting->name);
+  if (setting->variable >= 0) return true;
+  setting->prefix = settingPrefix(check->family, setting->name);
+  if (setting->prefix == nullptr ||
+      isLauncherName(check->family, setting->name, setting->nameLength)) {
+    return false;
+  }
+  const char* stem = setting->name + std::strlen(setting->prefix->prefix);
+  char target[NAME_BUFFER_SIZE];
+  const int written =
+      std::snprintf(target, sizeof target, "%s%s", setting->prefix->variablePrefix, stem);
+  if (written > 0 && written < static_cast<int>(sizeof target)) {
+    setting->variable = findDeclared(check->declared.get(), check->declaredCount, target);
+  }
+  if (setting->variable >= 0) return true;
+  setting->status = SettingStatus::UNKNOWN;
+  suggestFor(check, setting, stem);
+  return setting->prefix->strict || setting->suggestions != nullptr;
+}
+
 // Finds the settings among the environment's entries.
 bool collectSettings(Check* check, const char* const* environment) {
   int entries = 0;
@@ -447,25 +472,8 @@ bool collectSettings(Check* check, const char* const* environment) {
     setting.name = name;
     setting.nameLength = length;
     setting.value = equalsSign + 1;
-    setting.variable = findDeclared(check->declared.get(), check->declaredCount, name);
     setting.conflictWith = -1;
-    if (setting.variable < 0) {
-      setting.prefix = settingPrefix(check->family, name);
-      if (setting.prefix == nullptr || isLauncherName(check->family, name, length)) continue;
-      const char* stem = name + std::strlen(setting.prefix->prefix);
-      char target[NAME_BUFFER_SIZE];
-      const int written =
-          std::snprintf(target, sizeof target, "%s%s", setting.prefix->variablePrefix, stem);
-      if (written > 0 && written < static_cast<int>(sizeof target)) {
-        setting.variable = findDeclared(check->declared.get(), check->declaredCount, target);
-      }
-      if (setting.variable < 0) {
-        setting.status = SettingStatus::UNKNOWN;
-        suggestFor(check, &setting, stem);
-        if (!setting.prefix->strict && setting.suggestions == nullptr) continue;
-      }
-    }
-    check->settings.get()[check->settingCount++] = setting;
+    if (isSetting(check, &setting)) check->settings.get()[check->settingCount++] = setting;
   }
   return true;
 }
@@ -487,7 +495,7 @@ void findConflicts(Check* check) {
 void releaseCheck(Check* check) {
   for (int i = 0; i < check->settingCount; ++i) std::free(check->settings.get()[i].held);
   for (int i = 0; i < check->declaredCount; ++i) {
-    std::free(const_cast<char*>(check->declared.get()[i].name));
+    std::free(check->declared.get()[i].name);
   }
 }
 

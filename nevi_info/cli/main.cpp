@@ -16,7 +16,7 @@ int exitStatus(int rc) { return (rc != 0 && (rc & 0xff) == 0) ? 1 : rc; }
 // quietly, as it would had the write raised SIGPIPE.
 int finishOutput(int status) {
   errno = 0;
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) return status;
   if (errno == EPIPE) {
     std::signal(SIGPIPE, SIG_DFL);
     std::raise(SIGPIPE);

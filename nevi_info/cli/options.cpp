@@ -11,11 +11,7 @@ void setText(char* field, const char* text) { std::snprintf(field, OPTION_TEXT_S
 // any '-' in it, not only a leading one, makes it an option word.
 bool isValue(const char* argument) { return std::strchr(argument, '-') == nullptr; }
 
-}  // namespace
-
-bool equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
-
-int parseArguments(int argc, const char* const* argv, InfoOptions* options, std::FILE* err) {
+void resetOptions(InfoOptions* options) {
   options->showHelp = 0;
   options->verbosityLevel = LEVEL_BASIC;
   setText(options->variableName, "none");
@@ -25,48 +21,81 @@ int parseArguments(int argc, const char* const* argv, InfoOptions* options, std:
   options->jsonOutput = 0;
   options->checkEnvironment = 0;
   options->showVersion = 0;
+}
 
+bool isVariableOption(const char* argument) {
+  return equals(argument, "-v") || equals(argument, "-variable");
+}
+
+bool isCategoryOption(const char* argument) {
+  return equals(argument, "-c") || equals(argument, "-category");
+}
+
+bool takesValue(const char* argument) {
+  return isVariableOption(argument) || isCategoryOption(argument) || equals(argument, "-find");
+}
+
+// -v, -c and -find: the format becomes "list", and the next argument is
+// consumed as the value when it is one. -find cannot go without a word.
+int takeValueOption(int argc, const char* const* argv, int* i, InfoOptions* options,
+                    std::FILE* err) {
+  const char* argument = argv[*i];
+  setText(options->outputFormat, "list");
+  const char* value = (*i + 1 < argc && isValue(argv[*i + 1])) ? argv[*i + 1] : nullptr;
+  if (value == nullptr && equals(argument, "-find")) {
+    std::fprintf(err, "Option \"%s\" needs a word to search for\n", argument);
+    return -1;
+  }
+  if (value != nullptr && std::strlen(value) >= OPTION_TEXT_SIZE) {
+    std::fprintf(err, "Value of option \"%s\" is longer than %d characters\n", argument,
+                 OPTION_TEXT_SIZE - 1);
+    return -1;
+  }
+  if (value != nullptr) ++*i;
+  if (isVariableOption(argument)) {
+    setText(options->variableName, value != nullptr ? value : "none");
+    if (value != nullptr) options->verbosityLevel = LEVEL_EXPERT;
+  } else if (isCategoryOption(argument)) {
+    setText(options->categoryName, value != nullptr ? value : "categories");
+  } else {
+    setText(options->searchWord, value);
+  }
+  return 0;
+}
+
+// The options that take no value; false when `argument` is none of them.
+bool applyFlag(const char* argument, InfoOptions* options) {
+  if (equals(argument, "-a") || equals(argument, "-all")) {
+    setText(options->outputFormat, "full");
+  } else if (equals(argument, "-e") || equals(argument, "-expert")) {
+    options->verbosityLevel = LEVEL_EXPERT;
+  } else if (equals(argument, "-h") || equals(argument, "-help")) {
+    options->showHelp = 1;
+  } else if (equals(argument, "-values")) {
+    setText(options->outputFormat, "values");
+  } else if (equals(argument, "-json")) {
+    options->jsonOutput = 1;
+  } else if (equals(argument, "-check")) {
+    options->checkEnvironment = 1;
+  } else if (equals(argument, "-version")) {
+    options->showVersion = 1;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+int parseArguments(int argc, const char* const* argv, InfoOptions* options, std::FILE* err) {
+  resetOptions(options);
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
-    const bool isVariable = equals(argument, "-v") || equals(argument, "-variable");
-    const bool isCategory = equals(argument, "-c") || equals(argument, "-category");
-    const bool isFind = equals(argument, "-find");
-    if (isVariable || isCategory || isFind) {
-      setText(options->outputFormat, "list");
-      const char* value = (i + 1 < argc && isValue(argv[i + 1])) ? argv[i + 1] : nullptr;
-      if (isFind && value == nullptr) {
-        std::fprintf(err, "Option \"%s\" needs a word to search for\n", argument);
-        return -1;
-      }
-      if (value != nullptr && std::strlen(value) >= OPTION_TEXT_SIZE) {
-        std::fprintf(err, "Value of option \"%s\" is longer than %d characters\n", argument,
-                     OPTION_TEXT_SIZE - 1);
-        return -1;
-      }
-      if (value != nullptr) ++i;
-      if (isFind) {
-        setText(options->searchWord, value);
-      } else if (isVariable) {
-        setText(options->variableName, value != nullptr ? value : "none");
-        if (value != nullptr) options->verbosityLevel = LEVEL_EXPERT;
-      } else {
-        setText(options->categoryName, value != nullptr ? value : "categories");
-      }
-    } else if (equals(argument, "-a") || equals(argument, "-all")) {
-      setText(options->outputFormat, "full");
-    } else if (equals(argument, "-e") || equals(argument, "-expert")) {
-      options->verbosityLevel = LEVEL_EXPERT;
-    } else if (equals(argument, "-h") || equals(argument, "-help")) {
-      options->showHelp = 1;
-    } else if (equals(argument, "-values")) {
-      setText(options->outputFormat, "values");
-    } else if (equals(argument, "-json")) {
-      options->jsonOutput = 1;
-    } else if (equals(argument, "-check")) {
-      options->checkEnvironment = 1;
-    } else if (equals(argument, "-version")) {
-      options->showVersion = 1;
-    } else {
+    if (takesValue(argument)) {
+      if (takeValueOption(argc, argv, &i, options, err) != 0) return -1;
+    } else if (!applyFlag(argument, options)) {
       std::fprintf(err, "Unrecognized command line argument \"%s\"\n", argument);
       return -1;
     }

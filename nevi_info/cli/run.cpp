@@ -33,8 +33,8 @@ bool isLookup(const InfoOptions& options) {
 }
 
 int runOperation(const InfoOptions& options, Printer& printer) {
-  if (options.showVersion) return showVersion(printer);
-  if (options.checkEnvironment) return checkEnvironment(printer, environ);
+  if (options.showVersion != 0) return showVersion(printer);
+  if (options.checkEnvironment != 0) return checkEnvironment(printer, environ);
   if (equals(options.categoryName, "categories")) return listCategories(printer);
   Suggestions suggestions{};
   if (!equals(options.categoryName, "none")) {
@@ -46,8 +46,9 @@ int runOperation(const InfoOptions& options, Printer& printer) {
   if (isLookup(options)) {
     const int rc =
         showVariable(printer, options.variableName, options.verbosityLevel, &suggestions);
-    if (rc != 0)
+    if (rc != 0) {
       printer.notFound("variable", options.variableName, rc, rc == -1 ? &suggestions : nullptr);
+    }
     return rc;
   }
   if (!equals(options.searchWord, "none")) {
@@ -59,8 +60,8 @@ int runOperation(const InfoOptions& options, Printer& printer) {
 // What the run does, as the JSON document names it, and what it was given.
 const char* operationName(const InfoOptions& options, const char** query) {
   *query = nullptr;
-  if (options.showVersion) return "version";
-  if (options.checkEnvironment) return "check";
+  if (options.showVersion != 0) return "version";
+  if (options.checkEnvironment != 0) return "check";
   if (equals(options.categoryName, "categories")) return "category_index";
   if (!equals(options.categoryName, "none")) {
     *query = options.categoryName;
@@ -80,7 +81,7 @@ const char* operationName(const InfoOptions& options, const char** query) {
 // The one place that chooses how the run's findings are printed. A lookup
 // prints its match as a full entry unless values were asked for.
 int dispatch(const InfoOptions& options, std::FILE* out, std::FILE* err) {
-  if (options.jsonOutput) {
+  if (options.jsonOutput != 0) {
     LibraryIdentity identity;
     readIdentity(&identity);
     const char* query = nullptr;
@@ -102,7 +103,7 @@ int dispatch(const InfoOptions& options, std::FILE* out, std::FILE* err) {
 int runInfo(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   InfoOptions options;
   const int rc = parseArguments(argc, argv, &options, err);
-  if (rc != 0 || options.showHelp) {
+  if (rc != 0 || options.showHelp != 0) {
     printUsage(err);
     return rc;
   }

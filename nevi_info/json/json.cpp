@@ -48,7 +48,7 @@ bool isPlainText(const char* text, std::size_t length) {
   const auto zeroLane = [](std::uint64_t v) { return (v - ONES) & ~v & HIGH; };
   std::size_t i = 0;
   for (; i + 8 <= length; i += 8) {
-    std::uint64_t w;
+    std::uint64_t w = 0;
     std::memcpy(&w, text + i, sizeof w);
     const std::uint64_t found = (w & HIGH) | ((w - 0x20 * ONES) & ~w & HIGH) |
                                 zeroLane(w ^ (0x7f * ONES)) | zeroLane(w ^ (0x22 * ONES)) |
@@ -106,9 +106,8 @@ bool isValidUtf8(const char* text, std::size_t length) {
   return true;
 }
 
-JsonWriter::JsonWriter(std::FILE* out) : out_(out), scratch_(json_object_new_string("")) {
-  ok_ = scratch_ != nullptr;
-}
+JsonWriter::JsonWriter(std::FILE* out)
+    : out_(out), scratch_(json_object_new_string("")), ok_(scratch_ != nullptr) {}
 
 JsonWriter::~JsonWriter() {
   flush();

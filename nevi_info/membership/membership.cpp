@@ -31,8 +31,9 @@ int readOneCategory(Membership* membership, int index) {
   CategoryRecord& record = membership->categories[index];
   record.name = strdup(info.name);
   record.description = strdup(info.description);
-  if (record.name == nullptr || record.description == nullptr)
+  if (record.name == nullptr || record.description == nullptr) {
     return failed(membership, "malloc", -1);
+  }
   if (info.numCvars < 0 || info.numCvars > membership->variableCount || info.numSubcategories < 0 ||
       info.numSubcategories > membership->categoryCount) {
     return failed(membership, "MPI_T_category_get_info", -1);
@@ -81,8 +82,9 @@ int invert(Membership* membership) {
   membership->firstOfVariable =
       static_cast<int*>(std::calloc(static_cast<size_t>(variables) + 2, sizeof(int)));
   size_t total = 0;
-  for (int c = 0; c < membership->categoryCount; ++c)
+  for (int c = 0; c < membership->categoryCount; ++c) {
     total += membership->categories[c].variableCount;
+  }
   membership->categoriesOfVariable = static_cast<int*>(std::malloc((total + 1) * sizeof(int)));
   if (membership->firstOfVariable == nullptr || membership->categoriesOfVariable == nullptr) {
     return failed(membership, "malloc", -1);

@@ -71,12 +71,12 @@ int libraryDatatypeName(MPI_Datatype datatype, char* name) {
   name[0] = '\0';
   int initialized = 0;
   int finalized = 0;
-  if (MPI_Initialized(&initialized) != MPI_SUCCESS || !initialized) return 0;
-  if (MPI_Finalized(&finalized) != MPI_SUCCESS || finalized) return 0;
+  if (MPI_Initialized(&initialized) != MPI_SUCCESS || initialized == 0) return 0;
+  if (MPI_Finalized(&finalized) != MPI_SUCCESS || finalized != 0) return 0;
   int length = 0;
   MPI_Type_get_name(datatype, name, &length);
   name[MPI_MAX_OBJECT_NAME - 1] = '\0';
-  return name[0] != '\0';
+  return name[0] != '\0' ? 1 : 0;
 }
 
 namespace {
@@ -126,17 +126,17 @@ long long signedElement(const unsigned char* bytes, int size) {
     case 1:
       return static_cast<signed char>(bytes[0]);
     case 2: {
-      short v;
+      short v = 0;
       std::memcpy(&v, bytes, 2);
       return v;
     }
     case 4: {
-      int v;
+      int v = 0;
       std::memcpy(&v, bytes, 4);
       return v;
     }
     default: {
-      long long v;
+      long long v = 0;
       std::memcpy(&v, bytes, 8);
       return v;
     }
@@ -148,17 +148,17 @@ unsigned long long unsignedElement(const unsigned char* bytes, int size) {
     case 1:
       return bytes[0];
     case 2: {
-      unsigned short v;
+      unsigned short v = 0;
       std::memcpy(&v, bytes, 2);
       return v;
     }
     case 4: {
-      unsigned v;
+      unsigned v = 0;
       std::memcpy(&v, bytes, 4);
       return v;
     }
     default: {
-      unsigned long long v;
+      unsigned long long v = 0;
       std::memcpy(&v, bytes, 8);
       return v;
     }
@@ -167,11 +167,11 @@ unsigned long long unsignedElement(const unsigned char* bytes, int size) {
 
 double realElement(const unsigned char* bytes, int size) {
   if (size == sizeof(float)) {
-    float v;
+    float v = 0;
     std::memcpy(&v, bytes, sizeof v);
     return v;
   }
-  double v;
+  double v = 0;
   std::memcpy(&v, bytes, sizeof v);
   return v;
 }

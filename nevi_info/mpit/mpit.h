@@ -19,6 +19,8 @@ class ToolSession {
   ~ToolSession();
   ToolSession(const ToolSession&) = delete;
   ToolSession& operator=(const ToolSession&) = delete;
+  ToolSession(ToolSession&&) = delete;
+  ToolSession& operator=(ToolSession&&) = delete;
 };
 
 /// One control variable's information. `name` and `description` are always
@@ -100,6 +102,8 @@ struct VariableValue {
   ~VariableValue();
   VariableValue(const VariableValue&) = delete;
   VariableValue& operator=(const VariableValue&) = delete;
+  VariableValue(VariableValue&&) = delete;
+  VariableValue& operator=(VariableValue&&) = delete;
 };
 
 /// The kind of element a datatype holds, as far as reading it goes.

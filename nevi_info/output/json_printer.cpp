@@ -14,6 +14,9 @@ struct NamedConstant {
   const char* name;
 };
 
+// A constant's value and its name without the prefix; only a macro can
+// stringify the header's names.
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage)
 #define NEVI_CONSTANT(prefix, name) \
   { prefix##name, #name }
 
@@ -240,7 +243,7 @@ void JsonPrinter::variable(const VariableRecord& record) {
   json_.key("default");
   char defaultValue[DESCRIPTION_BUFFER_SIZE];
   json_.string(extractDefault(defaultValue, sizeof defaultValue, record.info.description,
-                              record.info.descLen)
+                              record.info.descLen) != 0
                    ? defaultValue
                    : nullptr);
   json_.key("level");

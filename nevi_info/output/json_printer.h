@@ -20,6 +20,8 @@ class JsonPrinter final : public Printer {
   ~JsonPrinter();
   JsonPrinter(const JsonPrinter&) = delete;
   JsonPrinter& operator=(const JsonPrinter&) = delete;
+  JsonPrinter(JsonPrinter&&) = delete;
+  JsonPrinter& operator=(JsonPrinter&&) = delete;
 
   void listingHeading() override {}
   void variable(const VariableRecord& record) override;
@@ -45,7 +47,7 @@ class JsonPrinter final : public Printer {
 
   bool openSection(Section section);
   void closeSections();
-  void setError(const char* message, const char* call, int rc, const Suggestions* suggestions);
+  void setError(const char* text, const char* call, int rc, const Suggestions* suggestions);
   void addCategory(const CategoryInfo& info);
   void writeEnumeration(MPI_T_enum enumtype);
 

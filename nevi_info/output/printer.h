@@ -83,7 +83,12 @@ class Printer {
   virtual int finish(int rc) { return rc; }
 
  protected:
+  Printer() = default;
   // Printers live on the stack of the run and are never deleted through
   // this interface; a virtual destructor would pull in the C++ runtime.
   ~Printer() = default;
+  Printer(const Printer&) = delete;
+  Printer& operator=(const Printer&) = delete;
+  Printer(Printer&&) = delete;
+  Printer& operator=(Printer&&) = delete;
 };

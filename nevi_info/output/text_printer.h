@@ -29,9 +29,11 @@ class TextPrinter : public Printer {
   std::FILE* diagnostics() override { return err_; }
 
  protected:
-  std::FILE* out_;
-  std::FILE* err_;
+  std::FILE* out() const { return out_; }
+  std::FILE* err() const { return err_; }
 
  private:
+  std::FILE* out_;
+  std::FILE* err_;
   TextFormat format_;
 };

@@ -4,10 +4,10 @@ ValuesPrinter::ValuesPrinter(std::FILE* out, std::FILE* err)
     : TextPrinter(out, err, TextFormat::LIST) {}
 
 void ValuesPrinter::variable(const VariableRecord& record) {
-  std::fprintf(out_, "%s = ", record.shownName);
-  printValue(out_, record);
-  std::fputc('\n', out_);
-  const int rc = reportValueFailure(err_, record.value);
+  std::fprintf(out(), "%s = ", record.shownName);
+  printValue(out(), record);
+  std::fputc('\n', out());
+  const int rc = reportValueFailure(err(), record.value);
   if (firstFailure_ == 0) firstFailure_ = rc;
 }
 

@@ -11,8 +11,12 @@ struct NamedDatatype {
   const char* text;
 };
 
+// The constant's name comes from the header by stringification, which only
+// a macro can do; `text` is a string literal joined to that name.
+// NOLINTBEGIN(cppcoreguidelines-macro-usage, bugprone-macro-parentheses)
 #define NEVI_DATATYPE(constant, text) \
   { constant, text #constant }
+// NOLINTEND(cppcoreguidelines-macro-usage, bugprone-macro-parentheses)
 
 // The datatypes a control variable may have, with the texts users see.
 // Handles are compared with the header's constants, whatever their values.
@@ -84,6 +88,6 @@ const char* datatypeName(MPI_Datatype datatype) {
   // name lives here until the next call.
   static char fallback[PREFIX_LENGTH + MPI_MAX_OBJECT_NAME];
   std::memcpy(fallback, INVALID_PREFIX, PREFIX_LENGTH);
-  if (libraryDatatypeName(datatype, fallback + PREFIX_LENGTH)) return fallback;
+  if (libraryDatatypeName(datatype, fallback + PREFIX_LENGTH) != 0) return fallback;
   return "Invalid: Unknown datatype name";
 }

@@ -21,11 +21,11 @@ int matchVariable(Printer& printer, int index, const char* name, Level level,
     considerName(suggestions, info.name);
     char alias[NAME_BUFFER_SIZE];
     if (std::strstr(info.description, "Alias") != nullptr &&
-        extractAlias(alias, info.description, info.descLen)) {
+        extractAlias(alias, info.description, info.descLen) != 0) {
       considerName(suggestions, alias);
     }
   }
-  if (!aliasMatches(info.description, name) && std::strcmp(info.name, name) != 0) return -1;
+  if (aliasMatches(info.description, name) == 0 && std::strcmp(info.name, name) != 0) return -1;
   return printVariable(printer, index, level);
 }
 

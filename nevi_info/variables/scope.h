@@ -15,6 +15,8 @@ class OperationScope {
   ~OperationScope();
   OperationScope(const OperationScope&) = delete;
   OperationScope& operator=(const OperationScope&) = delete;
+  OperationScope(OperationScope&&) = delete;
+  OperationScope& operator=(OperationScope&&) = delete;
 
  private:
   ToolSession session_;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/captured_stream.h"
+
 namespace {
 
 struct ParseCase {
@@ -20,25 +22,7 @@ struct ParseCase {
   const char* category = nullptr;
 };
 
-// Collects what the code under test writes to the stream it is given.
-class Messages {
- public:
-  Messages() : stream_(open_memstream(&text_, &size_)) {}
-  ~Messages() {
-    std::fclose(stream_);
-    std::free(text_);
-  }
-  std::FILE* stream() { return stream_; }
-  std::string text() {
-    std::fflush(stream_);
-    return std::string(text_, size_);
-  }
-
- private:
-  char* text_ = nullptr;
-  size_t size_ = 0;
-  std::FILE* stream_;
-};
+using Messages = nevi_test::CapturedStream;
 
 InfoOptions parse(const std::vector<const char*>& args, int* rc, std::string* messages = nullptr) {
   std::vector<const char*> argv{"nevi_info"};

@@ -7,27 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/captured_stream.h"
+
 namespace {
 
-// A stream whose text the test can read back.
-class Captured {
- public:
-  Captured() : stream_(open_memstream(&text_, &size_)) {}
-  ~Captured() {
-    std::fclose(stream_);
-    std::free(text_);
-  }
-  std::FILE* stream() { return stream_; }
-  std::string text() {
-    std::fflush(stream_);
-    return std::string(text_, size_);
-  }
-
- private:
-  char* text_ = nullptr;
-  size_t size_ = 0;
-  std::FILE* stream_;
-};
+using Captured = nevi_test::CapturedStream;
 
 void fill(VariableRecord& r, const char* shown, const char* description) {
   r.index = 0;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/captured_stream.h"
+
 namespace {
 
 std::string suggest(const char* wanted, const std::vector<const char*>& names,
@@ -14,14 +16,9 @@ std::string suggest(const char* wanted, const std::vector<const char*>& names,
   Suggestions suggestions;
   startSuggestions(&suggestions, wanted);
   for (const char* name : names) considerName(&suggestions, name);
-  char* text = nullptr;
-  size_t size = 0;
-  std::FILE* stream = open_memstream(&text, &size);
-  printSuggestions(stream, suggestions, "Did you mean ", prefix);
-  std::fclose(stream);
-  std::string result(text, size);
-  std::free(text);
-  return result;
+  nevi_test::CapturedStream out;
+  printSuggestions(out.stream(), suggestions, "Did you mean ", prefix);
+  return out.text();
 }
 
 TEST(Suggestions, NameTheClosestFewAndNothingUnrelated) {

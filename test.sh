@@ -10,7 +10,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/ensure_packages.sh cmake make g++ pkg-config libmpich-dev mpich libopenmpi-dev \
-  openmpi-bin libgtest-dev libgmock-dev mandoc dpkg-dev clang libclang-rt-14-dev
+  openmpi-bin libgtest-dev libgmock-dev mandoc dpkg-dev clang libclang-rt-14-dev \
+  libjson-c-dev nlohmann-json3-dev python3-jsonschema
 
 jobs=$(nproc)
 build_and_test() {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 extern char** environ;
 
@@ -39,23 +40,23 @@ void makePipe(Fd& readEnd, Fd& writeEnd) {
   writeEnd.fd = fds[1];
 }
 
-std::vector<std::string> childEnvironment(
-    const std::vector<std::pair<std::string, std::string>>& env) {
-  const auto overridden = [&](std::string_view entry) {
-    const std::string_view name = entry.substr(0, entry.find('='));
-    if (name == "NEVI_INFO_SHOW_HIDDEN") return true;
-    for (const auto& [key, value] : env)
-      if (name == key) return true;
-    return false;
-  };
+// Looked up by name rather than rescanned for each pair: a test may hand
+// over 100,000 variables.
+std::vector<std::string> childEnvironment(const RunOptions& options) {
+  const auto& env = options.env;
+  std::unordered_map<std::string_view, size_t> lastPair;
+  for (size_t i = 0; i < env.size(); ++i) lastPair[env[i].first] = i;
   std::vector<std::string> result;
-  for (char** entry = environ; *entry != nullptr; ++entry)
-    if (!overridden(*entry)) result.emplace_back(*entry);
-  // A later pair for the same name wins.
-  for (const auto& [key, value] : env) {
-    std::erase_if(result, [&](const std::string& entry) { return entry.rfind(key + "=", 0) == 0; });
-    result.push_back(key + "=" + value);
+  if (options.inheritEnvironment) {
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string_view text = *entry;
+      const std::string_view name = text.substr(0, text.find('='));
+      if (name != "NEVI_INFO_SHOW_HIDDEN" && !lastPair.contains(name)) result.emplace_back(text);
+    }
   }
+  // A later pair for the same name wins.
+  for (size_t i = 0; i < env.size(); ++i)
+    if (lastPair[env[i].first] == i) result.push_back(env[i].first + "=" + env[i].second);
   return result;
 }
 
@@ -102,7 +103,7 @@ ProgramResult runProgram(const std::string& path, const std::vector<std::string>
                          const RunOptions& options) {
   std::vector<std::string> argvTexts{path};
   argvTexts.insert(argvTexts.end(), args.begin(), args.end());
-  std::vector<std::string> envTexts = childEnvironment(options.env);
+  std::vector<std::string> envTexts = childEnvironment(options);
   std::vector<char*> argv = pointers(argvTexts);
   std::vector<char*> envp = pointers(envTexts);
   const bool toFile = !options.stdoutPath.empty();

@@ -32,6 +32,10 @@ struct RunOptions {
   /// The child starts with SIGPIPE ignored, as under a shell or service
   /// manager that ignores it; otherwise with its default action.
   bool ignoreSigpipe = false;
+  /// The child gets the caller's environment with `env` applied; when false,
+  /// `env` alone, so that a run which reads every variable it is given (the
+  /// environment check) sees exactly what the test chose.
+  bool inheritEnvironment = true;
 };
 
 /// Runs `path` with `args` (argv[0] is `path`, not part of `args`) and with the

@@ -168,9 +168,13 @@ JsonPrinter::JsonPrinter(std::FILE* out, std::FILE* err, const char* operation, 
   json_object_object_add(program, "version", json_object_new_string(NEVI_INFO_VERSION));
   json_object_object_add(document_, "program", program);
 
+  // The identity keeps its first failure only: the version text was read
+  // unless MPI_Get_library_version itself failed, while the standard's
+  // version is known only when neither call failed.
   json_object* library = json_object_new_object();
-  json_object_object_add(library, "version",
-                         identity.failedCall == nullptr ? jsonText(identity.versionLine) : nullptr);
+  const bool textRead = identity.failedCall == nullptr ||
+                        std::strcmp(identity.failedCall, "MPI_Get_library_version") != 0;
+  json_object_object_add(library, "version", textRead ? jsonText(identity.versionLine) : nullptr);
   char standard[32];
   std::snprintf(standard, sizeof standard, "%d.%d", identity.major, identity.minor);
   json_object_object_add(

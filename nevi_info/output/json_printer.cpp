@@ -130,17 +130,26 @@ json_object* valueErrorOf(const VariableRecord& record) {
   }
 }
 
-json_object* enumerationOf(const VariableRecord& record) {
+// The enumeration with the items read before a refused call, if any; the
+// refused call is kept in `failedCall` and `rc`, as a value's is.
+json_object* enumerationOf(const VariableRecord& record, const char** failedCall, int* rc) {
+  *failedCall = nullptr;
+  *rc = 0;
   if (record.info.enumtype == MPI_T_ENUM_NULL) return nullptr;
   char name[NAME_BUFFER_SIZE];
   int count = 0;
   json_object* enumeration = json_object_new_object();
   json_object* items = json_object_new_array();
-  if (readEnumeration(record.info.enumtype, name, &count) == 0) {
+  if (const int infoRc = readEnumeration(record.info.enumtype, name, &count); infoRc == 0) {
     json_object_object_add(enumeration, "name", jsonText(name));
     for (int item = 0; item < count && item < MAX_ENUMERATION_ITEMS; ++item) {
       int itemValue = 0;
-      if (readEnumerationItem(record.info.enumtype, item, &itemValue, name) != 0) break;
+      if (const int itemRc = readEnumerationItem(record.info.enumtype, item, &itemValue, name);
+          itemRc != 0) {
+        *failedCall = "MPI_T_enum_get_item";
+        *rc = itemRc;
+        break;
+      }
       json_object* entry = json_object_new_object();
       json_object_object_add(entry, "name", jsonText(name));
       json_object_object_add(entry, "value", json_object_new_int(itemValue));
@@ -148,6 +157,8 @@ json_object* enumerationOf(const VariableRecord& record) {
     }
   } else {
     json_object_object_add(enumeration, "name", nullptr);
+    *failedCall = "MPI_T_enum_get_info";
+    *rc = infoRc;
   }
   json_object_object_add(enumeration, "items", items);
   return enumeration;
@@ -248,7 +259,9 @@ void JsonPrinter::variable(const VariableRecord& record) {
       v, "value_text",
       record.value.state == ValueState::READ ? textOf(printValue, record) : nullptr);
   json_object_object_add(v, "value_error", valueErrorOf(record));
-  json_object_object_add(v, "enumeration", enumerationOf(record));
+  const char* enumerationCall = nullptr;
+  int enumerationRc = 0;
+  json_object_object_add(v, "enumeration", enumerationOf(record, &enumerationCall, &enumerationRc));
 
   json_object* categories = json_object_new_array();
   if (membership_ != nullptr) {
@@ -277,6 +290,7 @@ void JsonPrinter::variable(const VariableRecord& record) {
              value.state == ValueState::IMPOSSIBLE ? -1 : value.rc, nullptr);
     json_object_put(message);
   }
+  if (enumerationCall != nullptr) failure(enumerationCall, enumerationRc);
 }
 
 void JsonPrinter::addCategory(const CategoryInfo& info) {

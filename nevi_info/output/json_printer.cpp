@@ -229,8 +229,13 @@ void JsonPrinter::useMembership(const Membership& membership) {
   membership_ = &membership;
   if (membership.failedCall != nullptr) {
     char message[128];
-    std::snprintf(message, sizeof message, "%s failed with error %d", membership.failedCall,
-                  membership.rc);
+    if (membership.impossible != nullptr) {
+      std::snprintf(message, sizeof message, "%s reported an impossible number of %s: %d",
+                    membership.failedCall, membership.impossible, membership.impossibleCount);
+    } else {
+      std::snprintf(message, sizeof message, "%s failed with error %d", membership.failedCall,
+                    membership.rc);
+    }
     setError(message, membership.failedCall, membership.rc, nullptr);
   }
 }

@@ -207,6 +207,11 @@ std::string describeDocumentDifference(const json& expected, const json& actual,
   return message.str();
 }
 
+void expectValidDocument(const std::string& out) {
+  const std::string violations = nevi_test::schemaViolations(out);
+  EXPECT_TRUE(violations.empty()) << "standard output breaks the schema:\n" << violations;
+}
+
 // Standard output must be exactly one JSON document, equal to the expected
 // one as parsed (member order and layout aside) and valid against the schema.
 void expectDocument(const json& expected, const std::string& out) {
@@ -220,8 +225,7 @@ void expectDocument(const json& expected, const std::string& out) {
   }
   EXPECT_TRUE(actual == expected) << "standard output differs as a document\n"
                                   << describeDocumentDifference(expected, actual, out);
-  const std::string violations = nevi_test::schemaViolations(out);
-  EXPECT_TRUE(violations.empty()) << "standard output breaks the schema:\n" << violations;
+  expectValidDocument(out);
 }
 
 class E2E : public ::testing::TestWithParam<fs::path> {};
@@ -243,6 +247,9 @@ TEST_P(E2E, Case) {
     expectDocument(*c.outDocument, r.out);
   } else {
     EXPECT_TRUE(r.out == c.out) << "standard output differs\n" << describeDifference(c.out, r.out);
+    // Whatever a case compares, a document the program prints is valid.
+    if (std::find(c.args.begin(), c.args.end(), "-json") != c.args.end() && !r.out.empty())
+      expectValidDocument(r.out);
   }
   EXPECT_TRUE(r.err == c.err) << "standard error differs\n" << describeDifference(c.err, r.err);
   EXPECT_EQ(r.status, *c.status) << "exit status";

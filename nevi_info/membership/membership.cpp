@@ -34,8 +34,14 @@ int readOneCategory(Membership* membership, int index) {
   if (record.name == nullptr || record.description == nullptr) {
     return failed(membership, "malloc", -1);
   }
-  if (info.numCvars < 0 || info.numCvars > membership->variableCount || info.numSubcategories < 0 ||
-      info.numSubcategories > membership->categoryCount) {
+  if (info.numCvars < 0 || info.numCvars > membership->variableCount) {
+    membership->impossible = "variables";
+    membership->impossibleCount = info.numCvars;
+    return failed(membership, "MPI_T_category_get_info", -1);
+  }
+  if (info.numSubcategories < 0 || info.numSubcategories > membership->categoryCount) {
+    membership->impossible = "sub-categories";
+    membership->impossibleCount = info.numSubcategories;
     return failed(membership, "MPI_T_category_get_info", -1);
   }
   record.variables = indexArray(info.numCvars);

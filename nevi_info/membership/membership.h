@@ -21,6 +21,10 @@ struct Membership {
   int* categoriesOfVariable;  // category indices, grouped by variable
   const char* failedCall;     // null when the whole walk succeeded
   int rc;
+  // When failedCall answered with a count that cannot be right: what was
+  // counted ("variables" or "sub-categories") and the count; else null.
+  const char* impossible;
+  int impossibleCount;
 };
 
 /// Walks the categories (and, with `variableNames`, the variables' names)

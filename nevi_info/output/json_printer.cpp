@@ -159,8 +159,13 @@ JsonPrinter::JsonPrinter(std::FILE* out, std::FILE* err, const char* operation, 
   json_.endObject();
   json_.key("library");
   json_.beginObject();
+  // The identity keeps its first failure only: the version text was read
+  // unless MPI_Get_library_version itself failed, while the standard's
+  // version is known only when neither call failed.
+  const bool versionRead = identity.failedCall == nullptr ||
+                           std::strcmp(identity.failedCall, "MPI_Get_library_version") != 0;
   json_.key("version");
-  json_.string(identity.failedCall == nullptr ? identity.versionLine : nullptr);
+  json_.string(versionRead ? identity.versionLine : nullptr);
   json_.key("mpi_version");
   char standard[32];
   std::snprintf(standard, sizeof standard, "%d.%d", identity.major, identity.minor);
@@ -223,7 +228,15 @@ void JsonPrinter::setError(const char* text, const char* call, int rc,
 
 void JsonPrinter::useMembership(const Membership& membership) {
   membership_ = &membership;
-  if (membership.failedCall != nullptr) failure(membership.failedCall, membership.rc);
+  if (membership.failedCall == nullptr) return;
+  if (membership.impossible == nullptr) {
+    failure(membership.failedCall, membership.rc);
+    return;
+  }
+  char* text = message("%s reported an impossible number of %s: %d", membership.failedCall,
+                       membership.impossible, membership.impossibleCount);
+  setError(text, membership.failedCall, membership.rc, nullptr);
+  std::free(text);
 }
 
 void JsonPrinter::variable(const VariableRecord& record) {

@@ -2,6 +2,8 @@
 // in the cases directory and compares everything it does with the case:
 // standard output, standard error, exit status and, optionally, the calls it
 // made. The case file format is described in README.md beside this file.
+// A JSON document on standard output is compared as a parsed document and
+// validated against the program's schema.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <cctype>
 #include <cstddef>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 
@@ -16,6 +19,7 @@
 #include "tests/support/escapes.h"
 #include "tests/support/fake_run.h"
 #include "tests/support/fixture.h"
+#include "tests/support/json_schema.h"
 
 namespace {
 
@@ -24,12 +28,14 @@ using nevi_test::joinLines;
 using nevi_test::readFile;
 using nevi_test::sessionFault;
 using nevi_test::visibleEscapes;
+using nlohmann::json;
 
 struct Case {
   std::vector<std::string> args;
   std::vector<std::pair<std::string, std::string>> env;
   bool cleanEnv = false;
   std::string catalog, out, err;
+  std::optional<json> outDocument;  // `stdout json`: out is this document
   std::optional<int> status;
   std::optional<std::vector<std::string>> calls;
   bool callsTail = false;  // `calls` is only how the record ends
@@ -96,8 +102,9 @@ Case parseCase(const fs::path& path) {
     const bool chop = flag == "-n";
     const bool tail = flag == "-tail";
     if (name == "include") throw error("--- include outside a section");
+    const bool document = flag == "json";
     const bool flagFits = flag.empty() || (chop && (name == "stdout" || name == "stderr")) ||
-                          (tail && name == "calls");
+                          (document && name == "stdout") || (tail && name == "calls");
     if (!flagFits || !extra.empty()) throw error("unexpected words after --- " + name);
     if (std::find(seen.begin(), seen.end(), name) != seen.end())
       throw error("second " + name + " section");
@@ -125,6 +132,15 @@ Case parseCase(const fs::path& path) {
       result.catalog = content;
     } else if (name == "stdout") {
       result.out = content;
+      if (document) {
+        try {
+          result.outDocument = json::parse(content);
+        } catch (const json::parse_error& parse) {
+          i = markerLine;
+          throw error(std::string("the stdout json section is not one JSON document: ") +
+                      parse.what());
+        }
+      }
     } else if (name == "stderr") {
       result.err = content;
     } else if (name == "calls") {
@@ -169,6 +185,52 @@ std::string describeDifference(const std::string& expected, const std::string& a
   return message.str();
 }
 
+// Each difference between the documents as a JSON Pointer with both values,
+// then the whole actual document in the program's member order, from which a
+// case can be written.
+std::string describeDocumentDifference(const json& expected, const json& actual,
+                                       const std::string& out) {
+  std::ostringstream message;
+  for (const json& change : json::diff(expected, actual)) {
+    const std::string path = change["path"];
+    const std::string op = change["op"];
+    const json::json_pointer pointer(path);
+    message << "  " << (path.empty() ? "(document)" : path) << ": ";
+    if (op == "add") {
+      message << "not expected, actual " << change["value"].dump(-1, ' ', true);
+    } else if (op == "remove") {
+      message << "expected " << expected.at(pointer).dump(-1, ' ', true) << ", missing";
+    } else {
+      message << "expected " << expected.at(pointer).dump(-1, ' ', true) << ", actual "
+              << change["value"].dump(-1, ' ', true);
+    }
+    message << "\n";
+  }
+  message << "actual document:\n" << nlohmann::ordered_json::parse(out).dump(2, ' ', true) << "\n";
+  return message.str();
+}
+
+void expectValidDocument(const std::string& out) {
+  const std::string violations = nevi_test::schemaViolations(out);
+  EXPECT_TRUE(violations.empty()) << "standard output breaks the schema:\n" << violations;
+}
+
+// Standard output must be exactly one JSON document, equal to the expected
+// one as parsed (member order and layout aside) and valid against the schema.
+void expectDocument(const json& expected, const std::string& out) {
+  json actual;
+  try {
+    actual = json::parse(out);
+  } catch (const json::parse_error& parse) {
+    ADD_FAILURE() << "standard output is not one JSON document: " << parse.what() << "\n"
+                  << visibleEscapes(out.substr(0, 4000));
+    return;
+  }
+  EXPECT_TRUE(actual == expected) << "standard output differs as a document\n"
+                                  << describeDocumentDifference(expected, actual, out);
+  expectValidDocument(out);
+}
+
 class E2E : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(E2E, Case) {
@@ -185,7 +247,14 @@ TEST_P(E2E, Case) {
   const std::vector<std::string>& calls = run.calls;
 
   SCOPED_TRACE(casePath.string());
-  EXPECT_TRUE(r.out == c.out) << "standard output differs\n" << describeDifference(c.out, r.out);
+  if (c.outDocument) {
+    expectDocument(*c.outDocument, r.out);
+  } else {
+    EXPECT_TRUE(r.out == c.out) << "standard output differs\n" << describeDifference(c.out, r.out);
+    // Whatever a case compares, a document the program prints is valid.
+    if (std::find(c.args.begin(), c.args.end(), "-json") != c.args.end() && !r.out.empty())
+      expectValidDocument(r.out);
+  }
   EXPECT_TRUE(r.err == c.err) << "standard error differs\n" << describeDifference(c.err, r.err);
   EXPECT_EQ(r.status, *c.status) << "exit status";
   const std::string fault = sessionFault(calls);

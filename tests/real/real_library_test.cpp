@@ -1,26 +1,34 @@
 // The real program against the real library: every operation finishes with
 // status 0 and prints what the library declares, counted here with direct
-// tool-interface calls that share no code with the program.
+// tool-interface calls that share no code with the program. Every JSON
+// document is also validated against the program's schema.
 #include <gtest/gtest.h>
 #include <mpi.h>
 
+#include <algorithm>
 #include <cctype>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/json_schema.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
 using nevi_test::ProgramResult;
 using nevi_test::runProgram;
+using nlohmann::json;
 
 struct Declared {
   int variables = 0;
   int variablesWithText = 0;  // descriptions that do not begin with NUL, newline or '@'
   std::vector<std::string> variableNames;
   std::vector<std::string> categoryNames;
+  std::vector<std::string> nameAt;                     // by variable index; "" when refused
+  std::vector<std::vector<int>> members;               // by position in categoryNames
+  std::vector<std::vector<std::string>> categoriesOf;  // by variable index, in category order
 };
 
 const Declared& declared() {
@@ -29,6 +37,8 @@ const Declared& declared() {
     int provided = 0;
     MPI_T_init_thread(MPI_THREAD_SINGLE, &provided);
     MPI_T_cvar_get_num(&d.variables);
+    d.nameAt.resize(d.variables);
+    d.categoriesOf.resize(d.variables);
     for (int i = 0; i < d.variables; ++i) {
       char name[256] = "";
       char desc[2048] = "";
@@ -41,6 +51,7 @@ const Declared& declared() {
         continue;
       }
       d.variableNames.push_back(name);
+      d.nameAt[i] = name;
       if (desc[0] != '\0' && desc[0] != '\n' && desc[0] != '@') ++d.variablesWithText;
     }
     int categories = 0;
@@ -50,9 +61,16 @@ const Declared& declared() {
       int nameLen = sizeof name;
       int cvars = 0, pvars = 0, subcategories = 0;
       if (MPI_T_category_get_info(i, name, &nameLen, nullptr, nullptr, &cvars, &pvars,
-                                  &subcategories) == MPI_SUCCESS) {
-        d.categoryNames.push_back(name);
+                                  &subcategories) != MPI_SUCCESS) {
+        continue;
       }
+      d.categoryNames.push_back(name);
+      std::vector<int> members(std::max(cvars, 0));
+      if (cvars > 0 && MPI_T_category_get_cvars(i, cvars, members.data()) != MPI_SUCCESS)
+        members.clear();
+      for (const int v : members)
+        if (v >= 0 && v < d.variables) d.categoriesOf[v].push_back(name);
+      d.members.push_back(members);
     }
     MPI_T_finalize();
     return d;
@@ -96,6 +114,21 @@ int countLines(const std::string& text, const std::string& line) {
   int n = 0;
   for (const std::string& l : lines(text)) n += (l == line);
   return n;
+}
+
+// The document a successful run printed: status 0, nothing on standard
+// error, and one document valid against the schema.
+json documentOf(const ProgramResult& r) {
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(nevi_test::schemaViolations(r.out), "");
+  return json::parse(r.out);
+}
+
+std::vector<std::string> memberNames(const std::vector<int>& members) {
+  std::vector<std::string> names;
+  for (const int v : members) names.push_back(declared().nameAt.at(v));
+  return names;
 }
 
 TEST(RealLibrary, DeclaresVariablesAndCategories) {
@@ -158,6 +191,65 @@ TEST(RealLibrary, EveryCategoryCanBeShown) {
     EXPECT_EQ(r.status, 0) << name << ": " << r.err;
     EXPECT_EQ(lines(r.out).at(0), std::string(80, '*')) << name;
   }
+}
+
+TEST(RealLibrary, JsonListsEveryVariableWithTheCategoriesListingIt) {
+  const json document =
+      documentOf(runClean(NEVI_INFO_BINARY, {"-json"}, {{"NEVI_INFO_SHOW_HIDDEN", "1"}}));
+  const json& variables = document.at("variables");
+  ASSERT_EQ(variables.size(), static_cast<size_t>(declared().variables));
+  for (size_t i = 0; i < variables.size(); ++i) {
+    const json& v = variables[i];
+    ASSERT_EQ(v.at("index"), i);
+    EXPECT_EQ(v.at("own_name"), declared().nameAt[i]);
+    EXPECT_EQ(v.at("categories"), json(declared().categoriesOf[i])) << v.at("own_name");
+  }
+}
+
+TEST(RealLibrary, JsonShowsAValueSetInTheEnvironment) {
+#ifdef OPEN_MPI
+  const std::string variable = "btl_tcp_if_include", setting = "OMPI_MCA_btl_tcp_if_include";
+  const std::string value = "lo";
+  const json expected = "lo";
+#else
+  const std::string variable = "MPIR_CVAR_ASYNC_PROGRESS", setting = variable;
+  const std::string value = "1";
+  const json expected = 1;
+#endif
+  const auto valueShown = [&](const std::vector<std::pair<std::string, std::string>>& env) {
+    const json document = documentOf(runClean(NEVI_INFO_BINARY, {"-json", "-v", variable}, env));
+    return document.at("variables").at(0).at("value");
+  };
+  const std::pair<std::string, std::string> hidden{"NEVI_INFO_SHOW_HIDDEN", "1"};
+  EXPECT_EQ(valueShown({hidden, {setting, value}}), expected);
+  EXPECT_NE(valueShown({hidden}), expected) << "the library's default is the value set";
+}
+
+TEST(RealLibrary, JsonCategoryIndexAndViewListTheMembers) {
+  const json index = documentOf(runClean(NEVI_INFO_BINARY, {"-json", "-c"}, {}));
+  const json& categories = index.at("categories");
+  ASSERT_EQ(categories.size(), declared().categoryNames.size());
+  for (size_t i = 0; i < categories.size(); ++i) {
+    EXPECT_EQ(categories[i].at("name"), declared().categoryNames[i]);
+    EXPECT_EQ(categories[i].at("variables"), json(memberNames(declared().members[i])))
+        << declared().categoryNames[i];
+  }
+  // The view of the category with the most members shows each of them at
+  // the hidden level. Names holding '-' would be taken for options.
+  size_t largest = 0;
+  for (size_t i = 0; i < declared().members.size(); ++i) {
+    if (declared().categoryNames[i].find('-') == std::string::npos &&
+        declared().members[i].size() > declared().members[largest].size())
+      largest = i;
+  }
+  const std::string& name = declared().categoryNames.at(largest);
+  const json view = documentOf(
+      runClean(NEVI_INFO_BINARY, {"-json", "-c", name}, {{"NEVI_INFO_SHOW_HIDDEN", "1"}}));
+  ASSERT_EQ(view.at("categories").size(), 1u);
+  EXPECT_EQ(view["categories"][0].at("name"), name);
+  std::vector<std::string> shown;
+  for (const json& v : view.at("variables")) shown.push_back(v.at("own_name"));
+  EXPECT_EQ(shown, memberNames(declared().members[largest]));
 }
 
 TEST(RealLibrary, UnknownCategoryIsNotFound) {

@@ -41,3 +41,10 @@ nevi_add_fuzzer(tags_fuzz 4096
 nevi_add_fuzzer(layout_fuzz 4096
   ${PROJECT_SOURCE_DIR}/nevi_info/markup/layout_fuzz.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/markup/layout.cpp)
+# json-c itself is linked as installed, so the coverage that guides this
+# target is that of the program's own writer.
+find_package(json-c CONFIG REQUIRED)
+nevi_add_fuzzer(json_fuzz 4096
+  ${PROJECT_SOURCE_DIR}/nevi_info/json/json_fuzz.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/json/json.cpp)
+target_link_libraries(json_fuzz PRIVATE json-c::json-c)

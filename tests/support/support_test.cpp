@@ -8,6 +8,7 @@
 
 #include "tests/support/escapes.h"
 #include "tests/support/fixture.h"
+#include "tests/support/json_schema.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -119,12 +120,12 @@ TEST(RunProgram, SetsTheEnvironmentAndHidesTheCallersOverride) {
   ::unsetenv("NEVI_TEST_INHERITED");
 }
 
-TEST(RunProgram, StartsFromAnEmptyEnvironmentWhenAsked) {
+TEST(RunProgram, StartsFromOnlyTheGivenEnvironmentWhenAsked) {
   ::setenv("NEVI_TEST_INHERITED", "kept", 1);
   const ProgramResult r =
-      runProgram("/bin/sh", {"-c", "printf '%s|%s' \"${NEVI_TEST_INHERITED-unset}\" \"$X\""},
-                 {.env = {{"X", "given"}}, .inheritEnvironment = false});
-  EXPECT_EQ(r.out, "unset|given");
+      sh("printf '%s|%s|%s' \"${NEVI_TEST_INHERITED-unset}\" \"$X\" \"$Y\"", {},
+         {.env = {{"X", "1"}, {"Y", "a=b"}, {"X", "2"}}, .inheritEnvironment = false});
+  EXPECT_EQ(r.out, "unset|2|a=b");
   ::unsetenv("NEVI_TEST_INHERITED");
 }
 
@@ -170,6 +171,43 @@ TEST(TempDir, GoesWithEverythingInIt) {
 TEST(ReadFixture, RefusesAMissingFixture) {
   EXPECT_THROW(readFixture("no_such_fixture.txt"), std::runtime_error);
   EXPECT_EQ(readFile("/nonexistent/file"), "");
+}
+
+// The smallest document the schema accepts; each case below breaks it once.
+const std::string VALID_DOCUMENT =
+    R"({"program": {"name": "nevi_info", "version": "1"},
+        "library": {"version": null, "mpi_version": "3.1"},
+        "operation": "list", "query": "\u00e9\ufffd", "level": "basic",
+        "variables": [], "categories": [], "settings": [], "summary": null, "error": null})";
+
+std::string replaced(const std::string& what, const std::string& with) {
+  std::string document = VALID_DOCUMENT;
+  const size_t at = document.find(what);
+  EXPECT_NE(at, std::string::npos) << what;
+  return document.replace(at, what.size(), with);
+}
+
+TEST(SchemaViolations, AcceptsAValidDocumentAndNamesEachFault) {
+  EXPECT_EQ(schemaViolations(VALID_DOCUMENT + "\n"), "");
+  const struct {
+    std::string output, finding;
+  } cases[] = {
+      {"", "not one JSON document"},
+      {VALID_DOCUMENT + "\n{}", "not one JSON document"},
+      {replaced("\\u00e9", "\xc3"), "not one JSON document"},
+      {replaced("\\u00e9", "\\ud800"), "/query: a lone surrogate"},
+      {replaced(R"("level": "basic")", R"("level": "basic", "level": "basic")"),
+       "member 'level' appears 2 times"},
+      {replaced(R"("summary": null)", R"("summary": NaN)"), "NaN is not a JSON number"},
+      {replaced(R"("level": "basic")", R"("level": "low")"), "/level: 'low' is not one of"},
+      {replaced(R"("mpi_version": "3.1")", R"("mpi_version": "3")"), "/library/mpi_version: '3'"},
+      {replaced(R"(, "error": null)", ""), "(document): 'error' is a required property"},
+      {replaced(R"("variables": [])", R"("variables": [{}])"), "/variables/0: 'name' is a"},
+  };
+  for (const auto& c : cases) {
+    const std::string found = schemaViolations(c.output);
+    EXPECT_NE(found.find(c.finding), std::string::npos) << c.finding << "\nfound: " << found;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+#include "nevi_info/json/json.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::string FFFD = "\xef\xbf\xbd";
+
+std::string repeated(const std::string& text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+// validUtf8 into a heap block of exactly the promised 3 * length + 1 bytes,
+// so that the address sanitizer reports a write past it.
+std::string valid(const std::string& text) {
+  const auto out = std::make_unique<char[]>(3 * text.size() + 1);
+  const std::size_t length = validUtf8(text.data(), text.size(), out.get());
+  EXPECT_EQ(out[length], '\0') << "not terminated after " << length << " bytes";
+  return std::string(out.get(), length);
+}
+
+TEST(ValidUtf8, KeepsWellFormedSequencesAndReplacesEveryOtherByte) {
+  const struct {
+    const char* what;
+    std::string text, expected;
+  } cases[] = {
+      {"empty", "", ""},
+      {"ASCII with control bytes, DEL and NUL", "a\x01\t\x7f\0b"s, "a\x01\t\x7f\0b"s},
+      {"two bytes", "caf\xc3\xa9", "caf\xc3\xa9"},
+      {"three bytes", "\xe2\x82\xac", "\xe2\x82\xac"},
+      {"four bytes", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+      {"U+D7FF, just below the surrogates", "\xed\x9f\xbf", "\xed\x9f\xbf"},
+      {"U+E000, just above them", "\xee\x80\x80", "\xee\x80\x80"},
+      {"U+10FFFF, the last code point", "\xf4\x8f\xbf\xbf", "\xf4\x8f\xbf\xbf"},
+      {"a stray continuation byte", "a\x80z", "a" + FFFD + "z"},
+      {"bytes that never occur", "\xfe\xff", repeated(FFFD, 2)},
+      {"lead byte followed by ASCII", "\xc3\x28", FFFD + "("},
+      {"overlong two bytes", "\xc0\xaf", repeated(FFFD, 2)},
+      {"overlong two bytes, the last one", "\xc1\xbf", repeated(FFFD, 2)},
+      {"overlong three bytes", "\xe0\x9f\xbf", repeated(FFFD, 3)},
+      {"overlong four bytes", "\xf0\x8f\xbf\xbf", repeated(FFFD, 4)},
+      {"the first surrogate", "\xed\xa0\x80", repeated(FFFD, 3)},
+      {"the last surrogate", "\xed\xbf\xbf", repeated(FFFD, 3)},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", repeated(FFFD, 4)},
+      {"a lead byte beyond U+10FFFF", "\xf5\x80\x80\x80", repeated(FFFD, 4)},
+      {"two of three bytes at the end", "a\xe2\x82", "a" + repeated(FFFD, 2)},
+      {"three of four bytes at the end", "\xf0\x9f\x98", repeated(FFFD, 3)},
+      {"a sequence cut by ASCII", "\xe2\x82z\xc3\xa9", repeated(FFFD, 2) + "z\xc3\xa9"},
+      {"a sequence cut by a new lead byte", "\xe2\xe2\x82\xac", FFFD + "\xe2\x82\xac"},
+      {"every byte replaced fills the promised room", "\xff\xff\xff", repeated(FFFD, 3)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(valid(c.text), c.expected) << c.what;
+}
+
+std::string written(void (*write)(JsonWriter&)) {
+  char* text = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&text, &size);
+  {
+    JsonWriter json(stream);
+    write(json);
+  }
+  std::fclose(stream);
+  std::string result(text, size);
+  std::free(text);
+  return result;
+}
+
+// The exact bytes: members and elements separated as they come, quotes,
+// backslashes and control bytes escaped, slashes and valid UTF-8 as they
+// are, a replaced byte as U+FFFD, numbers in their shortest form, line
+// breaks where asked for, one closing newline.
+TEST(JsonWriter, WritesTheDocumentAsItGoes) {
+  EXPECT_EQ(
+      written([](JsonWriter& json) {
+        json.beginObject();
+        json.key("text");
+        json.string("\"a/b\\\x01\t\xc3\xa9\xff");
+        json.key("plain");
+        json.string("plain / text");
+        json.key("none");
+        json.string(nullptr);
+        json.lineBreak();
+        json.key("numbers");
+        json.beginArray();
+        json.integer(-2);
+        json.unsignedInteger(18446744073709551615ULL);
+        json.real(0.1);
+        json.real(0.1F, true);
+        json.real(1.0 / 0.0);
+        json.boolean(true);
+        json.null();
+        json.endArray();
+        json.key("empty");
+        json.beginObject();
+        json.endObject();
+        json.endObject();
+      }),
+      "{\"text\":\"\\\"a/b\\\\\\u0001\\t\xc3\xa9" + FFFD +
+          "\",\"plain\":\"plain / text\",\"none\":null,\n\"numbers\":[-2,18446744073709551615,"
+          "0.1,0.1,\"inf\",true,null],\"empty\":{}}\n");
+}
+
+}  // namespace

@@ -1,9 +1,10 @@
 // libFuzzer target for the option parser. The input is split into arguments
 // at its NUL bytes (the program name comes first, as on a command line).
 // Whatever the arguments, the parser returns 0 or -1, leaves every text
-// field NUL-terminated inside its 512 bytes, a level of 1, 5 or 8 and one of
-// the three format words, and writes to the stream it is given exactly when it
-// rejects: one message that names the rejected argument or option.
+// field NUL-terminated inside its 512 bytes, a level of 1, 5 or 8, one of
+// the four format words and flags of 0 or 1, and writes to the stream it is
+// given exactly when it rejects: one message that names the rejected
+// argument or option.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -61,14 +62,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NEVI_FUZZ_CHECK(terminated(options.variableName));
   NEVI_FUZZ_CHECK(terminated(options.outputFormat));
   NEVI_FUZZ_CHECK(terminated(options.categoryName));
-  NEVI_FUZZ_CHECK(isOneOf(options.outputFormat, {"short", "list", "full"}));
+  NEVI_FUZZ_CHECK(terminated(options.searchWord));
+  NEVI_FUZZ_CHECK(isOneOf(options.outputFormat, {"short", "list", "full", "values"}));
+  NEVI_FUZZ_CHECK(options.jsonOutput == 0 || options.jsonOutput == 1);
+  NEVI_FUZZ_CHECK(options.checkEnvironment == 0 || options.checkEnvironment == 1);
+  NEVI_FUZZ_CHECK(options.showVersion == 0 || options.showVersion == 1);
   if (rc == 0) {
     NEVI_FUZZ_CHECK(written == 0);
   } else {
     const std::string message(text, written);
     NEVI_FUZZ_CHECK(message.starts_with("Unrecognized command line argument \"") ||
-                    message.starts_with("Value of option \"-"));
-    NEVI_FUZZ_CHECK(message.ends_with("\"\n") || message.ends_with(" characters\n"));
+                    message.starts_with("Value of option \"-") ||
+                    message == "Option \"-find\" needs a word to search for\n");
+    NEVI_FUZZ_CHECK(message.ends_with("\"\n") || message.ends_with(" characters\n") ||
+                    message.ends_with(" for\n"));
   }
   return 0;
 }

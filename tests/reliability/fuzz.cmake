@@ -37,7 +37,8 @@ nevi_add_fuzzer(options_fuzz 4096
   ${PROJECT_SOURCE_DIR}/nevi_info/cli/options.cpp)
 nevi_add_fuzzer(tags_fuzz 4096
   ${PROJECT_SOURCE_DIR}/nevi_info/markup/tags_fuzz.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/markup/tags.cpp)
+  ${PROJECT_SOURCE_DIR}/nevi_info/markup/tags.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/variables/level.cpp)
 nevi_add_fuzzer(layout_fuzz 4096
   ${PROJECT_SOURCE_DIR}/nevi_info/markup/layout_fuzz.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/markup/layout.cpp)

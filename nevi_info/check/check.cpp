@@ -172,11 +172,9 @@ const SettingPrefix* settingPrefix(Family family, const char* name) {
 
 // ---- Judging a value as the libraries parse it.
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool sameWord(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (lower(*a) != lower(*b)) return false;
+    if (foldCase(*a) != foldCase(*b)) return false;
   }
   return *a == *b;
 }
@@ -230,7 +228,7 @@ int integerReadings(const char* text, bool asUnsigned, long long readings[3]) {
   unsigned long long bits = 0;
   if (readNumber(text, 10, asUnsigned, &bits, &end)) {
     long long multiplier = 1;
-    switch (lower(*end)) {
+    switch (foldCase(*end)) {
       case 'k':
         multiplier = 1LL << 10;
         ++end;
@@ -318,14 +316,10 @@ bool sameRequest(const char* a, const char* b) {
   return countA > 0 && countB > 0 && readingsA[0] == readingsB[0];
 }
 
-char* valueText(const VariableRecord& record) {
-  char* text = nullptr;
-  size_t size = 0;
-  std::FILE* stream = open_memstream(&text, &size);
-  if (stream == nullptr) return nullptr;
-  printValue(stream, record);
-  std::fclose(stream);
-  return text;
+// The held value's text, as -values prints it; owned by the caller.
+char* heldText(const VariableRecord& record) {
+  char buffer[VALUE_TEXT_BUFFER_SIZE];
+  return strdup(valueText(record, buffer));
 }
 
 const char* unverifiedReason(const VariableRecord& record) {
@@ -365,7 +359,7 @@ void judgeSetting(Setting* setting, int index, std::FILE* err) {
     setting->status = SettingStatus::UNVERIFIED;
     return;
   }
-  setting->held = valueText(record);
+  setting->held = heldText(record);
   if (setting->held == nullptr) {
     setting->status = SettingStatus::UNVERIFIED;
     setting->reason = "could not be read";

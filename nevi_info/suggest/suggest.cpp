@@ -5,9 +5,7 @@
 
 namespace {
 
-char folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameLetter(char a, char b) { return folded(a) == folded(b); }
+bool sameLetter(char a, char b) { return foldCase(a) == foldCase(b); }
 
 // A quarter of the name's length, at least one edit and at most five: one
 // typo in a short name, a few in a long one, never a different word.

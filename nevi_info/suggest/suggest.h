@@ -21,6 +21,12 @@ struct Suggestions {
   char names[MAX_SUGGESTIONS][MAX_SUGGESTED_NAME + 1];
 };
 
+/// `c` in lower case when it is an ASCII capital: names and words are
+/// compared in any letter case.
+inline char foldCase(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 /// Starts a search for names close to `wanted`. A name longer than
 /// MAX_SUGGESTED_NAME characters gets no suggestions.
 void startSuggestions(Suggestions* suggestions, const char* wanted);

@@ -29,14 +29,12 @@ int matchVariable(Printer& printer, int index, const char* name, Level level,
   return printVariable(printer, index, level);
 }
 
-char folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Whether `text` holds `word`, letters compared in any case.
 bool holdsWord(const char* text, const char* word) {
   if (word[0] == '\0') return true;
   for (; *text != '\0'; ++text) {
     size_t i = 0;
-    while (word[i] != '\0' && text[i] != '\0' && folded(text[i]) == folded(word[i])) ++i;
+    while (word[i] != '\0' && text[i] != '\0' && foldCase(text[i]) == foldCase(word[i])) ++i;
     if (word[i] == '\0') return true;
   }
   return false;

@@ -7,6 +7,7 @@ file(GLOB NEVI_PURE_TESTS CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/nevi_info/json/*_test.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/suggest/*_test.cpp)
 add_executable(nevi_unit_tests ${NEVI_PURE_TESTS})
+target_include_directories(nevi_unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(nevi_unit_tests PRIVATE nevi_core GTest::gtest_main MPI::MPI_C)
 gtest_discover_tests(nevi_unit_tests NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60)
 
@@ -14,7 +15,7 @@ if(NEVI_HAVE_FAKE)
   file(GLOB NEVI_FAKE_BACKED_TESTS CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/nevi_info/mpit/*_test.cpp
     ${PROJECT_SOURCE_DIR}/nevi_info/variables/*_test.cpp
-    ${PROJECT_SOURCE_DIR}/nevi_info/categories/*_test.cpp)
+    ${PROJECT_SOURCE_DIR}/nevi_info/views/*_test.cpp)
   add_executable(nevi_fake_unit_tests ${NEVI_FAKE_BACKED_TESTS})
   target_include_directories(nevi_fake_unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(nevi_fake_unit_tests PRIVATE nevi_core nevi_fake_mpi GTest::gtest_main)

@@ -77,7 +77,7 @@ struct Declared {
 };
 
 struct Setting {
-  const char* name;  // points into the environment entry
+  const char* name;  // a copy of the entry's name, held in Check::names
   size_t nameLength;
   const char* value;
   const SettingPrefix* prefix;  // null: the name is a variable's own name
@@ -95,7 +95,7 @@ bool startsWith(const char* text, const char* prefix) {
 
 Family libraryFamily() {
   static char version[MPI_MAX_LIBRARY_VERSION_STRING];
-  if (readLibraryVersion(version) != 0) return Family::OTHER_FAMILY;
+  if (readLibraryVersion(version)) return Family::OTHER_FAMILY;
   const char* end = std::strchr(version, '\n');
   const size_t length = end != nullptr ? static_cast<size_t>(end - version) : std::strlen(version);
   version[length] = '\0';
@@ -108,41 +108,39 @@ int compareDeclared(const void* a, const void* b) {
   return std::strcmp(static_cast<const Declared*>(a)->name, static_cast<const Declared*>(b)->name);
 }
 
-// Every variable's own name, sorted for lookup. On a failure `failedCall`
-// names the call and `count` is how many names are held.
-int readDeclared(Owned<Declared>* declared, int* count, const char** failedCall) {
+Failure noMemoryFor(const char* what, long long count) {
+  Failure failure = makeFailure(FailureKind::NO_MEMORY, what, count);
+  failure.subject = "variables";
+  return failure;
+}
+
+// Every variable's own name, sorted for lookup. On a failure `count` is how
+// many names are held.
+Failure readDeclared(Owned<Declared>* declared, int* count) {
   int declaredCount = 0;
   *count = 0;
-  if (const int rc = countVariables(&declaredCount); rc != 0) {
-    *failedCall = "MPI_T_cvar_get_num";
-    return rc;
-  }
+  if (Failure failure = countVariables(&declaredCount)) return failure;
   declaredCount = std::max(declaredCount, 0);
   declared->reset(static_cast<Declared*>(
       std::calloc(static_cast<size_t>(declaredCount) + 1, sizeof(Declared))));
-  if (*declared == nullptr) {
-    *failedCall = "malloc";
-    return -1;
-  }
+  if (*declared == nullptr) return noMemoryFor("the names", declaredCount);
   VariableInfo info;
   int kept = 0;
   for (int index = 0; index < declaredCount; ++index) {
-    if (const int rc = readVariable(index, &info); rc != 0) {
+    if (Failure failure = readVariable(index, &info)) {
       *count = kept;
-      *failedCall = "MPI_T_cvar_get_info";
-      return rc;
+      return failure;
     }
     char* name = strdup(info.name);
     if (name == nullptr) {
       *count = kept;
-      *failedCall = "malloc";
-      return -1;
+      return noMemoryFor("the names", declaredCount);
     }
     declared->get()[kept++] = {name, index};
   }
   *count = kept;
   std::qsort(declared->get(), static_cast<size_t>(kept), sizeof(Declared), compareDeclared);
-  return 0;
+  return Failure();
 }
 
 int compareNameToDeclared(const void* name, const void* entry) {
@@ -336,24 +334,16 @@ const char* unverifiedReason(const VariableRecord& record) {
 }
 
 // Reads the variable a setting reaches and judges the setting against it.
-void judgeSetting(Setting* setting, int index, std::FILE* err) {
+void judgeSetting(Setting* setting, int index, Printer& printer) {
   VariableRecord record;
-  if (readVariableRecord(index, &record) != 0) {
+  if (readVariableRecord(index, &record)) {
     setting->status = SettingStatus::UNVERIFIED;
     setting->reason = "could not be read";
     return;
   }
-  readRecordValue(&record);
-  if (record.value.state == ValueState::IMPOSSIBLE || record.value.failedCall != nullptr) {
-    // The check reports what it could not read but goes on: the setting
-    // stays unverified rather than ending the check.
-    if (record.value.state == ValueState::IMPOSSIBLE) {
-      std::fprintf(err, "MPI_T_cvar_handle_alloc reported an impossible count: %d\n",
-                   record.value.count);
-    } else {
-      std::fprintf(err, "%s failed with error %d\n", record.value.failedCall, record.value.rc);
-    }
-  }
+  // The check reports what it could not read but goes on: the setting
+  // stays unverified rather than ending the check.
+  if (Failure failure = readRecordValue(&record)) printer.problem(failure);
   setting->reason = unverifiedReason(record);
   if (setting->reason != nullptr) {
     setting->status = SettingStatus::UNVERIFIED;
@@ -495,28 +485,24 @@ void releaseCheck(Check* check) {
 
 }  // namespace
 
-int checkEnvironment(Printer& printer, const char* const* environment) {
+Failure checkEnvironment(Printer& printer, const char* const* environment) {
   Check check{};
   check.family = libraryFamily();
   ToolSession session;
-  const char* failedCall = nullptr;
-  int rc = readDeclared(&check.declared, &check.declaredCount, &failedCall);
-  if (rc == 0 && !collectSettings(&check, environment)) {
-    failedCall = "malloc";
-    rc = -1;
+  Failure failure = readDeclared(&check.declared, &check.declaredCount);
+  if (!failure && !collectSettings(&check, environment)) {
+    failure = noMemoryFor("the settings", check.declaredCount);
   }
-  if (rc != 0) {
-    printer.failure(failedCall, rc);
+  if (failure) {
     releaseCheck(&check);
-    return rc;
+    return failure;
   }
 
   Setting* settings = check.settings.get();
   std::qsort(settings, static_cast<size_t>(check.settingCount), sizeof(Setting), compareSettings);
   for (int i = 0; i < check.settingCount; ++i) {
     if (settings[i].variable >= 0) {
-      judgeSetting(&settings[i], check.declared.get()[settings[i].variable].index,
-                   printer.diagnostics());
+      judgeSetting(&settings[i], check.declared.get()[settings[i].variable].index, printer);
     }
   }
   findConflicts(&check);
@@ -558,5 +544,6 @@ int checkEnvironment(Printer& printer, const char* const* environment) {
   }
   printer.settingsSummary(counts);
   releaseCheck(&check);
-  return (counts.ignored + counts.unknown + counts.conflict) > 0 ? 1 : 0;
+  const bool found = (counts.ignored + counts.unknown + counts.conflict) > 0;
+  return found ? makeFailure(FailureKind::FINDINGS) : Failure();
 }

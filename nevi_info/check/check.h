@@ -1,11 +1,13 @@
 #pragma once
 
+#include "nevi_info/error/failure.h"
 #include "nevi_info/output/printer.h"
 
 /// The environment pre-flight check: every environment entry that sets, or
 /// looks meant to set, a control variable of the linked library is judged
 /// against the value the library holds and handed to the printer, sorted by
 /// name, followed by the counts. `environment` is a NULL-terminated array of
-/// "NAME=VALUE" entries, as `environ`. Returns 0, or the library's error when
-/// the variables cannot be listed.
-int checkEnvironment(Printer& printer, const char* const* environment);
+/// "NAME=VALUE" entries, as `environ`. Returns FINDINGS when a setting is
+/// ignored, unknown or in conflict, the failure when the variables cannot be
+/// listed, else none.
+Failure checkEnvironment(Printer& printer, const char* const* environment);

@@ -7,10 +7,6 @@
 
 namespace {
 
-// A library error code that is a multiple of 256 would reach the shell as 0,
-// which reads as success; such a failure ends with 1 instead.
-int exitStatus(int rc) { return (rc != 0 && (rc & 0xff) == 0) ? 1 : rc; }
-
 // Output is checked once, at the end: a full disk or a failing file must not
 // end in success. A reader that stopped early (a closed pipe) ends the run
 // quietly, as it would had the write raised SIGPIPE.
@@ -30,5 +26,5 @@ int finishOutput(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return finishOutput(exitStatus(runInfo(argc, argv, stdout, stderr)));
+  return finishOutput(runInfo(argc, argv, stdout, stderr));
 }

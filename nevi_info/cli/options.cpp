@@ -1,27 +1,28 @@
 #include "nevi_info/cli/options.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
 
-void setText(char* field, const char* text) { std::snprintf(field, OPTION_TEXT_SIZE, "%s", text); }
+bool equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
-// An argument after -v or -c is its value unless it could be an option:
-// any '-' in it, not only a leading one, makes it an option word.
-bool isValue(const char* argument) { return std::strchr(argument, '-') == nullptr; }
+// What -c last said: nothing, the index, or one category.
+enum class CategoryChoice : unsigned char { NONE, INDEX, NAME };
 
-void resetOptions(InfoOptions* options) {
-  options->showHelp = 0;
-  options->verbosityLevel = LEVEL_BASIC;
-  setText(options->variableName, "none");
-  setText(options->outputFormat, "short");
-  setText(options->categoryName, "none");
-  setText(options->searchWord, "none");
-  options->jsonOutput = 0;
-  options->checkEnvironment = 0;
-  options->showVersion = 0;
-}
+// Everything the options said, before it is resolved into one request.
+struct Seen {
+  bool help = false;
+  bool version = false;
+  bool check = false;
+  bool json = false;
+  bool values = false;                       // the last of -a and -values was -values
+  OutputMode format = OutputMode::TABLE;     // TABLE, LIST or FULL
+  const char* variable = nullptr;            // -v NAME
+  CategoryChoice category = CategoryChoice::NONE;
+  const char* categoryName = nullptr;        // -c NAME
+  const char* word = nullptr;                // -find WORD
+  Level level = LEVEL_BASIC;
+};
 
 bool isVariableOption(const char* argument) {
   return equals(argument, "-v") || equals(argument, "-variable");
@@ -31,76 +32,125 @@ bool isCategoryOption(const char* argument) {
   return equals(argument, "-c") || equals(argument, "-category");
 }
 
-bool takesValue(const char* argument) {
-  return isVariableOption(argument) || isCategoryOption(argument) || equals(argument, "-find");
+bool isFindOption(const char* argument) { return equals(argument, "-find"); }
+
+// The next argument, when the option at `i` takes it as its value: a name
+// after -v or -c holds no '-' anywhere; a word after -find only must not
+// begin with one, which would make it an option.
+const char* valueAfter(int argc, const char* const* argv, int i) {
+  if (i + 1 >= argc) return nullptr;
+  const char* next = argv[i + 1];
+  if (isFindOption(argv[i])) return next[0] != '-' ? next : nullptr;
+  return std::strchr(next, '-') == nullptr ? next : nullptr;
 }
 
-// -v, -c and -find: the format becomes "list", and the next argument is
-// consumed as the value when it is one. -find cannot go without a word.
-int takeValueOption(int argc, const char* const* argv, int* i, InfoOptions* options,
-                    std::FILE* err) {
-  const char* argument = argv[*i];
-  setText(options->outputFormat, "list");
-  const char* value = (*i + 1 < argc && isValue(argv[*i + 1])) ? argv[*i + 1] : nullptr;
-  if (value == nullptr && equals(argument, "-find")) {
-    std::fprintf(err, "Option \"%s\" needs a word to search for\n", argument);
-    return -1;
+// -v, -c and -find: the format becomes the list, and the next argument is
+// consumed as the value when it is one.
+Failure takeValueOption(int argc, const char* const* argv, int* i, Seen* seen) {
+  const char* option = argv[*i];
+  const char* value = valueAfter(argc, argv, *i);
+  if (value == nullptr && isFindOption(option)) {
+    return makeFailure(FailureKind::MISSING_WORD, option);
   }
-  if (value != nullptr && std::strlen(value) >= OPTION_TEXT_SIZE) {
-    std::fprintf(err, "Value of option \"%s\" is longer than %d characters\n", argument,
-                 OPTION_TEXT_SIZE - 1);
-    return -1;
+  if (value != nullptr && std::strlen(value) > MAX_OPTION_VALUE) {
+    return makeFailure(FailureKind::TOO_LONG, option, MAX_OPTION_VALUE);
   }
   if (value != nullptr) ++*i;
-  if (isVariableOption(argument)) {
-    setText(options->variableName, value != nullptr ? value : "none");
-    if (value != nullptr) options->verbosityLevel = LEVEL_EXPERT;
-  } else if (isCategoryOption(argument)) {
-    setText(options->categoryName, value != nullptr ? value : "categories");
+  seen->format = OutputMode::LIST;
+  if (isVariableOption(option)) {
+    seen->variable = value != nullptr && !equals(value, "none") ? value : nullptr;
+    if (value != nullptr) seen->level = LEVEL_EXPERT;
+  } else if (isCategoryOption(option)) {
+    if (value == nullptr || equals(value, "categories")) {
+      seen->category = CategoryChoice::INDEX;
+    } else {
+      seen->category = equals(value, "none") ? CategoryChoice::NONE : CategoryChoice::NAME;
+      seen->categoryName = value;
+    }
   } else {
-    setText(options->searchWord, value);
+    seen->word = value;
   }
-  return 0;
+  return Failure();
 }
 
 // The options that take no value; false when `argument` is none of them.
-bool applyFlag(const char* argument, InfoOptions* options) {
+bool applyFlag(const char* argument, Seen* seen) {
   if (equals(argument, "-a") || equals(argument, "-all")) {
-    setText(options->outputFormat, "full");
+    seen->format = OutputMode::FULL;
+    seen->values = false;
   } else if (equals(argument, "-e") || equals(argument, "-expert")) {
-    options->verbosityLevel = LEVEL_EXPERT;
+    seen->level = LEVEL_EXPERT;
   } else if (equals(argument, "-h") || equals(argument, "-help")) {
-    options->showHelp = 1;
+    seen->help = true;
   } else if (equals(argument, "-values")) {
-    setText(options->outputFormat, "values");
+    seen->values = true;
   } else if (equals(argument, "-json")) {
-    options->jsonOutput = 1;
+    seen->json = true;
   } else if (equals(argument, "-check")) {
-    options->checkEnvironment = 1;
+    seen->check = true;
   } else if (equals(argument, "-version")) {
-    options->showVersion = 1;
+    seen->version = true;
   } else {
     return false;
   }
   return true;
 }
 
+Request resolve(const Seen& seen) {
+  Request request;
+  request.level = seen.level;
+  if (seen.json) {
+    request.mode = OutputMode::JSON;
+  } else if (seen.values) {
+    request.mode = OutputMode::VALUES;
+  } else {
+    request.mode = seen.format;
+  }
+  if (seen.help) {
+    request.operation = Operation::HELP;
+  } else if (seen.version) {
+    request.operation = Operation::VERSION;
+  } else if (seen.check) {
+    request.operation = Operation::CHECK;
+  } else if (seen.category == CategoryChoice::INDEX) {
+    request.operation = Operation::CATEGORY_INDEX;
+  } else if (seen.category == CategoryChoice::NAME) {
+    request.operation = Operation::CATEGORY_VIEW;
+    request.argument = seen.categoryName;
+  } else if (seen.variable != nullptr) {
+    request.operation = Operation::LOOKUP;
+    request.argument = seen.variable;
+  } else if (seen.word != nullptr) {
+    request.operation = Operation::FIND;
+    request.argument = seen.word;
+  }
+  return request;
+}
+
 }  // namespace
 
-bool equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
-
-int parseArguments(int argc, const char* const* argv, InfoOptions* options, std::FILE* err) {
-  resetOptions(options);
+Failure parseArguments(int argc, const char* const* argv, Request* request) {
+  Seen seen;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
-    if (takesValue(argument)) {
-      if (takeValueOption(argc, argv, &i, options, err) != 0) return -1;
-    } else if (!applyFlag(argument, options)) {
-      std::fprintf(err, "Unrecognized command line argument \"%s\"\n", argument);
-      return -1;
+    Failure failure;
+    if (isVariableOption(argument) || isCategoryOption(argument) || isFindOption(argument)) {
+      failure = takeValueOption(argc, argv, &i, &seen);
+    } else if (!applyFlag(argument, &seen)) {
+      failure = makeFailure(FailureKind::UNKNOWN_OPTION, argument);
+    }
+    if (failure) {
+      *request = Request{};
+      request->operation = Operation::HELP;
+      for (int j = i + 1; j < argc; ++j) {
+        if (equals(argv[j], "-json")) seen.json = true;
+      }
+      if (seen.json) request->mode = OutputMode::JSON;
+      return failure;
     }
   }
-  return 0;
+  *request = resolve(seen);
+  return Failure();
 }
 
 void printUsage(std::FILE* err) {

@@ -2,34 +2,27 @@
 
 #include <cstdio>
 
-#include "nevi_info/variables/level.h"
+#include "nevi_info/error/failure.h"
+#include "nevi_info/request/request.h"
 
-constexpr int OPTION_TEXT_SIZE = 512;
+/// The longest name or word an option takes, in bytes.
+constexpr int MAX_OPTION_VALUE = 511;
 
-/// The parsed command line. "none" and "categories" are sentinels held in
-/// the same fields as the user's values and compared as text. The output
-/// format is "short", "list", "full" or "values"; the last option that sets
-/// one wins.
-struct InfoOptions {
-  char showHelp;
-  Level verbosityLevel;
-  char variableName[OPTION_TEXT_SIZE];
-  char outputFormat[OPTION_TEXT_SIZE];
-  char categoryName[OPTION_TEXT_SIZE];
-  char searchWord[OPTION_TEXT_SIZE];  // "none" when nothing is searched for
-  char jsonOutput;                    // -json: one JSON document instead of text
-  char checkEnvironment;              // -check
-  char showVersion;                   // -version
-};
-
-/// Fills `options` from the command line (argv[0] is the program name).
-/// Returns 0 when every argument was accepted, -1 when one was rejected; the
-/// rejection has then been reported on `err`.
-int parseArguments(int argc, const char* const* argv, InfoOptions* options, std::FILE* err);
+/// Parses the command line (argv[0] is the program name) into `request`,
+/// once: the operation, the name or word it was given, the output mode and
+/// the level. `request->argument` points into `argv`.
+///
+/// -v and -c take the next argument as their name when it holds no '-';
+/// "-v none", "-c none" and "-c categories" keep their documented meaning
+/// (every variable, no category, the category index). -find takes the next
+/// argument as its word, whatever it is, unless it begins with '-'.
+/// -values and -json choose how the selected variables are printed wherever
+/// they stand; between -a and -values the last one wins.
+///
+/// Returns the first argument rejected (UNKNOWN_OPTION, MISSING_WORD or
+/// TOO_LONG), or no failure. After a rejection the request still says
+/// whether -json was asked for, so the rejection can be its document.
+Failure parseArguments(int argc, const char* const* argv, Request* request);
 
 /// Writes the usage text to `err`.
 void printUsage(std::FILE* err);
-
-/// Exact, case-sensitive text equality, as every option word and sentinel
-/// is compared.
-bool equals(const char* a, const char* b);

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,108 +12,182 @@ namespace {
 
 struct ParseCase {
   std::vector<const char*> args;  // after the program name
-  int rc;
-  int showHelp = 0;
-  int level = 0;
-  const char* variable = nullptr;
-  const char* format = nullptr;
-  const char* category = nullptr;
+  Operation operation;
+  const char* argument;  // null: none
+  OutputMode mode;
+  Level level;
 };
 
-using Messages = nevi_test::CapturedStream;
+void PrintTo(const ParseCase& c, std::ostream* os) {
+  for (const char* arg : c.args) *os << '"' << arg << "\" ";
+}
 
-InfoOptions parse(const std::vector<const char*>& args, int* rc, std::string* messages = nullptr) {
+using Messages = nevi_test::CapturedStream;
+constexpr Operation LIST = Operation::LIST;
+constexpr Operation LOOKUP = Operation::LOOKUP;
+constexpr Operation INDEX = Operation::CATEGORY_INDEX;
+constexpr Operation VIEW = Operation::CATEGORY_VIEW;
+constexpr Operation FIND = Operation::FIND;
+constexpr OutputMode TABLE = OutputMode::TABLE;
+constexpr OutputMode LINES = OutputMode::LIST;
+constexpr OutputMode FULL = OutputMode::FULL;
+constexpr OutputMode VALUES = OutputMode::VALUES;
+constexpr OutputMode JSON = OutputMode::JSON;
+
+Failure parse(const std::vector<const char*>& args, Request* request) {
   std::vector<const char*> argv{"nevi_info"};
   argv.insert(argv.end(), args.begin(), args.end());
-  InfoOptions options;
-  // Garbage in the record must not survive: every field is reset.
-  std::memset(&options, 'x', sizeof options);
-  Messages err;
-  *rc = parseArguments(static_cast<int>(argv.size()), argv.data(), &options, err.stream());
-  if (messages != nullptr) *messages = err.text();
-  return options;
+  return parseArguments(static_cast<int>(argv.size()), argv.data(), request);
 }
 
 class ParseArguments : public testing::TestWithParam<ParseCase> {};
 
-TEST_P(ParseArguments, FillsOptions) {
+TEST_P(ParseArguments, GivesOneRequest) {
   const ParseCase& c = GetParam();
-  int rc = 0;
-  const InfoOptions options = parse(c.args, &rc);
-  EXPECT_EQ(rc, c.rc);
-  if (c.rc != 0) return;
-  EXPECT_EQ(options.showHelp, c.showHelp);
-  EXPECT_EQ(options.verbosityLevel, c.level);
-  EXPECT_STREQ(options.variableName, c.variable);
-  EXPECT_STREQ(options.outputFormat, c.format);
-  EXPECT_STREQ(options.categoryName, c.category);
+  Request request;
+  ASSERT_FALSE(parse(c.args, &request));
+  EXPECT_EQ(request.operation, c.operation);
+  if (c.argument == nullptr) {
+    EXPECT_EQ(request.argument, nullptr);
+  } else {
+    EXPECT_STREQ(request.argument, c.argument);
+  }
+  EXPECT_EQ(request.mode, c.mode);
+  EXPECT_EQ(request.level, c.level);
 }
 
 const ParseCase PARSE_CASES[] = {
-    {{}, 0, 0, 1, "none", "short", "none"},
-    {{"-e"}, 0, 0, 5, "none", "short", "none"},
-    {{"-expert"}, 0, 0, 5, "none", "short", "none"},
-    {{"-a"}, 0, 0, 1, "none", "full", "none"},
-    {{"-all", "-e"}, 0, 0, 5, "none", "full", "none"},
-    {{"-e", "-a"}, 0, 0, 5, "none", "full", "none"},
-    {{"-v"}, 0, 0, 1, "none", "list", "none"},
-    {{"-v", "NAME"}, 0, 0, 5, "NAME", "list", "none"},
-    {{"-variable", "NAME"}, 0, 0, 5, "NAME", "list", "none"},
-    {{"-v", "NAME", "-v"}, 0, 0, 5, "none", "list", "none"},
-    {{"-v", "-e"}, 0, 0, 5, "none", "list", "none"},
-    {{"-v", "A", "-v", "B"}, 0, 0, 5, "B", "list", "none"},
-    {{"-v", "NAME", "-a"}, 0, 0, 5, "NAME", "full", "none"},
-    {{"-v", ""}, 0, 0, 5, "", "list", "none"},
-    {{"-v", "none"}, 0, 0, 5, "none", "list", "none"},
-    {{"-c"}, 0, 0, 1, "none", "list", "categories"},
-    {{"-c", "-a"}, 0, 0, 1, "none", "full", "categories"},
-    {{"-c", "NAME"}, 0, 0, 1, "none", "list", "NAME"},
-    {{"-category", "NAME", "-a"}, 0, 0, 1, "none", "full", "NAME"},
-    {{"-a", "-c", "NAME"}, 0, 0, 1, "none", "list", "NAME"},
-    {{"-v", "X", "-c", "Y"}, 0, 0, 5, "X", "list", "Y"},
-    {{"-v", "X", "-c"}, 0, 0, 5, "X", "list", "categories"},
-    {{"-c", "A", "-c"}, 0, 0, 1, "none", "list", "categories"},
-    {{"-c", "none"}, 0, 0, 1, "none", "list", "none"},
-    {{"-c", "categories"}, 0, 0, 1, "none", "list", "categories"},
-    {{"-h"}, 0, 1, 1, "none", "short", "none"},
-    {{"-help", "-a"}, 0, 1, 1, "none", "full", "none"},
-    {{"-v", "MY-NAME"}, -1},
-    {{"-c", "a-b"}, -1},
-    {{"-h", "-q"}, -1},
-    {{"-q", "-h"}, -1},
-    {{"--help"}, -1},
-    {{"-V"}, -1},
-    {{"-all=1"}, -1},
-    {{""}, -1},
-    {{"-a", "stray"}, -1},
+    // The specified options, each alone and in the orders users combine them.
+    {{}, LIST, nullptr, TABLE, 1},
+    {{"-e"}, LIST, nullptr, TABLE, 5},
+    {{"-expert"}, LIST, nullptr, TABLE, 5},
+    {{"-a"}, LIST, nullptr, FULL, 1},
+    {{"-all", "-e"}, LIST, nullptr, FULL, 5},
+    {{"-e", "-a"}, LIST, nullptr, FULL, 5},
+    {{"-v"}, LIST, nullptr, LINES, 1},
+    {{"-v", "NAME"}, LOOKUP, "NAME", LINES, 5},
+    {{"-variable", "NAME"}, LOOKUP, "NAME", LINES, 5},
+    {{"-v", "NAME", "-v"}, LIST, nullptr, LINES, 5},
+    {{"-v", "-e"}, LIST, nullptr, LINES, 5},
+    {{"-v", "A", "-v", "B"}, LOOKUP, "B", LINES, 5},
+    {{"-v", "NAME", "-a"}, LOOKUP, "NAME", FULL, 5},
+    {{"-v", ""}, LOOKUP, "", LINES, 5},
+    {{"-c"}, INDEX, nullptr, LINES, 1},
+    {{"-c", "-a"}, INDEX, nullptr, FULL, 1},
+    {{"-c", "NAME"}, VIEW, "NAME", LINES, 1},
+    {{"-category", "NAME", "-a"}, VIEW, "NAME", FULL, 1},
+    {{"-a", "-c", "NAME"}, VIEW, "NAME", LINES, 1},
+    {{"-v", "X", "-c", "Y"}, VIEW, "Y", LINES, 5},
+    {{"-v", "X", "-c"}, INDEX, nullptr, LINES, 5},
+    {{"-c", "A", "-c"}, INDEX, nullptr, LINES, 1},
+    {{"-h"}, Operation::HELP, nullptr, TABLE, 1},
+    {{"-help", "-a"}, Operation::HELP, nullptr, FULL, 1},
+    {{"-version", "-check"}, Operation::VERSION, nullptr, TABLE, 1},
+    {{"-check", "-e"}, Operation::CHECK, nullptr, TABLE, 5},
+    // The documented words of -v and -c: every variable, no category, the
+    // category index.
+    {{"-v", "none"}, LIST, nullptr, LINES, 5},
+    {{"-c", "none"}, LIST, nullptr, LINES, 1},
+    {{"-c", "categories"}, INDEX, nullptr, LINES, 1},
+    {{"-c", "X", "-c", "none"}, LIST, nullptr, LINES, 1},
+    // -find gives no word a special meaning, and its word may hold a '-'.
+    {{"-find", "none"}, FIND, "none", LINES, 1},
+    {{"-find", "categories"}, FIND, "categories", LINES, 1},
+    {{"-find", "one-sided"}, FIND, "one-sided", LINES, 1},
+    {{"-find", ""}, FIND, "", LINES, 1},
+    {{"-find", "tcp", "-a"}, FIND, "tcp", FULL, 1},
+    // -values and -json wherever they stand; between -a and -values the
+    // last one wins, and -json wins over both.
+    {{"-values", "-find", "tcp"}, FIND, "tcp", VALUES, 1},
+    {{"-find", "tcp", "-values"}, FIND, "tcp", VALUES, 1},
+    {{"-values", "-v", "N"}, LOOKUP, "N", VALUES, 5},
+    {{"-v", "N", "-values"}, LOOKUP, "N", VALUES, 5},
+    {{"-values", "-c", "N"}, VIEW, "N", VALUES, 1},
+    {{"-c", "N", "-values"}, VIEW, "N", VALUES, 1},
+    {{"-values", "-a"}, LIST, nullptr, FULL, 1},
+    {{"-a", "-values"}, LIST, nullptr, VALUES, 1},
+    {{"-json", "-v", "N"}, LOOKUP, "N", JSON, 5},
+    {{"-v", "N", "-json"}, LOOKUP, "N", JSON, 5},
+    {{"-json", "-find", "tcp"}, FIND, "tcp", JSON, 1},
+    {{"-c", "N", "-json"}, VIEW, "N", JSON, 1},
+    {{"-json", "-a"}, LIST, nullptr, JSON, 1},
+    {{"-a", "-json"}, LIST, nullptr, JSON, 1},
+    {{"-values", "-json"}, LIST, nullptr, JSON, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ParseArguments, testing::ValuesIn(PARSE_CASES));
 
-TEST(ParseArguments, NamesTheRejectedArgumentAndStops) {
-  int rc = 0;
-  std::string messages;
-  parse({"-a", "-x", "-y"}, &rc, &messages);
-  EXPECT_EQ(rc, -1);
-  EXPECT_EQ(messages, "Unrecognized command line argument \"-x\"\n");
+struct RejectCase {
+  std::vector<const char*> args;
+  FailureKind kind;
+  const char* what;  // the argument or option named
+  std::string message;
+};
+
+void PrintTo(const RejectCase& c, std::ostream* os) { *os << c.message; }
+
+class RejectArguments : public testing::TestWithParam<RejectCase> {};
+
+TEST_P(RejectArguments, NamesTheFirstRejectedArgument) {
+  const RejectCase& c = GetParam();
+  Request request;
+  const Failure failure = parse(c.args, &request);
+  EXPECT_EQ(failure.kind, c.kind);
+  EXPECT_STREQ(failure.what, c.what);
+  Messages err;
+  writeFailure(err.stream(), failure);
+  EXPECT_EQ(err.text(), c.message);
+  EXPECT_EQ(request.mode, TABLE);
+}
+
+const RejectCase REJECT_CASES[] = {
+    {{"-v", "MY-NAME"}, FailureKind::UNKNOWN_OPTION, "MY-NAME",
+     "Unrecognized command line argument \"MY-NAME\""},
+    {{"-c", "a-b"}, FailureKind::UNKNOWN_OPTION, "a-b",
+     "Unrecognized command line argument \"a-b\""},
+    {{"-h", "-q"}, FailureKind::UNKNOWN_OPTION, "-q", "Unrecognized command line argument \"-q\""},
+    {{"-q", "-h"}, FailureKind::UNKNOWN_OPTION, "-q", "Unrecognized command line argument \"-q\""},
+    {{"--help"}, FailureKind::UNKNOWN_OPTION, "--help",
+     "Unrecognized command line argument \"--help\""},
+    {{"-V"}, FailureKind::UNKNOWN_OPTION, "-V", "Unrecognized command line argument \"-V\""},
+    {{"-all=1"}, FailureKind::UNKNOWN_OPTION, "-all=1",
+     "Unrecognized command line argument \"-all=1\""},
+    {{""}, FailureKind::UNKNOWN_OPTION, "", "Unrecognized command line argument \"\""},
+    {{"-a", "stray"}, FailureKind::UNKNOWN_OPTION, "stray",
+     "Unrecognized command line argument \"stray\""},
+    {{"-a", "-x", "-y"}, FailureKind::UNKNOWN_OPTION, "-x",
+     "Unrecognized command line argument \"-x\""},
+    {{"-find"}, FailureKind::MISSING_WORD, "-find", "Option \"-find\" needs a word to search for"},
+    {{"-find", "-a"}, FailureKind::MISSING_WORD, "-find",
+     "Option \"-find\" needs a word to search for"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RejectArguments, testing::ValuesIn(REJECT_CASES));
+
+TEST(ParseArguments, ARejectedCommandLineStillSaysWhetherJsonWasAsked) {
+  for (const std::vector<const char*>& args :
+       std::vector<std::vector<const char*>>{{"-json", "-q"}, {"-q", "-json"}}) {
+    Request request;
+    EXPECT_TRUE(parse(args, &request));
+    EXPECT_EQ(request.mode, JSON);
+  }
 }
 
 TEST(ParseArguments, ValuesUpTo511CharactersFitAndLongerOnesAreRefused) {
-  for (const char* option : {"-v", "-variable", "-c", "-category"}) {
+  for (const char* option : {"-v", "-variable", "-c", "-category", "-find"}) {
+    SCOPED_TRACE(option);
     const std::string fits(511, 'n');
-    int rc = 0;
-    InfoOptions options = parse({option, fits.c_str()}, &rc);
-    EXPECT_EQ(rc, 0);
-    EXPECT_EQ(
-        std::string(option).substr(0, 2) == "-v" ? options.variableName : options.categoryName,
-        fits);
+    Request request;
+    ASSERT_FALSE(parse({option, fits.c_str()}, &request));
+    EXPECT_EQ(request.argument, fits);
 
     const std::string tooLong(512, 'n');
-    std::string messages;
-    parse({option, tooLong.c_str()}, &rc, &messages);
-    EXPECT_EQ(rc, -1);
-    EXPECT_EQ(messages,
-              "Value of option \"" + std::string(option) + "\" is longer than 511 characters\n");
+    const Failure failure = parse({option, tooLong.c_str()}, &request);
+    EXPECT_EQ(failure.kind, FailureKind::TOO_LONG);
+    Messages err;
+    writeFailure(err.stream(), failure);
+    EXPECT_EQ(err.text(),
+              "Value of option \"" + std::string(option) + "\" is longer than 511 characters");
   }
 }
 

@@ -3,110 +3,95 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
-#include "nevi_info/categories/categories.h"
 #include "nevi_info/check/check.h"
 #include "nevi_info/cli/options.h"
 #include "nevi_info/identity/identity.h"
 #include "nevi_info/output/json_printer.h"
 #include "nevi_info/output/text_printer.h"
 #include "nevi_info/output/values_printer.h"
-#include "nevi_info/suggest/suggest.h"
-#include "nevi_info/variables/listing.h"
+#include "nevi_info/views/categories.h"
+#include "nevi_info/views/listing.h"
+#include "nevi_info/views/version.h"
 
 namespace {
 
 // Exactly "1" shows hidden variables; "01", "1 " or an empty value do not.
-void applyEnvironment(InfoOptions* options) {
+void applyEnvironment(Request* request) {
   const char* value = std::getenv("NEVI_INFO_SHOW_HIDDEN");
-  if (value != nullptr && equals(value, "1")) options->verbosityLevel = LEVEL_HIDDEN;
+  if (value != nullptr && std::strcmp(value, "1") == 0) request->level = LEVEL_HIDDEN;
 }
 
-TextFormat textFormat(const char* format) {
-  if (equals(format, "full")) return TextFormat::FULL;
-  if (equals(format, "list")) return TextFormat::LIST;
-  return TextFormat::SHORT;
+// The one operation the request names, its findings handed to `printer`.
+Failure runOperation(const Request& request, Printer& printer, Suggestions* suggestions) {
+  switch (request.operation) {
+    case Operation::LIST:
+      return listVariables(printer, request.level);
+    case Operation::LOOKUP:
+      return showVariable(printer, request.argument, request.level, suggestions);
+    case Operation::CATEGORY_INDEX:
+      return listCategories(printer);
+    case Operation::CATEGORY_VIEW:
+      return showCategory(printer, request.argument, request.level, suggestions);
+    case Operation::FIND:
+      return findVariables(printer, request.argument, request.level);
+    case Operation::CHECK:
+      return checkEnvironment(printer, environ);
+    case Operation::VERSION:
+      return showVersion(printer);
+    case Operation::HELP:
+      break;
+  }
+  return Failure();
 }
 
-bool isLookup(const InfoOptions& options) {
-  return equals(options.categoryName, "none") && !equals(options.variableName, "none");
-}
-
-int runOperation(const InfoOptions& options, Printer& printer) {
-  if (options.showVersion != 0) return showVersion(printer);
-  if (options.checkEnvironment != 0) return checkEnvironment(printer, environ);
-  if (equals(options.categoryName, "categories")) return listCategories(printer);
+// Runs the request (or reports `rejected`, a command line that was not
+// accepted) through the printer of its output mode.
+int runWith(Printer& printer, const Request& request, const Failure& rejected) {
+  if (rejected) return printer.finish(rejected, nullptr);
   Suggestions suggestions{};
-  if (!equals(options.categoryName, "none")) {
-    const int rc =
-        showCategory(printer, options.categoryName, options.verbosityLevel, &suggestions);
-    if (rc != 0) printer.notFound("category", options.categoryName, rc, &suggestions);
-    return rc;
-  }
-  if (isLookup(options)) {
-    const int rc =
-        showVariable(printer, options.variableName, options.verbosityLevel, &suggestions);
-    if (rc != 0) {
-      printer.notFound("variable", options.variableName, rc, rc == -1 ? &suggestions : nullptr);
+  const Failure failure = runOperation(request, printer, &suggestions);
+  return printer.finish(failure, failure.kind == FailureKind::NOT_FOUND ? &suggestions : nullptr);
+}
+
+// The one place that chooses how the run's findings are printed.
+int dispatch(const Request& request, const Failure& rejected, std::FILE* out, std::FILE* err) {
+  switch (request.mode) {
+    case OutputMode::JSON: {
+      LibraryIdentity identity;
+      readIdentity(&identity);
+      JsonPrinter printer(out, err, request, identity);
+      return runWith(printer, request, rejected);
     }
-    return rc;
+    case OutputMode::VALUES: {
+      ValuesPrinter printer(out, err, request);
+      return runWith(printer, request, rejected);
+    }
+    default: {
+      TextPrinter printer(out, err, request);
+      return runWith(printer, request, rejected);
+    }
   }
-  if (!equals(options.searchWord, "none")) {
-    return findVariables(printer, options.searchWord, options.verbosityLevel);
-  }
-  return listVariables(printer, options.verbosityLevel);
-}
-
-// What the run does, as the JSON document names it, and what it was given.
-const char* operationName(const InfoOptions& options, const char** query) {
-  *query = nullptr;
-  if (options.showVersion != 0) return "version";
-  if (options.checkEnvironment != 0) return "check";
-  if (equals(options.categoryName, "categories")) return "category_index";
-  if (!equals(options.categoryName, "none")) {
-    *query = options.categoryName;
-    return "category";
-  }
-  if (isLookup(options)) {
-    *query = options.variableName;
-    return "lookup";
-  }
-  if (!equals(options.searchWord, "none")) {
-    *query = options.searchWord;
-    return "find";
-  }
-  return "list";
-}
-
-// The one place that chooses how the run's findings are printed. A lookup
-// prints its match as a full entry unless values were asked for.
-int dispatch(const InfoOptions& options, std::FILE* out, std::FILE* err) {
-  if (options.jsonOutput != 0) {
-    LibraryIdentity identity;
-    readIdentity(&identity);
-    const char* query = nullptr;
-    const char* operation = operationName(options, &query);
-    JsonPrinter printer(out, err, operation, options.verbosityLevel, query, identity);
-    return printer.finish(runOperation(options, printer));
-  }
-  if (equals(options.outputFormat, "values")) {
-    ValuesPrinter printer(out, err);
-    return printer.finish(runOperation(options, printer));
-  }
-  TextPrinter printer(out, err,
-                      isLookup(options) ? TextFormat::FULL : textFormat(options.outputFormat));
-  return printer.finish(runOperation(options, printer));
 }
 
 }  // namespace
 
 int runInfo(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
-  InfoOptions options;
-  const int rc = parseArguments(argc, argv, &options, err);
-  if (rc != 0 || options.showHelp != 0) {
+  Request request;
+  const Failure rejected = parseArguments(argc, argv, &request);
+  if (rejected) {
+    // The rejection is said first, then the usage text; a JSON document
+    // carries the rejection as its error, and the usage stays on `err`.
+    if (request.mode != OutputMode::JSON) request.mode = OutputMode::TABLE;
+    const int status = dispatch(request, rejected, out, err);
     printUsage(err);
-    return rc;
+    return status;
   }
-  applyEnvironment(&options);
-  return dispatch(options, out, err);
+  if (request.operation == Operation::HELP) {
+    printUsage(err);
+    return 0;
+  }
+  applyEnvironment(&request);
+  return dispatch(request, Failure(), out, err);
 }

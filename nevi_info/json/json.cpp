@@ -83,15 +83,6 @@ std::size_t validUtf8(const char* text, std::size_t length, char* out) {
   return written;
 }
 
-const char* formatShortestReal(double number, char* text, bool asFloat) {
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(text, 32, "%.*g", precision, number);
-    const double back = std::strtod(text, nullptr);
-    if (asFloat ? static_cast<float>(back) == static_cast<float>(number) : back == number) break;
-  }
-  return text;
-}
-
 bool isValidUtf8(const char* text, std::size_t length) {
   const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
   for (std::size_t i = 0; i < length;) {

@@ -10,15 +10,12 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "nevi_info/format/real.h"
+
 /// Copies `length` bytes of `text` into `out` as valid UTF-8: every byte that
 /// is not part of a well-formed sequence becomes U+FFFD. `out` must hold
 /// 3 * `length` + 1 bytes; the result is NUL-terminated. Returns its length.
 std::size_t validUtf8(const char* text, std::size_t length, char* out);
-
-/// Writes `number` into `text` (32 bytes) in the shortest "%g" form that
-/// reads back to the same double, or to the same float when `asFloat` is
-/// set; returns `text`.
-const char* formatShortestReal(double number, char* text, bool asFloat = false);
 
 /// Whether the `length` bytes of `text` are well-formed UTF-8.
 bool isValidUtf8(const char* text, std::size_t length);

@@ -8,10 +8,15 @@
 
 namespace {
 
-int failed(Membership* membership, const char* call, int rc) {
-  membership->failedCall = call;
-  membership->rc = rc;
-  return rc;
+Failure failed(Membership* membership, const Failure& failure) {
+  membership->failure = failure;
+  return failure;
+}
+
+Failure noMemory(Membership* membership, const char* what, long long count, const char* counted) {
+  Failure failure = makeFailure(FailureKind::NO_MEMORY, what, count);
+  failure.subject = counted;
+  return failed(membership, failure);
 }
 
 // An index array of `count` entries, filled with -1 so that entries the
@@ -23,67 +28,65 @@ int* indexArray(int count) {
   return array;
 }
 
-int readOneCategory(Membership* membership, int index) {
+Failure readOneCategory(Membership* membership, int index) {
   CategoryInfo info;
-  if (const int rc = readCategory(index, &info); rc != 0) {
-    return failed(membership, "MPI_T_category_get_info", rc);
-  }
+  if (Failure failure = readCategory(index, &info)) return failed(membership, failure);
   CategoryRecord& record = membership->categories[index];
   record.name = strdup(info.name);
   record.description = strdup(info.description);
   if (record.name == nullptr || record.description == nullptr) {
-    return failed(membership, "malloc", -1);
+    return noMemory(membership, "the texts", 1, "category");
   }
   if (info.numCvars < 0 || info.numCvars > membership->variableCount) {
-    membership->impossible = "variables";
-    membership->impossibleCount = info.numCvars;
-    return failed(membership, "MPI_T_category_get_info", -1);
+    return failed(membership, impossibleCount("MPI_T_category_get_info", "number of variables",
+                                              info.numCvars));
   }
   if (info.numSubcategories < 0 || info.numSubcategories > membership->categoryCount) {
-    membership->impossible = "sub-categories";
-    membership->impossibleCount = info.numSubcategories;
-    return failed(membership, "MPI_T_category_get_info", -1);
+    return failed(membership, impossibleCount("MPI_T_category_get_info",
+                                              "number of sub-categories", info.numSubcategories));
   }
   record.variables = indexArray(info.numCvars);
   record.subcategories = indexArray(info.numSubcategories);
   if (record.variables == nullptr || record.subcategories == nullptr) {
-    return failed(membership, "malloc", -1);
+    return noMemory(membership, "the index arrays", info.numCvars + info.numSubcategories,
+                    "members");
   }
   if (info.numCvars > 0) {
-    if (const int rc = readCategoryVariables(index, info.numCvars, record.variables); rc != 0) {
-      return failed(membership, "MPI_T_category_get_cvars", rc);
+    if (Failure failure = readCategoryVariables(index, info.numCvars, record.variables)) {
+      return failed(membership, failure);
     }
     record.variableCount = info.numCvars;
   }
   if (info.numSubcategories > 0) {
-    if (const int rc =
-            readCategorySubcategories(index, info.numSubcategories, record.subcategories);
-        rc != 0) {
-      return failed(membership, "MPI_T_category_get_categories", rc);
+    if (Failure failure =
+            readCategorySubcategories(index, info.numSubcategories, record.subcategories)) {
+      return failed(membership, failure);
     }
     record.subcategoryCount = info.numSubcategories;
   }
-  return 0;
+  return Failure();
 }
 
-int readVariableNames(Membership* membership) {
+Failure readVariableNames(Membership* membership) {
   membership->variableNames = static_cast<char**>(
       std::calloc(static_cast<size_t>(membership->variableCount) + 1, sizeof(char*)));
-  if (membership->variableNames == nullptr) return failed(membership, "malloc", -1);
+  if (membership->variableNames == nullptr) {
+    return noMemory(membership, "the names", membership->variableCount, "variables");
+  }
   VariableInfo info;
   for (int index = 0; index < membership->variableCount; ++index) {
-    if (const int rc = readVariable(index, &info); rc != 0) {
-      return failed(membership, "MPI_T_cvar_get_info", rc);
-    }
+    if (Failure failure = readVariable(index, &info)) return failed(membership, failure);
     membership->variableNames[index] = strdup(info.name);
-    if (membership->variableNames[index] == nullptr) return failed(membership, "malloc", -1);
+    if (membership->variableNames[index] == nullptr) {
+      return noMemory(membership, "the names", membership->variableCount, "variables");
+    }
   }
-  return 0;
+  return Failure();
 }
 
 // Groups the categories by the variables they list, so that each variable
 // finds its categories without another walk.
-int invert(Membership* membership) {
+Failure invert(Membership* membership) {
   const int variables = membership->variableCount;
   membership->firstOfVariable =
       static_cast<int*>(std::calloc(static_cast<size_t>(variables) + 2, sizeof(int)));
@@ -93,7 +96,7 @@ int invert(Membership* membership) {
   }
   membership->categoriesOfVariable = static_cast<int*>(std::malloc((total + 1) * sizeof(int)));
   if (membership->firstOfVariable == nullptr || membership->categoriesOfVariable == nullptr) {
-    return failed(membership, "malloc", -1);
+    return noMemory(membership, "the categories of each variable", variables, "variables");
   }
   int* first = membership->firstOfVariable;
   for (int c = 0; c < membership->categoryCount; ++c) {
@@ -111,35 +114,34 @@ int invert(Membership* membership) {
       if (v >= 0 && v < variables) membership->categoriesOfVariable[first[v + 1]++] = c;
     }
   }
-  return 0;
+  return Failure();
 }
 
 }  // namespace
 
-int readMembership(Membership* membership, bool variableNames) {
-  std::memset(membership, 0, sizeof *membership);
+Failure readMembership(Membership* membership, bool variableNames) {
+  *membership = Membership{};
   int variables = 0;
-  if (const int rc = countVariables(&variables); rc != 0) {
-    return failed(membership, "MPI_T_cvar_get_num", rc);
-  }
+  if (Failure failure = countVariables(&variables)) return failed(membership, failure);
   membership->variableCount = std::max(variables, 0);
   if (variableNames) {
-    if (const int rc = readVariableNames(membership); rc != 0) return rc;
+    if (Failure failure = readVariableNames(membership)) return failure;
   }
   int categories = 0;
-  if (const int rc = countCategories(&categories); rc != 0) {
-    return failed(membership, "MPI_T_category_get_num", rc);
-  }
+  if (Failure failure = countCategories(&categories)) return failed(membership, failure);
   categories = std::max(categories, 0);
   membership->categories = static_cast<CategoryRecord*>(
       std::calloc(static_cast<size_t>(categories) + 1, sizeof(CategoryRecord)));
-  if (membership->categories == nullptr) return failed(membership, "malloc", -1);
+  if (membership->categories == nullptr) {
+    return noMemory(membership, "the category records", categories, "categories");
+  }
   membership->categoryCount = categories;
   for (int index = 0; index < categories; ++index) {
-    if (const int rc = readOneCategory(membership, index); rc != 0) {
+    if (Failure failure = readOneCategory(membership, index)) {
       membership->categoryCount = index + 1;
       invert(membership);
-      return rc;
+      membership->failure = failure;
+      return failure;
     }
   }
   return invert(membership);
@@ -160,7 +162,7 @@ void releaseMembership(Membership* membership) {
   }
   std::free(membership->firstOfVariable);
   std::free(membership->categoriesOfVariable);
-  std::memset(membership, 0, sizeof *membership);
+  *membership = Membership{};
 }
 
 const int* categoriesOf(const Membership& membership, int index, int* count) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "nevi_info/error/failure.h"
+
 /// Which categories list which variables, and the categories' own texts,
 /// read in one walk of the categories: for the views that show, with every
 /// variable, the names of the categories it belongs to.
@@ -19,20 +21,15 @@ struct Membership {
   char** variableNames;       // own names by index, when asked for; else null
   int* firstOfVariable;       // variableCount + 1 offsets into categoriesOfVariable
   int* categoriesOfVariable;  // category indices, grouped by variable
-  const char* failedCall;     // null when the whole walk succeeded
-  int rc;
-  // When failedCall answered with a count that cannot be right: what was
-  // counted ("variables" or "sub-categories") and the count; else null.
-  const char* impossible;
-  int impossibleCount;
+  Failure failure;            // what ended the walk early, if anything
 };
 
 /// Walks the categories (and, with `variableNames`, the variables' names)
-/// into `membership`. A failed call ends the walk and is kept in
-/// `failedCall` and `rc`, which are also returned; what was read stays. A
-/// member or sub-category count beyond what the library declares is refused
-/// as the category view refuses it. The tool interface must be open.
-int readMembership(Membership* membership, bool variableNames);
+/// into `membership`. A failure ends the walk and is kept in `failure`, and
+/// returned; what was read stays. A member or sub-category count beyond
+/// what the library declares is refused as the category view refuses it.
+/// The tool interface must be open.
+Failure readMembership(Membership* membership, bool variableNames);
 
 /// Frees everything readMembership allocated.
 void releaseMembership(Membership* membership);

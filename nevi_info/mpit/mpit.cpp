@@ -1,5 +1,6 @@
 #include "nevi_info/mpit/mpit.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,7 +14,37 @@ void terminate(char (&text)[N]) {
   text[N - 1] = '\0';
 }
 
+// Open MPI ends the whole process when MPI_Error_string is called before
+// MPI_Init; MPICH explains a code at any time.
+bool libraryExplains() {
+#ifdef OPEN_MPI
+  int initialized = 0;
+  int finalized = 0;
+  if (MPI_Initialized(&initialized) != MPI_SUCCESS || initialized == 0) return false;
+  return MPI_Finalized(&finalized) == MPI_SUCCESS && finalized == 0;
+#else
+  return true;
+#endif
+}
+
+Failure checked(const char* call, int rc) { return rc == MPI_SUCCESS ? Failure() : callFailure(call, rc); }
+
 }  // namespace
+
+Failure callFailure(const char* call, int code) {
+  Failure failure;
+  failure.kind = FailureKind::CALL;
+  failure.call = call;
+  failure.code = code;
+  if (!libraryExplains()) return failure;
+  char text[MPI_MAX_ERROR_STRING];
+  int length = 0;
+  text[0] = '\0';
+  if (MPI_Error_string(code, text, &length) != MPI_SUCCESS) return failure;
+  text[MPI_MAX_ERROR_STRING - 1] = '\0';
+  std::snprintf(failure.text, sizeof failure.text, "%s", text);
+  return failure;
+}
 
 ToolSession::ToolSession() {
   int provided = 0;
@@ -22,9 +53,11 @@ ToolSession::ToolSession() {
 
 ToolSession::~ToolSession() { MPI_T_finalize(); }
 
-int countVariables(int* count) { return MPI_T_cvar_get_num(count); }
+Failure countVariables(int* count) {
+  return checked("MPI_T_cvar_get_num", MPI_T_cvar_get_num(count));
+}
 
-int readVariable(int index, VariableInfo* info) {
+Failure readVariable(int index, VariableInfo* info) {
   info->name[0] = '\0';
   info->description[0] = '\0';
   info->nameLen = NAME_BUFFER_SIZE;
@@ -39,12 +72,14 @@ int readVariable(int index, VariableInfo* info) {
                                      &info->descLen, &info->binding, &info->scope);
   terminate(info->name);
   terminate(info->description);
-  return rc;
+  return checked("MPI_T_cvar_get_info", rc);
 }
 
-int countCategories(int* count) { return MPI_T_category_get_num(count); }
+Failure countCategories(int* count) {
+  return checked("MPI_T_category_get_num", MPI_T_category_get_num(count));
+}
 
-int readCategory(int index, CategoryInfo* info) {
+Failure readCategory(int index, CategoryInfo* info) {
   info->index = index;
   info->name[0] = '\0';
   info->description[0] = '\0';
@@ -58,13 +93,16 @@ int readCategory(int index, CategoryInfo* info) {
                               &info->numCvars, &numPvars, &info->numSubcategories);
   terminate(info->name);
   terminate(info->description);
-  return rc;
+  return checked("MPI_T_category_get_info", rc);
 }
 
-int findCategory(const char* name, int* index) { return MPI_T_category_get_index(name, index); }
+Failure findCategory(const char* name, int* index) {
+  return checked("MPI_T_category_get_index", MPI_T_category_get_index(name, index));
+}
 
-int readCategoryVariables(int categoryIndex, int count, int* indices) {
-  return MPI_T_category_get_cvars(categoryIndex, count, indices);
+Failure readCategoryVariables(int categoryIndex, int count, int* indices) {
+  return checked("MPI_T_category_get_cvars",
+                 MPI_T_category_get_cvars(categoryIndex, count, indices));
 }
 
 int libraryDatatypeName(MPI_Datatype datatype, char* name) {
@@ -176,33 +214,37 @@ double realElement(const unsigned char* bytes, int size) {
   return v;
 }
 
-int failed(VariableValue* value, const char* call, int rc) {
+Failure failed(VariableValue* value, const Failure& failure) {
   value->state = ValueState::UNREADABLE;
-  value->failedCall = call;
-  value->rc = rc;
-  return rc;
+  value->failure = failure;
+  return failure;
 }
 
 // Reads through an allocated handle into a buffer sized from the handle's
 // count, then spreads the elements into the value.
-int readThroughHandle(MPI_T_cvar_handle handle, const ElementType& type, VariableValue* value) {
+Failure readThroughHandle(MPI_T_cvar_handle handle, const ElementType& type,
+                          VariableValue* value) {
   const int count = value->count;
   if (type.kind == ElementKind::TEXT) {
     // One byte more than asked for, zeroed: the text ends inside the buffer
     // whatever the library wrote.
     value->text = static_cast<char*>(std::calloc(static_cast<size_t>(count) + 1, 1));
-    if (value->text == nullptr) return failed(value, "calloc", -1);
+    if (value->text == nullptr) {
+      Failure noMemory = makeFailure(FailureKind::NO_MEMORY, "the value's text", count);
+      noMemory.subject = "bytes";
+      return failed(value, noMemory);
+    }
     if (const int rc = MPI_T_cvar_read(handle, value->text); rc != MPI_SUCCESS) {
-      return failed(value, "MPI_T_cvar_read", rc);
+      return failed(value, callFailure("MPI_T_cvar_read", rc));
     }
     value->text[count] = '\0';
-    return 0;
+    return Failure();
   }
   // Twice the room the count needs, so a library that writes a wider
   // element than its datatype says still writes inside this buffer.
   alignas(16) unsigned char bytes[MAX_VALUE_ELEMENTS * 8 * 2] = {};
   if (const int rc = MPI_T_cvar_read(handle, bytes); rc != MPI_SUCCESS) {
-    return failed(value, "MPI_T_cvar_read", rc);
+    return failed(value, callFailure("MPI_T_cvar_read", rc));
   }
   for (int i = 0; i < count; ++i) {
     const unsigned char* element = bytes + static_cast<size_t>(i) * type.size;
@@ -221,7 +263,7 @@ int readThroughHandle(MPI_T_cvar_handle handle, const ElementType& type, Variabl
         break;
     }
   }
-  return 0;
+  return Failure();
 }
 
 }  // namespace
@@ -233,76 +275,73 @@ ElementKind elementKind(MPI_Datatype datatype) {
   return type != nullptr ? type->kind : ElementKind::UNKNOWN;
 }
 
-int readVariableValue(int index, const VariableInfo& info, VariableValue* value) {
+Failure readVariableValue(int index, const VariableInfo& info, VariableValue* value) {
   std::free(value->text);
   value->text = nullptr;
   value->state = ValueState::NOT_READ;
   value->count = 0;
-  value->failedCall = nullptr;
-  value->rc = 0;
+  value->failure = Failure();
   if (info.binding != MPI_T_BIND_NO_OBJECT) {
     value->state = ValueState::PER_OBJECT;
-    return 0;
+    return Failure();
   }
   const ElementType* type = findElementType(info.datatype);
   if (type == nullptr) {
     value->state = ValueState::UNKNOWN_TYPE;
-    return 0;
+    return Failure();
   }
   MPI_T_cvar_handle handle = MPI_T_CVAR_HANDLE_NULL;
   int count = 0;
   if (const int rc = MPI_T_cvar_handle_alloc(index, nullptr, &handle, &count); rc != MPI_SUCCESS) {
-    return failed(value, "MPI_T_cvar_handle_alloc", rc);
+    return failed(value, callFailure("MPI_T_cvar_handle_alloc", rc));
   }
   value->count = count;
   const int limit = type->kind == ElementKind::TEXT ? MAX_TEXT_VALUE_SIZE : MAX_VALUE_ELEMENTS;
-  int rc = 0;
   if (count < 1 || count > limit) {
     value->state = ValueState::IMPOSSIBLE;
-    rc = -1;
-  } else {
-    rc = readThroughHandle(handle, *type, value);
-    if (rc == 0) value->state = ValueState::READ;
+    value->failure = impossibleCount("MPI_T_cvar_handle_alloc", "count", count);
+  } else if (!readThroughHandle(handle, *type, value)) {
+    value->state = ValueState::READ;
   }
-  if (const int freed = MPI_T_cvar_handle_free(&handle); freed != MPI_SUCCESS && rc == 0) {
-    value->state = ValueState::UNREADABLE;
-    return failed(value, "MPI_T_cvar_handle_free", freed);
+  if (const int freed = MPI_T_cvar_handle_free(&handle); freed != MPI_SUCCESS && !value->failure) {
+    failed(value, callFailure("MPI_T_cvar_handle_free", freed));
   }
-  return rc;
+  return value->failure;
 }
 
-int readEnumeration(MPI_T_enum enumtype, char* name, int* count) {
+Failure readEnumeration(MPI_T_enum enumtype, char* name, int* count) {
   name[0] = '\0';
   int nameLen = NAME_BUFFER_SIZE;
   *count = 0;
   const int rc = MPI_T_enum_get_info(enumtype, count, name, &nameLen);
   name[NAME_BUFFER_SIZE - 1] = '\0';
-  return rc;
+  return checked("MPI_T_enum_get_info", rc);
 }
 
-int readEnumerationItem(MPI_T_enum enumtype, int item, int* value, char* name) {
+Failure readEnumerationItem(MPI_T_enum enumtype, int item, int* value, char* name) {
   name[0] = '\0';
   int nameLen = NAME_BUFFER_SIZE;
   *value = 0;
   const int rc = MPI_T_enum_get_item(enumtype, item, value, name, &nameLen);
   name[NAME_BUFFER_SIZE - 1] = '\0';
-  return rc;
+  return checked("MPI_T_enum_get_item", rc);
 }
 
-int readCategorySubcategories(int index, int count, int* indices) {
-  return MPI_T_category_get_categories(index, count, indices);
+Failure readCategorySubcategories(int index, int count, int* indices) {
+  return checked("MPI_T_category_get_categories",
+                 MPI_T_category_get_categories(index, count, indices));
 }
 
-int readLibraryVersion(char* text) {
+Failure readLibraryVersion(char* text) {
   text[0] = '\0';
   int length = 0;
   const int rc = MPI_Get_library_version(text, &length);
   text[MPI_MAX_LIBRARY_VERSION_STRING - 1] = '\0';
-  return rc;
+  return checked("MPI_Get_library_version", rc);
 }
 
-int readStandardVersion(int* major, int* minor) {
+Failure readStandardVersion(int* major, int* minor) {
   *major = 0;
   *minor = 0;
-  return MPI_Get_version(major, minor);
+  return checked("MPI_Get_version", MPI_Get_version(major, minor));
 }

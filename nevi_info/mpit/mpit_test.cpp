@@ -25,10 +25,10 @@ TEST(ReadVariable, TextsThatFillTheWholeBufferAreTerminatedInside) {
       "cvar \"name\" MPI_INT \"desc\" fill=desc\n");
   ToolSession session;
   VariableInfo info;
-  ASSERT_EQ(readVariable(0, &info), 0);
+  ASSERT_FALSE(readVariable(0, &info));
   EXPECT_EQ(std::strlen(info.name), NAME_BUFFER_SIZE - 1u);
   EXPECT_STREQ(info.description, "desc");
-  ASSERT_EQ(readVariable(1, &info), 0);
+  ASSERT_FALSE(readVariable(1, &info));
   EXPECT_STREQ(info.name, "name");
   EXPECT_EQ(std::strlen(info.description), DESCRIPTION_BUFFER_SIZE - 1u);
 }
@@ -38,7 +38,7 @@ TEST(ReadVariable, KeepsWhatTheLibraryReportsAndCutsLongTexts) {
   fakeLoadCatalog("cvar \"v\" MPI_DOUBLE \"" + longText + "\" nameLen=-7\n");
   ToolSession session;
   VariableInfo info;
-  ASSERT_EQ(readVariable(0, &info), 0);
+  ASSERT_FALSE(readVariable(0, &info));
   EXPECT_EQ(info.nameLen, -7);
   EXPECT_EQ(info.descLen, 3001);
   EXPECT_EQ(std::string(info.description), longText.substr(0, DESCRIPTION_BUFFER_SIZE - 1));
@@ -50,7 +50,7 @@ TEST(ReadVariable, RefusedIndexLeavesEmptyTexts) {
   ToolSession session;
   VariableInfo info;
   std::memset(&info, 'x', sizeof info);
-  EXPECT_EQ(readVariable(5, &info), MPI_T_ERR_INVALID_INDEX);
+  EXPECT_EQ(readVariable(5, &info).code, MPI_T_ERR_INVALID_INDEX);
   EXPECT_STREQ(info.name, "");
   EXPECT_STREQ(info.description, "");
 }
@@ -59,11 +59,31 @@ TEST(ReadCategory, TextsThatFillTheWholeBufferAreTerminatedInside) {
   fakeLoadCatalog("category \"c\" \"d\" fill=name ncvars=3\ncategory \"c\" \"d\" fill=desc\n");
   ToolSession session;
   CategoryInfo info;
-  ASSERT_EQ(readCategory(0, &info), 0);
+  ASSERT_FALSE(readCategory(0, &info));
   EXPECT_EQ(std::strlen(info.name), NAME_BUFFER_SIZE - 1u);
   EXPECT_EQ(info.numCvars, 3);
-  ASSERT_EQ(readCategory(1, &info), 0);
+  ASSERT_FALSE(readCategory(1, &info));
   EXPECT_EQ(std::strlen(info.description), DESCRIPTION_BUFFER_SIZE - 1u);
+}
+
+// A failed call names itself and its code; the library's own text for the
+// code comes along only when the library explains it.
+TEST(CallFailure, CarriesTheLibrarysTextOnlyWhereItExplainsTheCode) {
+  fakeLoadCatalog("error_string MPI_T_ERR_INVALID_INDEX \"Invalid index\"\n");
+  const struct {
+    int code;
+    const char* text;
+  } cases[] = {{MPI_T_ERR_INVALID_INDEX, "Invalid index"}, {MPI_T_ERR_INVALID_NAME, ""}};
+  for (const auto& c : cases) {
+    const Failure failure = callFailure("MPI_T_cvar_get_info", c.code);
+    EXPECT_EQ(failure.kind, FailureKind::CALL);
+    EXPECT_STREQ(failure.call, "MPI_T_cvar_get_info");
+    EXPECT_EQ(failure.code, c.code);
+    EXPECT_STREQ(failure.text, c.text);
+  }
+  ToolSession session;
+  VariableInfo info;
+  EXPECT_STREQ(readVariable(5, &info).text, "Invalid index");
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "nevi_info/markup/tags.h"
-#include "nevi_info/variables/datatypes.h"
 
 namespace {
 
@@ -103,9 +102,20 @@ void writeValue(JsonWriter& json, const VariableRecord& record) {
   }
 }
 
+// A failure's sentence as a NUL-terminated text, or null when memory ran
+// out; the caller frees it.
+char* failureText(const Failure& failure) {
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* stream = open_memstream(&text, &size);
+  if (stream == nullptr) return nullptr;
+  writeFailure(stream, failure);
+  std::fclose(stream);
+  return text;
+}
+
 // Why the value is null: null when it was read.
 void writeValueError(JsonWriter& json, const VariableValue& value) {
-  char text[128];
   switch (value.state) {
     case ValueState::READ:
       json.null();
@@ -116,16 +126,12 @@ void writeValueError(JsonWriter& json, const VariableValue& value) {
     case ValueState::UNKNOWN_TYPE:
       json.string("a datatype whose value cannot be read");
       return;
-    case ValueState::IMPOSSIBLE:
-      std::snprintf(text, sizeof text, "MPI_T_cvar_handle_alloc reported an impossible count: %d",
-                    value.count);
-      json.string(text);
+    default: {
+      char* text = failureText(value.failure);
+      json.string(text != nullptr ? text : "out of memory");
+      std::free(text);
       return;
-    default:
-      std::snprintf(text, sizeof text, "%s failed with error %d",
-                    value.failedCall != nullptr ? value.failedCall : "reading", value.rc);
-      json.string(text);
-      return;
+    }
   }
 }
 
@@ -146,9 +152,9 @@ char* message(const char* format, ...) {
 
 }  // namespace
 
-JsonPrinter::JsonPrinter(std::FILE* out, std::FILE* err, const char* operation, Level level,
-                         const char* query, const LibraryIdentity& identity)
-    : err_(err), json_(out) {
+JsonPrinter::JsonPrinter(std::FILE* out, std::FILE* err, const Request& request,
+                         const LibraryIdentity& identity)
+    : err_(err), request_(request), json_(out) {
   json_.beginObject();
   json_.key("program");
   json_.beginObject();
@@ -159,28 +165,21 @@ JsonPrinter::JsonPrinter(std::FILE* out, std::FILE* err, const char* operation, 
   json_.endObject();
   json_.key("library");
   json_.beginObject();
-  // The identity keeps its first failure only: the version text was read
-  // unless MPI_Get_library_version itself failed, while the standard's
-  // version is known only when neither call failed.
-  const bool versionRead = identity.failedCall == nullptr ||
-                           std::strcmp(identity.failedCall, "MPI_Get_library_version") != 0;
   json_.key("version");
-  json_.string(versionRead ? identity.versionLine : nullptr);
+  json_.string(identity.versionRead ? identity.versionLine : nullptr);
   json_.key("mpi_version");
   char standard[32];
   std::snprintf(standard, sizeof standard, "%d.%d", identity.major, identity.minor);
-  json_.string(identity.failedCall == nullptr ? standard : nullptr);
+  json_.string(identity.standardRead ? standard : nullptr);
   json_.endObject();
   json_.key("operation");
-  json_.string(operation);
+  json_.string(operationName(request.operation));
   json_.key("query");
-  json_.string(query);
+  json_.string(request.argument);
   json_.key("level");
-  json_.string(levelName(level));
-  if (identity.failedCall != nullptr) failure(identity.failedCall, identity.rc);
+  json_.string(levelName(request.level));
+  keepError(identity.failure, nullptr);
 }
-
-JsonPrinter::~JsonPrinter() { std::free(errorMessage_); }
 
 bool JsonPrinter::openSection(Section section) {
   static const char* const NAMES[SECTION_COUNT] = {"categories", "variables", "settings"};
@@ -216,27 +215,15 @@ void JsonPrinter::closeSections() {
   }
 }
 
-void JsonPrinter::setError(const char* text, const char* call, int rc,
-                           const Suggestions* suggestions) {
-  if (haveError_) return;
-  haveError_ = true;
-  errorMessage_ = strdup(text != nullptr ? text : "out of memory");
-  errorCall_ = call;
-  errorCode_ = rc;
+void JsonPrinter::keepError(const Failure& failure, const Suggestions* suggestions) {
+  if (error_ || !failure || failure.kind == FailureKind::FINDINGS) return;
+  error_ = failure;
   if (suggestions != nullptr) errorSuggestions_ = *suggestions;
 }
 
 void JsonPrinter::useMembership(const Membership& membership) {
   membership_ = &membership;
-  if (membership.failedCall == nullptr) return;
-  if (membership.impossible == nullptr) {
-    failure(membership.failedCall, membership.rc);
-    return;
-  }
-  char* text = message("%s reported an impossible number of %s: %d", membership.failedCall,
-                       membership.impossible, membership.impossibleCount);
-  setError(text, membership.failedCall, membership.rc, nullptr);
-  std::free(text);
+  keepError(membership.failure, nullptr);
 }
 
 void JsonPrinter::variable(const VariableRecord& record) {
@@ -252,7 +239,7 @@ void JsonPrinter::variable(const VariableRecord& record) {
   json_.key("index");
   json_.integer(record.index);
   json_.key("datatype");
-  json_.string(datatypeName(record.info.datatype));
+  json_.string(record.datatype);
   json_.key("default");
   char defaultValue[DESCRIPTION_BUFFER_SIZE];
   json_.string(extractDefault(defaultValue, sizeof defaultValue, record.info.description,
@@ -279,7 +266,7 @@ void JsonPrinter::variable(const VariableRecord& record) {
   json_.key("value_error");
   writeValueError(json_, record.value);
   json_.key("enumeration");
-  writeEnumeration(record.info.enumtype);
+  writeEnumeration(record.enumeration);
   json_.key("categories");
   json_.beginArray();
   if (membership_ != nullptr) {
@@ -295,45 +282,30 @@ void JsonPrinter::variable(const VariableRecord& record) {
   json_.string(record.info.description);
   json_.endObject();
 
-  const VariableValue& value = record.value;
-  if (value.state == ValueState::IMPOSSIBLE) {
-    char* text = message("MPI_T_cvar_handle_alloc reported an impossible count: %d", value.count);
-    setError(text, "MPI_T_cvar_handle_alloc", -1, nullptr);
-    std::free(text);
-  } else if (value.failedCall != nullptr) {
-    failure(value.failedCall, value.rc);
-  }
+  keepError(record.value.failure, nullptr);
+  keepError(record.enumeration.failure, nullptr);
 }
 
-void JsonPrinter::writeEnumeration(MPI_T_enum enumtype) {
-  if (enumtype == MPI_T_ENUM_NULL) {
+void JsonPrinter::writeEnumeration(const EnumerationItems& enumeration) {
+  if (!enumeration.present) {
     json_.null();
     return;
   }
-  char name[NAME_BUFFER_SIZE];
-  int count = 0;
-  const int rc = readEnumeration(enumtype, name, &count);
   json_.beginObject();
   json_.key("name");
-  json_.string(rc == 0 ? name : nullptr);
+  json_.string(enumeration.named ? enumeration.name : nullptr);
   json_.key("items");
   json_.beginArray();
-  for (int item = 0; rc == 0 && item < count && item < MAX_ENUMERATION_ITEMS; ++item) {
-    int itemValue = 0;
-    if (const int itemRc = readEnumerationItem(enumtype, item, &itemValue, name); itemRc != 0) {
-      failure("MPI_T_enum_get_item", itemRc);
-      break;
-    }
+  for (int item = 0; item < enumeration.count; ++item) {
     json_.beginObject();
     json_.key("name");
-    json_.string(name);
+    json_.string(enumeration.items[item].name);
     json_.key("value");
-    json_.integer(itemValue);
+    json_.integer(enumeration.items[item].value);
     json_.endObject();
   }
   json_.endArray();
   json_.endObject();
-  if (rc != 0) failure("MPI_T_enum_get_info", rc);
 }
 
 void JsonPrinter::addCategory(const CategoryInfo& info) {
@@ -371,29 +343,15 @@ void JsonPrinter::addCategory(const CategoryInfo& info) {
   json_.endObject();
 }
 
-void JsonPrinter::categoryName(const CategoryInfo& info) { addCategory(info); }
+void JsonPrinter::categoryEntry(const CategoryInfo& info) { addCategory(info); }
 
 void JsonPrinter::categoryFrame(const CategoryInfo& info) { addCategory(info); }
 
-void JsonPrinter::notFound(const char* kind, const char* name, int rc,
-                           const Suggestions* suggestions) {
-  char* text = message("Didn't find \"%s\" %s", name, kind);
-  setError(text, nullptr, rc, suggestions);
-  std::free(text);
-}
-
-void JsonPrinter::noMatch(const char* word, int above, const char* option) {
-  char* text = above == 0 ? message("No variable matches \"%s\"", word)
-                          : message("No variable matches \"%s\" at this level; %d %s with %s", word,
-                                    above, above == 1 ? "matches" : "match", option);
-  setError(text, nullptr, -1, nullptr);
-  std::free(text);
-}
-
-void JsonPrinter::failure(const char* call, int rc) {
-  char* text = message("%s failed with error %d", call, rc);
-  setError(text, call, rc, nullptr);
-  std::free(text);
+void JsonPrinter::problem(const Failure& failure) {
+  // The document keeps the failures that end a walk; one that did not is
+  // said on the error stream, as the text output says it.
+  writeFailure(err_, failure);
+  std::fputc('\n', err_);
 }
 
 void JsonPrinter::setting(const SettingReport& report) {
@@ -440,14 +398,37 @@ void JsonPrinter::settingsSummary(const SettingCounts& counts) {
   summary_ = counts;
 }
 
-void JsonPrinter::version(const char* libraryVersion, int major, int minor) {
-  // The document names the versions whatever the operation.
-  (void)libraryVersion;
-  (void)major;
-  (void)minor;
+void JsonPrinter::writeError() {
+  char* text = nullptr;
+  if (error_.kind == FailureKind::NOT_FOUND) {
+    text = message("Didn't find \"%s\" %s", request_.argument,
+                   request_.operation == Operation::CATEGORY_VIEW ? "category" : "variable");
+  } else if (error_.kind == FailureKind::NO_MATCH) {
+    text = error_.count == 0
+               ? message("No variable matches \"%s\"", request_.argument)
+               : message("No variable matches \"%s\" at this level; %lld %s with %s",
+                         request_.argument, error_.count, error_.count == 1 ? "matches" : "match",
+                         error_.what);
+  } else {
+    text = failureText(error_);
+  }
+  json_.beginObject();
+  json_.key("message");
+  json_.string(text != nullptr ? text : "out of memory");
+  std::free(text);
+  json_.key("call");
+  json_.string(error_.kind == FailureKind::NOT_FOUND ? nullptr : error_.call);
+  json_.key("code");
+  json_.integer(error_.code != 0 ? error_.code : -1);
+  json_.key("suggestions");
+  json_.beginArray();
+  for (int i = 0; i < errorSuggestions_.count; ++i) json_.string(errorSuggestions_.names[i]);
+  json_.endArray();
+  json_.endObject();
 }
 
-int JsonPrinter::finish(int rc) {
+int JsonPrinter::finish(const Failure& failure, const Suggestions* suggestions) {
+  keepError(failure, suggestions);
   closeSections();
   json_.lineBreak();
   json_.key("summary");
@@ -469,28 +450,17 @@ int JsonPrinter::finish(int rc) {
   }
   json_.lineBreak();
   json_.key("error");
-  if (haveError_) {
-    json_.beginObject();
-    json_.key("message");
-    json_.string(errorMessage_);
-    json_.key("call");
-    json_.string(errorCall_);
-    json_.key("code");
-    json_.integer(errorCode_);
-    json_.key("suggestions");
-    json_.beginArray();
-    for (int i = 0; i < errorSuggestions_.count; ++i) json_.string(errorSuggestions_.names[i]);
-    json_.endArray();
-    json_.endObject();
+  if (error_) {
+    writeError();
   } else {
     json_.null();
   }
   json_.endObject();
   json_.flush();
+  const int status = exitStatus(failure ? failure : error_);
   if (!json_.ok()) {
     std::fprintf(err_, "nevi_info: out of memory while writing the JSON document\n");
-    return rc != 0 ? rc : 1;
+    return status != 0 ? status : 1;
   }
-  if (rc != 0) return rc;
-  return haveError_ ? errorCode_ : 0;
+  return status;
 }

@@ -5,6 +5,7 @@
 #include "nevi_info/identity/identity.h"
 #include "nevi_info/json/json.h"
 #include "nevi_info/output/printer.h"
+#include "nevi_info/request/request.h"
 
 /// Everything one run found, as one JSON document on `out`, written as the
 /// run goes and closed by `finish` whatever happened: what was read before a
@@ -12,34 +13,27 @@
 /// are described by nevi_info.schema.json; their names are stable.
 class JsonPrinter final : public Printer {
  public:
-  /// `operation` names what the run does ("list", "lookup", "find",
-  /// "category_index", "category", "check", "version"); `query` is the name
-  /// or word it was given, or null.
-  JsonPrinter(std::FILE* out, std::FILE* err, const char* operation, Level level, const char* query,
+  /// The document names the request's operation, argument and level, and
+  /// the library's identity.
+  JsonPrinter(std::FILE* out, std::FILE* err, const Request& request,
               const LibraryIdentity& identity);
-  ~JsonPrinter();
+  ~JsonPrinter() = default;
   JsonPrinter(const JsonPrinter&) = delete;
   JsonPrinter& operator=(const JsonPrinter&) = delete;
   JsonPrinter(JsonPrinter&&) = delete;
   JsonPrinter& operator=(JsonPrinter&&) = delete;
 
-  void listingHeading() override {}
+  PrinterNeeds needs() const override {
+    return {.datatypes = true, .values = true, .enumerations = true, .membership = true};
+  }
+  void useMembership(const Membership& membership) override;
   void variable(const VariableRecord& record) override;
-  void categoryIndexHeading() override {}
-  void categoryName(const CategoryInfo& info) override;
+  void categoryEntry(const CategoryInfo& info) override;
   void categoryFrame(const CategoryInfo& info) override;
-  void notFound(const char* kind, const char* name, int rc,
-                const Suggestions* suggestions) override;
-  void noMatch(const char* word, int above, const char* option) override;
-  void failure(const char* call, int rc) override;
   void setting(const SettingReport& report) override;
   void settingsSummary(const SettingCounts& counts) override;
-  void version(const char* libraryVersion, int major, int minor) override;
-  bool needsValues() const override { return true; }
-  bool needsMembership() const override { return true; }
-  void useMembership(const Membership& membership) override;
-  std::FILE* diagnostics() override { return err_; }
-  int finish(int rc) override;
+  void problem(const Failure& failure) override;
+  int finish(const Failure& failure, const Suggestions* suggestions) override;
 
  private:
   // The arrays of the document, in the order they are written.
@@ -47,20 +41,19 @@ class JsonPrinter final : public Printer {
 
   bool openSection(Section section);
   void closeSections();
-  void setError(const char* text, const char* call, int rc, const Suggestions* suggestions);
+  void keepError(const Failure& failure, const Suggestions* suggestions);
   void addCategory(const CategoryInfo& info);
-  void writeEnumeration(MPI_T_enum enumtype);
+  void writeEnumeration(const EnumerationItems& enumeration);
+  void writeError();
 
   std::FILE* err_;
+  const Request& request_;
   JsonWriter json_;
   const Membership* membership_ = nullptr;
   int openSection_ = -1;
   int nextSection_ = 0;
   bool haveSummary_ = false;
   SettingCounts summary_{};
-  bool haveError_ = false;
-  char* errorMessage_ = nullptr;
-  const char* errorCall_ = nullptr;
-  int errorCode_ = 0;
+  Failure error_;  // the document's error: the first failure met
   Suggestions errorSuggestions_{};
 };

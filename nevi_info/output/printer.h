@@ -2,8 +2,10 @@
 
 #include <cstdio>
 
+#include "nevi_info/error/failure.h"
+#include "nevi_info/identity/identity.h"
 #include "nevi_info/membership/membership.h"
-#include "nevi_info/mpit/mpit.h"
+#include "nevi_info/mpit/records.h"
 #include "nevi_info/suggest/suggest.h"
 #include "nevi_info/variables/record.h"
 
@@ -29,58 +31,56 @@ struct SettingCounts {
   int total, ok, ignored, unknown, conflict, unverified;
 };
 
+/// What a printer needs read for it beyond each variable's information.
+struct PrinterNeeds {
+  bool datatypes = false;     // the text of each variable's datatype
+  bool values = false;        // each variable's current value
+  bool enumerations = false;  // each variable's enumeration and its items
+  bool membership = false;    // which categories list which variables (useMembership)
+};
+
 /// What the views hand their findings to. A view decides what to walk (the
 /// listing, a lookup, a category's members, the category index) and which
 /// variables the current level shows; a printer decides only how each thing
-/// looks. Each output format is one printer; `dispatch` picks one per run.
+/// looks, and never asks the library itself. Each output mode is one
+/// printer; the run picks one. A printer says nothing where it has nothing
+/// to say: only `variable`, `problem` and `finish` must be written.
 class Printer {
  public:
-  /// Before the variables of the listing.
-  virtual void listingHeading() = 0;
-  /// One variable the view shows. A printer that reads more of the variable
-  /// and fails keeps the failure for `finish`: the walk goes on.
-  virtual void variable(const VariableRecord& record) = 0;
-
-  /// Before the names of the category index (only when there are categories).
-  virtual void categoryIndexHeading() = 0;
-  /// One entry of the category index.
-  virtual void categoryName(const CategoryInfo& info) = 0;
-  /// What the category view shows before its member variables.
-  virtual void categoryFrame(const CategoryInfo& info) = 0;
-
-  /// A lookup found nothing, and the run ends with `rc`: `kind` is
-  /// "variable" or "category"; `suggestions` holds close names, or is null.
-  virtual void notFound(const char* kind, const char* name, int rc,
-                        const Suggestions* suggestions) = 0;
-  /// A search matched nothing at the current level; `above` variables match
-  /// at a higher one, which `option` shows (null when `above` is 0).
-  virtual void noMatch(const char* word, int above, const char* option) = 0;
-
-  /// One judged setting of the environment check.
-  virtual void setting(const SettingReport& report) = 0;
-  /// The end of the environment check.
-  virtual void settingsSummary(const SettingCounts& counts) = 0;
-
-  /// The versions of the program, the library and the MPI standard.
-  virtual void version(const char* libraryVersion, int major, int minor) = 0;
-  /// A tool-interface call failed and ended the walk.
-  virtual void failure(const char* call, int rc) = 0;
-
-  /// Whether `variable` needs the record's current value read.
-  virtual bool needsValues() const { return false; }
-  /// Whether the operation must read which categories list which variables
-  /// (with the variables' own names) and hand it over through `useMembership`
-  /// before its walk.
-  virtual bool needsMembership() const { return false; }
-  /// The membership read for this operation; valid until the operation ends.
+  /// What the views read for this printer.
+  virtual PrinterNeeds needs() const { return {}; }
+  /// The membership read for this operation, when `needs` asks for it;
+  /// valid until the operation ends.
   virtual void useMembership(const Membership& membership) { (void)membership; }
 
-  /// Where the views write their diagnostics.
-  virtual std::FILE* diagnostics() = 0;
+  /// The listing: before its variables, even when there are none.
+  virtual void listingHeading() {}
+  /// One variable a variable view shows (listing, lookup, search, category
+  /// view), read as `needs` asked.
+  virtual void variable(const VariableRecord& record) = 0;
 
-  /// Called once when the operation is over, whatever its result; returns the
-  /// run's result, which a printer may only keep or make non-zero.
-  virtual int finish(int rc) { return rc; }
+  /// The category index: its heading when there are categories, then one
+  /// entry per category, in index order.
+  virtual void categoryIndexHeading() {}
+  virtual void categoryEntry(const CategoryInfo& info) { (void)info; }
+  /// The category view: the category, before its member variables.
+  virtual void categoryFrame(const CategoryInfo& info) { (void)info; }
+
+  /// The environment check: one judged setting, then the counts.
+  virtual void setting(const SettingReport& report) { (void)report; }
+  virtual void settingsSummary(const SettingCounts& counts) { (void)counts; }
+
+  /// The versions of the library and of the standard it implements.
+  virtual void version(const LibraryIdentity& identity) { (void)identity; }
+
+  /// A failure that did not end the operation (a length the library
+  /// misreported, a setting's variable that could not be read).
+  virtual void problem(const Failure& failure) = 0;
+
+  /// Called once when the operation is over, with what ended it (kind NONE
+  /// when it succeeded) and, for a name not found, the close names, or null.
+  /// Returns the run's exit status.
+  virtual int finish(const Failure& failure, const Suggestions* suggestions) = 0;
 
  protected:
   Printer() = default;

@@ -4,19 +4,17 @@
 
 #include "nevi_info/markup/layout.h"
 #include "nevi_info/markup/tags.h"
-#include "nevi_info/variables/datatypes.h"
 
 namespace {
 
 void printRow(std::FILE* stream, const VariableRecord& record) {
   std::fprintf(stream, " | %-46s | ", record.shownName);
   printDefault(stream, record.info.description, record.info.descLen);
-  std::fprintf(stream, " | %-9s |\n", datatypeName(record.info.datatype));
+  std::fprintf(stream, " | %-9s |\n", record.datatype);
 }
 
 void printHead(std::FILE* stream, const VariableRecord& record) {
-  std::fprintf(stream, "%s\n  MPI Datatype:\n    %s\n", record.shownName,
-               datatypeName(record.info.datatype));
+  std::fprintf(stream, "%s\n  MPI Datatype:\n    %s\n", record.shownName, record.datatype);
 }
 
 void printLine(std::FILE* stream, char c) {
@@ -44,11 +42,14 @@ void printDashLine(std::FILE* stream) { printLine(stream, '-'); }
 
 }  // namespace
 
-TextPrinter::TextPrinter(std::FILE* out, std::FILE* err, TextFormat format)
-    : out_(out), err_(err), format_(format) {}
+TextPrinter::TextPrinter(std::FILE* out, std::FILE* err, const Request& request)
+    : out_(out),
+      err_(err),
+      request_(request),
+      format_(request.operation == Operation::LOOKUP ? OutputMode::FULL : request.mode) {}
 
 void TextPrinter::listingHeading() {
-  if (format_ != TextFormat::SHORT) return;
+  if (format_ != OutputMode::TABLE) return;
   std::fprintf(out_, " | %-46s | %-13s | %-9s |\n", "NAME", "DEFAULT VALUE", "DATA TYPE");
   std::fputs(" ==============================================================================\n",
              out_);
@@ -56,19 +57,19 @@ void TextPrinter::listingHeading() {
 
 void TextPrinter::variable(const VariableRecord& record) {
   switch (format_) {
-    case TextFormat::SHORT:
+    case OutputMode::TABLE:
       if (!record.bare) printRow(out_, record);
       break;
-    case TextFormat::LIST:
-      printHead(out_, record);
-      std::fputc('\n', out_);
-      break;
-    case TextFormat::FULL:
+    case OutputMode::FULL:
       printHead(out_, record);
       if (!record.bare) {
         std::fputs("  Description:", out_);
         printDescription(out_, record.info.description, record.info.descLen);
       }
+      break;
+    default:
+      printHead(out_, record);
+      std::fputc('\n', out_);
       break;
   }
 }
@@ -77,7 +78,7 @@ void TextPrinter::categoryIndexHeading() {
   std::fputs("Tessar MPI Library has following environment variable categories:\n", out_);
 }
 
-void TextPrinter::categoryName(const CategoryInfo& info) { std::fprintf(out_, "%s\n", info.name); }
+void TextPrinter::categoryEntry(const CategoryInfo& info) { std::fprintf(out_, "%s\n", info.name); }
 
 void TextPrinter::categoryFrame(const CategoryInfo& info) {
   printStarLine(out_);
@@ -85,22 +86,6 @@ void TextPrinter::categoryFrame(const CategoryInfo& info) {
   printDashLine(out_);
   std::fprintf(out_, "%s\n", info.description);
   printDashLine(out_);
-}
-
-void TextPrinter::notFound(const char* kind, const char* name, int rc,
-                           const Suggestions* suggestions) {
-  (void)rc;
-  std::fprintf(out_, "Didn't find \"%s\" %s\n", name, kind);
-  if (suggestions != nullptr) printSuggestions(err_, *suggestions, "Did you mean ", "");
-}
-
-void TextPrinter::noMatch(const char* word, int above, const char* option) {
-  if (above == 0) {
-    std::fprintf(out_, "No variable matches \"%s\"\n", word);
-  } else {
-    std::fprintf(out_, "No variable matches \"%s\" at this level; %d %s with %s\n", word, above,
-                 above == 1 ? "matches" : "match", option);
-  }
 }
 
 void TextPrinter::setting(const SettingReport& report) {
@@ -156,12 +141,39 @@ void TextPrinter::settingsSummary(const SettingCounts& counts) {
                counts.unknown, counts.conflict, counts.unverified);
 }
 
-void TextPrinter::version(const char* libraryVersion, int major, int minor) {
+void TextPrinter::version(const LibraryIdentity& identity) {
   std::fprintf(out_, "nevi_info %s\n", NEVI_INFO_VERSION);
-  std::fputs(libraryVersion, out_);
-  std::fprintf(out_, "\nMPI standard %d.%d\n", major, minor);
+  std::fputs(identity.versionLine, out_);
+  std::fprintf(out_, "\nMPI standard %d.%d\n", identity.major, identity.minor);
 }
 
-void TextPrinter::failure(const char* call, int rc) {
-  std::fprintf(err_, "%s failed with error %d\n", call, rc);
+void TextPrinter::problem(const Failure& failure) {
+  writeFailure(err_, failure);
+  std::fputc('\n', err_);
+}
+
+int TextPrinter::finish(const Failure& failure, const Suggestions* suggestions) {
+  switch (failure.kind) {
+    case FailureKind::NONE:
+    case FailureKind::FINDINGS:
+      break;
+    case FailureKind::NOT_FOUND:
+      std::fprintf(out_, "Didn't find \"%s\" %s\n", request_.argument,
+                   request_.operation == Operation::CATEGORY_VIEW ? "category" : "variable");
+      if (suggestions != nullptr) printSuggestions(err_, *suggestions, "Did you mean ", "");
+      break;
+    case FailureKind::NO_MATCH:
+      if (failure.count == 0) {
+        std::fprintf(out_, "No variable matches \"%s\"\n", request_.argument);
+      } else {
+        std::fprintf(out_, "No variable matches \"%s\" at this level; %lld %s with %s\n",
+                     request_.argument, failure.count, failure.count == 1 ? "matches" : "match",
+                     failure.what);
+      }
+      break;
+    default:
+      problem(failure);
+      break;
+  }
+  return exitStatus(failure);
 }

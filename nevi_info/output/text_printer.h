@@ -3,30 +3,27 @@
 #include <cstdio>
 
 #include "nevi_info/output/printer.h"
-
-/// The three text formats of the variable views.
-enum class TextFormat { SHORT, LIST, FULL };
+#include "nevi_info/request/request.h"
 
 /// The program's plain-text output: the short table, list and full entries,
-/// the category index and view, and the not-found lines on `out`; failures
-/// on `err`.
+/// the category index and view, the check and the versions, and the
+/// not-found lines on `out`; failures on `err`. The request's mode chooses
+/// the variables' format; a lookup shows its match as a full entry.
 class TextPrinter : public Printer {
  public:
-  TextPrinter(std::FILE* out, std::FILE* err, TextFormat format);
+  TextPrinter(std::FILE* out, std::FILE* err, const Request& request);
 
+  PrinterNeeds needs() const override { return {.datatypes = true}; }
   void listingHeading() override;
   void variable(const VariableRecord& record) override;
   void categoryIndexHeading() override;
-  void categoryName(const CategoryInfo& info) override;
+  void categoryEntry(const CategoryInfo& info) override;
   void categoryFrame(const CategoryInfo& info) override;
-  void notFound(const char* kind, const char* name, int rc,
-                const Suggestions* suggestions) override;
-  void noMatch(const char* word, int above, const char* option) override;
   void setting(const SettingReport& report) override;
   void settingsSummary(const SettingCounts& counts) override;
-  void version(const char* libraryVersion, int major, int minor) override;
-  void failure(const char* call, int rc) override;
-  std::FILE* diagnostics() override { return err_; }
+  void version(const LibraryIdentity& identity) override;
+  void problem(const Failure& failure) override;
+  int finish(const Failure& failure, const Suggestions* suggestions) override;
 
  protected:
   std::FILE* out() const { return out_; }
@@ -35,5 +32,6 @@ class TextPrinter : public Printer {
  private:
   std::FILE* out_;
   std::FILE* err_;
-  TextFormat format_;
+  const Request& request_;
+  OutputMode format_;
 };

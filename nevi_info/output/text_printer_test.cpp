@@ -22,25 +22,36 @@ void fill(VariableRecord& r, const char* shown, const char* description) {
   r.info.datatype = MPI_INT;
   r.level = LEVEL_BASIC;
   r.bare = description[0] == '\0' || description[0] == '@';
+  r.datatype = "MPI_INT";
+}
+
+Request requestFor(OutputMode mode, Operation operation = Operation::LIST,
+                   const char* argument = nullptr) {
+  Request request;
+  request.mode = mode;
+  request.operation = operation;
+  request.argument = argument;
+  return request;
 }
 
 TEST(TextPrinter, PrintsEachFormatUnderTheShownName) {
   const struct {
-    TextFormat format;
+    OutputMode format;
     const char* description;
     std::string expected;
   } cases[] = {
-      {TextFormat::SHORT, "Text @Default:# 4",
+      {OutputMode::TABLE, "Text @Default:# 4",
        " | shown" + std::string(41, ' ') + " | 4             | MPI_INT   |\n"},
-      {TextFormat::SHORT, "@Default:# 4", ""},
-      {TextFormat::LIST, "Text", "shown\n  MPI Datatype:\n    MPI_INT\n\n"},
-      {TextFormat::FULL, "Text", "shown\n  MPI Datatype:\n    MPI_INT\n  Description:\n    Text\n"},
-      {TextFormat::FULL, "", "shown\n  MPI Datatype:\n    MPI_INT\n"},
+      {OutputMode::TABLE, "@Default:# 4", ""},
+      {OutputMode::LIST, "Text", "shown\n  MPI Datatype:\n    MPI_INT\n\n"},
+      {OutputMode::FULL, "Text", "shown\n  MPI Datatype:\n    MPI_INT\n  Description:\n    Text\n"},
+      {OutputMode::FULL, "", "shown\n  MPI Datatype:\n    MPI_INT\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
     Captured out, err;
-    TextPrinter printer(out.stream(), err.stream(), c.format);
+    const Request request = requestFor(c.format);
+    TextPrinter printer(out.stream(), err.stream(), request);
     VariableRecord record;
     fill(record, "shown", c.description);
     printer.variable(record);
@@ -51,19 +62,73 @@ TEST(TextPrinter, PrintsEachFormatUnderTheShownName) {
 
 TEST(TextPrinter, WritesEveryLineToItsOwnStreams) {
   Captured out, err;
-  TextPrinter printer(out.stream(), err.stream(), TextFormat::LIST);
+  const Request request = requestFor(OutputMode::LIST, Operation::CATEGORY_VIEW, "net");
+  TextPrinter printer(out.stream(), err.stream(), request);
   CategoryInfo info{};
   std::snprintf(info.name, sizeof info.name, "net");
   std::snprintf(info.description, sizeof info.description, "Network");
   info.numCvars = 2;
   printer.listingHeading();
   printer.categoryFrame(info);
-  printer.notFound("category", "net", -1, nullptr);
-  printer.failure("MPI_T_cvar_get_num", 14);
+  printer.problem(wrongLength("nameLen", 3, 4));
+  Failure notFound = makeFailure(FailureKind::NOT_FOUND);
+  notFound.code = 73;
+  EXPECT_EQ(printer.finish(notFound, nullptr), 73);
   const std::string stars(80, '*'), dashes(80, '-');
   EXPECT_EQ(out.text(), stars + "\n\t\tCategory net\n" + dashes + "\nNetwork\n" + dashes +
                             "\nDidn't find \"net\" category\n");
-  EXPECT_EQ(err.text(), "MPI_T_cvar_get_num failed with error 14\n");
+  EXPECT_EQ(err.text(), "Incorrect return value for nameLen = 3, should = 4\n");
+}
+
+// Every failure that ends a run is said once, in one place, and gives the
+// run's exit status.
+TEST(TextPrinter, FinishSaysTheFailureAndGivesItsStatus) {
+  Failure call = makeFailure(FailureKind::CALL);
+  call.call = "MPI_T_cvar_get_num";
+  call.code = 14;
+  Failure explained = call;
+  std::snprintf(explained.text, sizeof explained.text, "Invalid index");
+  Failure codeOf256 = call;
+  codeOf256.code = 512;
+  const struct {
+    const char* name;
+    Request request;
+    Failure failure;
+    std::string out;
+    std::string err;
+    int status;
+  } cases[] = {
+      {"success", requestFor(OutputMode::TABLE), Failure(), "", "", 0},
+      {"failed call", requestFor(OutputMode::TABLE), call, "",
+       "MPI_T_cvar_get_num failed with error 14\n", 14},
+      {"failed call the library explains", requestFor(OutputMode::TABLE), explained, "",
+       "MPI_T_cvar_get_num failed with error 14: Invalid index\n", 14},
+      {"code the shell would read as success", requestFor(OutputMode::TABLE), codeOf256, "",
+       "MPI_T_cvar_get_num failed with error 512\n", 1},
+      {"impossible count", requestFor(OutputMode::VALUES),
+       impossibleCount("MPI_T_cvar_handle_alloc", "count", -1), "",
+       "MPI_T_cvar_handle_alloc reported an impossible count: -1\n", 255},
+      {"variable not found", requestFor(OutputMode::FULL, Operation::LOOKUP, "x"),
+       makeFailure(FailureKind::NOT_FOUND), "Didn't find \"x\" variable\n", "", 255},
+      {"no match", requestFor(OutputMode::LIST, Operation::FIND, "w"),
+       makeFailure(FailureKind::NO_MATCH), "No variable matches \"w\"\n", "", 255},
+      {"no match at this level", requestFor(OutputMode::LIST, Operation::FIND, "w"),
+       makeFailure(FailureKind::NO_MATCH, "-e", 2),
+       "No variable matches \"w\" at this level; 2 match with -e\n", "", 255},
+      {"check findings", requestFor(OutputMode::TABLE, Operation::CHECK),
+       makeFailure(FailureKind::FINDINGS), "", "", 1},
+      {"rejected argument", requestFor(OutputMode::TABLE, Operation::HELP),
+       makeFailure(FailureKind::UNKNOWN_OPTION, "-q"), "",
+       "Unrecognized command line argument \"-q\"\n", 255},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Captured out, err;
+    TextPrinter printer(out.stream(), err.stream(), c.request);
+    EXPECT_EQ(printer.finish(c.failure, nullptr), c.status);
+    EXPECT_EQ(out.text(), c.out);
+    EXPECT_EQ(err.text(), c.err);
+  }
 }
 
 }  // namespace

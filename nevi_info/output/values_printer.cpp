@@ -1,22 +1,18 @@
 #include "nevi_info/output/values_printer.h"
 
-ValuesPrinter::ValuesPrinter(std::FILE* out, std::FILE* err)
-    : TextPrinter(out, err, TextFormat::LIST) {}
+ValuesPrinter::ValuesPrinter(std::FILE* out, std::FILE* err, const Request& request)
+    : TextPrinter(out, err, request) {}
 
 void ValuesPrinter::variable(const VariableRecord& record) {
   std::fprintf(out(), "%s = ", record.shownName);
   printValue(out(), record);
   std::fputc('\n', out());
-  const int rc = reportValueFailure(err(), record.value);
-  if (firstFailure_ == 0) firstFailure_ = rc;
+  if (!record.value.failure) return;
+  problem(record.value.failure);
+  if (!firstFailure_) firstFailure_ = record.value.failure;
 }
 
-int reportValueFailure(std::FILE* err, const VariableValue& value) {
-  if (value.state == ValueState::IMPOSSIBLE) {
-    std::fprintf(err, "MPI_T_cvar_handle_alloc reported an impossible count: %d\n", value.count);
-    return -1;
-  }
-  if (value.failedCall == nullptr) return 0;
-  std::fprintf(err, "%s failed with error %d\n", value.failedCall, value.rc);
-  return value.rc;
+int ValuesPrinter::finish(const Failure& failure, const Suggestions* suggestions) {
+  const int status = TextPrinter::finish(failure, suggestions);
+  return status != 0 ? status : exitStatus(firstFailure_);
 }

@@ -80,14 +80,13 @@ constexpr size_t PREFIX_LENGTH = sizeof(INVALID_PREFIX) - 1;
 
 }  // namespace
 
-const char* datatypeName(MPI_Datatype datatype) {
+const char* datatypeName(MPI_Datatype datatype, char (&buffer)[DATATYPE_NAME_SIZE]) {
   if (const char* text = find(VARIABLE_DATATYPES, datatype)) return text;
   if (const char* text = find(OTHER_PREDEFINED_DATATYPES, datatype)) return text;
 
-  // Only a handle that is no predefined datatype reaches the library; its
-  // name lives here until the next call.
-  static char fallback[PREFIX_LENGTH + MPI_MAX_OBJECT_NAME];
-  std::memcpy(fallback, INVALID_PREFIX, PREFIX_LENGTH);
-  if (libraryDatatypeName(datatype, fallback + PREFIX_LENGTH) != 0) return fallback;
+  // Only a handle that is no predefined datatype reaches the library.
+  static_assert(PREFIX_LENGTH + MPI_MAX_OBJECT_NAME <= DATATYPE_NAME_SIZE);
+  std::memcpy(buffer, INVALID_PREFIX, PREFIX_LENGTH);
+  if (libraryDatatypeName(datatype, buffer + PREFIX_LENGTH) != 0) return buffer;
   return "Invalid: Unknown datatype name";
 }

@@ -38,7 +38,8 @@ TEST(DatatypeName, NamesEveryPredefinedDatatypeWithoutAskingTheLibrary) {
       {MPI_AINT, "Invalid:MPI_AINT"},
       {MPI_OFFSET, "Invalid:MPI_OFFSET"},
   };
-  for (const NameCase& c : cases) EXPECT_STREQ(datatypeName(c.datatype), c.text);
+  char buffer[DATATYPE_NAME_SIZE];
+  for (const NameCase& c : cases) EXPECT_STREQ(datatypeName(c.datatype, buffer), c.text);
   EXPECT_FALSE(askedLibraryForName());
 }
 
@@ -48,7 +49,8 @@ TEST(DatatypeName, UnknownHandleIsNotSentToALibraryThatIsNotInitialised) {
   const MPI_Datatype unknown = static_cast<MPI_Datatype>(0x4c00ffff);
   for (const char* state : {"initialized no\n", "initialized yes\nfinalized yes\n"}) {
     fakeLoadCatalog(std::string(state) + "typename 0x4c00ffff \"MY_TYPE\"\n");
-    EXPECT_STREQ(datatypeName(unknown), "Invalid: Unknown datatype name") << state;
+    char buffer[DATATYPE_NAME_SIZE];
+    EXPECT_STREQ(datatypeName(unknown, buffer), "Invalid: Unknown datatype name") << state;
     EXPECT_FALSE(askedLibraryForName()) << state;
   }
 }
@@ -58,12 +60,16 @@ TEST(DatatypeName, UnknownHandleTakesTheLibraryNameWhenInitialised) {
       "initialized yes\n"
       "typename 0x4c00ffff \"MY_TYPE\"\n"
       "typename 0x4c00fffe \"OTHER\"\n");
-  const char* first = datatypeName(static_cast<MPI_Datatype>(0x4c00ffff));
+  char firstBuffer[DATATYPE_NAME_SIZE];
+  char secondBuffer[DATATYPE_NAME_SIZE];
+  const char* first = datatypeName(static_cast<MPI_Datatype>(0x4c00ffff), firstBuffer);
   EXPECT_STREQ(first, "Invalid:MY_TYPE");
-  // The text lives in one buffer: the next named handle overwrites it.
-  EXPECT_STREQ(datatypeName(static_cast<MPI_Datatype>(0x4c00fffe)), "Invalid:OTHER");
-  EXPECT_STREQ(first, "Invalid:OTHER");
-  EXPECT_STREQ(datatypeName(static_cast<MPI_Datatype>(0x4c00fffd)),
+  // Each text lives in the buffer it was given: naming another handle
+  // leaves the first name as it was.
+  EXPECT_STREQ(datatypeName(static_cast<MPI_Datatype>(0x4c00fffe), secondBuffer),
+               "Invalid:OTHER");
+  EXPECT_STREQ(first, "Invalid:MY_TYPE");
+  EXPECT_STREQ(datatypeName(static_cast<MPI_Datatype>(0x4c00fffd), secondBuffer),
                "Invalid: Unknown datatype name");
 }
 

@@ -11,3 +11,6 @@ constexpr Level LEVEL_HIDDEN = 8;
 /// LEVEL_HIDDEN, LEVEL_EXPERT or LEVEL_BASIC, from the "@Verbosity:# hidden"
 /// and "@Verbosity:# expert" texts anywhere in the description.
 Level requiredLevel(const char* description);
+
+/// Whether a variable needing `required` is shown at the current `level`.
+bool shownAt(Level level, Level required);

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "nevi_info/variables/record.h"
-
 namespace {
 
 TEST(RequiredLevelTest, FindsVerbosityTexts) {

@@ -3,8 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "nevi_info/json/json.h"
+#include "nevi_info/format/real.h"
 #include "nevi_info/markup/tags.h"
+#include "nevi_info/mpit/mpit.h"
 
 namespace {
 
@@ -14,56 +15,104 @@ bool descriptionIsBare(char first) { return first == '\0' || first == '\n' || fi
 
 }  // namespace
 
-int readVariableRecord(int index, VariableRecord* record) {
+Failure readVariableRecord(int index, VariableRecord* record) {
   record->index = index;
-  const int rc = readVariable(index, &record->info);
+  record->datatype = nullptr;
+  Failure failure = readVariable(index, &record->info);
   std::memcpy(record->shownName, record->info.name, sizeof record->shownName);
   if (std::strstr(record->info.description, "Alias") != nullptr) {
     extractAlias(record->shownName, record->info.description, record->info.descLen);
   }
   record->level = requiredLevel(record->info.description);
   record->bare = descriptionIsBare(record->info.description[0]);
-  return rc;
+  return failure;
 }
 
-bool shownAt(Level level, Level required) {
-  return static_cast<unsigned>(level) >= static_cast<unsigned>(required);
+void nameDatatype(VariableRecord* record) {
+  record->datatype = datatypeName(record->info.datatype, record->datatypeBuffer);
 }
 
 namespace {
 
-// Finds the item of `enumtype` whose value is `number`.
-int findItemName(MPI_T_enum enumtype, long long number, char* name, VariableValue* value) {
+// Finds the item of `enumtype` whose value is `number`; a failure is kept
+// in `value`.
+Failure findItemName(MPI_T_enum enumtype, long long number, char* name, VariableValue* value) {
   char enumName[NAME_BUFFER_SIZE];
   int items = 0;
-  if (const int rc = readEnumeration(enumtype, enumName, &items); rc != 0) {
-    value->failedCall = "MPI_T_enum_get_info";
-    value->rc = rc;
-    return rc;
+  if (Failure failure = readEnumeration(enumtype, enumName, &items)) {
+    value->failure = failure;
+    return failure;
   }
   for (int item = 0; item < items && item < MAX_ENUMERATION_ITEMS; ++item) {
     int itemValue = 0;
-    if (const int rc = readEnumerationItem(enumtype, item, &itemValue, name); rc != 0) {
-      value->failedCall = "MPI_T_enum_get_item";
-      value->rc = rc;
+    if (Failure failure = readEnumerationItem(enumtype, item, &itemValue, name)) {
+      value->failure = failure;
       name[0] = '\0';
-      return rc;
+      return failure;
     }
-    if (itemValue == number) return 0;
+    if (itemValue == number) return Failure();
   }
   name[0] = '\0';
-  return 0;
+  return Failure();
 }
 
 }  // namespace
 
-int readRecordValue(VariableRecord* record) {
+EnumerationItems::~EnumerationItems() {
+  for (int i = 0; i < count; ++i) std::free(items[i].name);
+  std::free(items);
+}
+
+Failure readEnumerationItems(VariableRecord* record) {
+  EnumerationItems& enumeration = record->enumeration;
+  for (int i = 0; i < enumeration.count; ++i) std::free(enumeration.items[i].name);
+  std::free(enumeration.items);
+  enumeration.items = nullptr;
+  enumeration.count = 0;
+  enumeration.failure = Failure();
+  enumeration.present = record->info.enumtype != MPI_T_ENUM_NULL;
+  enumeration.named = false;
+  if (!enumeration.present) return Failure();
+  int count = 0;
+  if (Failure failure = readEnumeration(record->info.enumtype, enumeration.name, &count)) {
+    enumeration.failure = failure;
+    return failure;
+  }
+  enumeration.named = true;
+  count = count < MAX_ENUMERATION_ITEMS ? count : MAX_ENUMERATION_ITEMS;
+  if (count <= 0) return Failure();
+  enumeration.items =
+      static_cast<EnumerationItem*>(std::calloc(static_cast<size_t>(count), sizeof(EnumerationItem)));
+  if (enumeration.items == nullptr) {
+    enumeration.failure = makeFailure(FailureKind::NO_MEMORY, "the enumeration's items", count);
+    return enumeration.failure;
+  }
+  char name[NAME_BUFFER_SIZE];
+  for (int item = 0; item < count; ++item) {
+    int value = 0;
+    if (Failure failure = readEnumerationItem(record->info.enumtype, item, &value, name)) {
+      enumeration.failure = failure;
+      return failure;
+    }
+    char* copy = strdup(name);
+    if (copy == nullptr) {
+      enumeration.failure = makeFailure(FailureKind::NO_MEMORY, "the enumeration's items", count);
+      return enumeration.failure;
+    }
+    enumeration.items[enumeration.count++] = {value, copy};
+  }
+  return Failure();
+}
+
+Failure readRecordValue(VariableRecord* record) {
   record->itemName[0] = '\0';
-  const int rc = readVariableValue(record->index, record->info, &record->value);
-  if (rc != 0 || record->value.state != ValueState::READ) return rc;
-  if (record->info.enumtype == MPI_T_ENUM_NULL) return 0;
+  if (Failure failure = readVariableValue(record->index, record->info, &record->value)) {
+    return failure;
+  }
+  if (record->value.state != ValueState::READ) return Failure();
+  if (record->info.enumtype == MPI_T_ENUM_NULL) return Failure();
   const ElementKind kind = elementKind(record->info.datatype);
-  if (kind != ElementKind::SIGNED && kind != ElementKind::UNSIGNED) return 0;
+  if (kind != ElementKind::SIGNED && kind != ElementKind::UNSIGNED) return Failure();
   const long long number = kind == ElementKind::SIGNED
                                ? record->value.integers[0]
                                : static_cast<long long>(record->value.unsignedIntegers[0]);

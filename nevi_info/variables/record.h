@@ -2,8 +2,32 @@
 
 #include <cstdio>
 
-#include "nevi_info/mpit/mpit.h"
+#include "nevi_info/error/failure.h"
+#include "nevi_info/mpit/records.h"
+#include "nevi_info/variables/datatypes.h"
 #include "nevi_info/variables/level.h"
+
+/// An enumeration's name and items, as the library lists them.
+struct EnumerationItem {
+  int value;
+  char* name;  // owned
+};
+
+struct EnumerationItems {
+  bool present = false;  // the variable has an enumeration
+  bool named = false;    // its name and count could be read
+  char name[NAME_BUFFER_SIZE];
+  EnumerationItem* items = nullptr;  // the items read, in the library's order
+  int count = 0;
+  Failure failure;  // what ended the reading early, if anything
+
+  EnumerationItems() { name[0] = '\0'; }
+  ~EnumerationItems();
+  EnumerationItems(const EnumerationItems&) = delete;
+  EnumerationItems& operator=(const EnumerationItems&) = delete;
+  EnumerationItems(EnumerationItems&&) = delete;
+  EnumerationItems& operator=(EnumerationItems&&) = delete;
+};
 
 /// One control variable as every view sees it, read once through the tool
 /// interface: the library's information, the name it is shown under (its
@@ -15,20 +39,35 @@ struct VariableRecord {
   char shownName[NAME_BUFFER_SIZE];
   Level level;
   bool bare;
+  // Filled only by nameDatatype, for the views that show datatypes.
+  const char* datatype = nullptr;
+  char datatypeBuffer[DATATYPE_NAME_SIZE];
   // Filled only by readRecordValue, for the views that show values.
   VariableValue value;
   char itemName[NAME_BUFFER_SIZE];  // the enumeration item the value names, or empty
+  // Filled only by readEnumerationItems: the variable's enumeration, when
+  // it has one and it could be read.
+  EnumerationItems enumeration;
 };
 
-/// Reads variable `index` into `record`. Returns the library's result; on a
+/// Reads variable `index` into `record`. Returns the failed call; on a
 /// failure the texts are empty and nothing else is meaningful. The tool
 /// interface must be open.
-int readVariableRecord(int index, VariableRecord* record);
+Failure readVariableRecord(int index, VariableRecord* record);
+
+/// Sets `record->datatype` to the text shown for its datatype. Only a handle
+/// that is no predefined datatype is asked of the library.
+void nameDatatype(VariableRecord* record);
 
 /// Reads the current value of the variable in `record` and, when the
-/// variable has an enumeration, the name of the item the value is. Returns 0
-/// or the first failure (the failed call is kept in `record->value`).
-int readRecordValue(VariableRecord* record);
+/// variable has an enumeration, the name of the item the value is. Returns
+/// the first failure, also kept in `record->value.failure`.
+Failure readRecordValue(VariableRecord* record);
+
+/// Reads the name and the items of the variable's enumeration into
+/// `record->enumeration`; nothing when it has none. Returns the first
+/// failure, also kept in `record->enumeration.failure`.
+Failure readEnumerationItems(VariableRecord* record);
 
 /// Room for the text of any value that is not itself a text: every element
 /// and a separator.
@@ -44,5 +83,3 @@ const char* valueText(const VariableRecord& record, char* buffer);
 /// "(per object)" and "(unreadable)" when there is nothing to show.
 void printValue(std::FILE* stream, const VariableRecord& record);
 
-/// Whether a variable needing `required` is shown at the current `level`.
-bool shownAt(Level level, Level required);

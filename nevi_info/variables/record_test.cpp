@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "nevi_info/mpit/mpit.h"
 #include "tests/fake_mpit/fake_control.h"
 
 namespace {
@@ -15,7 +16,7 @@ TEST(ReadVariableRecord, KeepsTheOwnNameAndShowsTheAlias) {
   VariableRecord record;
   {
     ToolSession session;
-    ASSERT_EQ(readVariableRecord(0, &record), 0);
+    ASSERT_FALSE(readVariableRecord(0, &record));
     EXPECT_EQ(record.index, 0);
     EXPECT_STREQ(record.info.name, "OWN");
     EXPECT_STREQ(record.shownName, "SHOWN");
@@ -25,7 +26,7 @@ TEST(ReadVariableRecord, KeepsTheOwnNameAndShowsTheAlias) {
     EXPECT_EQ(record.info.binding, MPI_T_BIND_NO_OBJECT);
     EXPECT_EQ(record.info.enumtype, MPI_T_ENUM_NULL);
 
-    ASSERT_EQ(readVariableRecord(1, &record), 0);
+    ASSERT_FALSE(readVariableRecord(1, &record));
     EXPECT_STREQ(record.shownName, "plain");
     EXPECT_EQ(record.level, LEVEL_BASIC);
     EXPECT_TRUE(record.bare);
@@ -41,7 +42,7 @@ TEST(ReadVariableRecord, ARefusedIndexGivesTheLibrarysCodeAndEmptyTexts) {
   VariableRecord record;
   std::memset(&record.info, 'x', sizeof record.info);
   std::memset(record.shownName, 'x', sizeof record.shownName);
-  EXPECT_EQ(readVariableRecord(3, &record), MPI_T_ERR_INVALID_INDEX);
+  EXPECT_EQ(readVariableRecord(3, &record).code, MPI_T_ERR_INVALID_INDEX);
   EXPECT_STREQ(record.shownName, "");
   EXPECT_TRUE(record.bare);
 }

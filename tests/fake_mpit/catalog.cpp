@@ -511,6 +511,10 @@ void parseLine(const std::vector<Token>& t, FakeCatalog& catalog) {
     (keyword == "initialized" ? catalog.initialized : catalog.finalized) = parseYesNo(t[1].text);
   } else if (keyword == "library_version") {
     parseLibraryVersion(t, catalog);
+  } else if (keyword == "error_string") {
+    expectShape(t, "wws", R"(error_string CODE "TEXT")");
+    if (t.size() != 3) throw std::invalid_argument(R"(expected: error_string CODE "TEXT")");
+    catalog.errorStrings[parseCode(t[1].text)] = t[2].text;
   } else if (keyword == "mpi_version") {
     expectWords(t, 3, "mpi_version MAJOR MINOR");
     catalog.version = parseInt(t[1].text);

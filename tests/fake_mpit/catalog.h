@@ -78,6 +78,7 @@ struct FakeCatalog {
   bool initialized = false;
   bool finalized = false;
   FakeText libraryVersion{"Fake MPI tool interface 1.0\n"};
+  std::map<int, std::string> errorStrings;  // `error_string CODE "TEXT"`
   int version = 3, subversion = 1;
 };
 

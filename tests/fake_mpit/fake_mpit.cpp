@@ -434,6 +434,20 @@ int MPI_Get_library_version(char* version, int* resultlen) {
   return MPI_SUCCESS;
 }
 
+// Explains only the codes the catalog declares, and refuses every other one,
+// so a run prints a library's text only where a case gave one. It is no
+// tool-interface call and works at any time, as MPICH's does; it is not
+// recorded.
+int MPI_Error_string(int errorcode, char* string, int* resultlen) {
+  const auto& texts = loaded().catalog.errorStrings;
+  const auto found = texts.find(errorcode);
+  if (found == texts.end() || string == nullptr || resultlen == nullptr) return MPI_ERR_ARG;
+  const std::string text = found->second.substr(0, MPI_MAX_ERROR_STRING - 1);
+  std::memcpy(string, text.c_str(), text.size() + 1);
+  *resultlen = static_cast<int>(text.size());
+  return MPI_SUCCESS;
+}
+
 int MPI_Get_version(int* version, int* subversion) {
   record("MPI_Get_version");
   if (const int rc = injectedFailure("MPI_Get_version")) return rc;

@@ -1,0 +1,78 @@
+#include "nevi_info/error/failure.h"
+
+#include <cstdio>
+
+Failure makeFailure(FailureKind kind, const char* what, long long count) {
+  Failure result;
+  result.kind = kind;
+  result.what = what;
+  result.count = count;
+  return result;
+}
+
+Failure impossibleCount(const char* call, const char* what, long long count) {
+  Failure result = makeFailure(FailureKind::IMPOSSIBLE, what, count);
+  result.call = call;
+  return result;
+}
+
+Failure wrongLength(const char* what, long long count, long long expected) {
+  Failure result = makeFailure(FailureKind::WRONG_LENGTH, what, count);
+  result.expected = expected;
+  return result;
+}
+
+void writeFailure(std::FILE* stream, const Failure& failure) {
+  const char* what = failure.what != nullptr ? failure.what : "";
+  switch (failure.kind) {
+    case FailureKind::CALL:
+      std::fprintf(stream, "%s failed with error %d", failure.call, failure.code);
+      if (failure.text[0] != '\0') std::fprintf(stream, ": %s", failure.text);
+      break;
+    case FailureKind::IMPOSSIBLE:
+      if (failure.subject != nullptr) {
+        std::fprintf(stream, "%s reports an impossible %s: %lld", failure.subject, what,
+                      failure.count);
+      } else {
+        std::fprintf(stream, "%s reported an impossible %s: %lld", failure.call, what,
+                      failure.count);
+      }
+      break;
+    case FailureKind::NO_MEMORY:
+      std::fprintf(stream, "Cannot allocate %s for %lld %s", what, failure.count,
+                   failure.subject != nullptr ? failure.subject : "items");
+      break;
+    case FailureKind::WRONG_LENGTH:
+      std::fprintf(stream, "Incorrect return value for %s = %lld, should = %lld", what,
+                    failure.count, failure.expected);
+      break;
+    case FailureKind::UNKNOWN_OPTION:
+      std::fprintf(stream, "Unrecognized command line argument \"%s\"", what);
+      break;
+    case FailureKind::MISSING_WORD:
+      std::fprintf(stream, "Option \"%s\" needs a word to search for", what);
+      break;
+    case FailureKind::TOO_LONG:
+      std::fprintf(stream, "Value of option \"%s\" is longer than %lld characters", what,
+                    failure.count);
+      break;
+    default:
+      break;
+  }
+}
+
+int exitStatus(const Failure& failure) {
+  switch (failure.kind) {
+    case FailureKind::NONE:
+    case FailureKind::WRONG_LENGTH:
+      return 0;
+    case FailureKind::FINDINGS:
+      return 1;
+    default:
+      break;
+  }
+  if (failure.code == 0) return 255;
+  // A code that is a multiple of 256 would reach the shell as 0, which
+  // reads as success.
+  return (failure.code & 0xff) == 0 ? 1 : failure.code;
+}

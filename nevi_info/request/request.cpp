@@ -1,0 +1,23 @@
+#include "nevi_info/request/request.h"
+
+const char* operationName(Operation operation) {
+  switch (operation) {
+    case Operation::LOOKUP:
+      return "lookup";
+    case Operation::CATEGORY_INDEX:
+      return "category_index";
+    case Operation::CATEGORY_VIEW:
+      return "category";
+    case Operation::FIND:
+      return "find";
+    case Operation::CHECK:
+      return "check";
+    case Operation::VERSION:
+      return "version";
+    case Operation::HELP:
+      return "usage";
+    case Operation::LIST:
+      break;
+  }
+  return "list";
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "nevi_info/variables/level.h"
+
+/// What one run does. The command line is parsed once into a request;
+/// nothing after the parser looks at option words again.
+enum class Operation : unsigned char {
+  LIST,            // every variable the level shows (no option, -a, -v, -values)
+  LOOKUP,          // -v NAME: the variable of that name or alias
+  CATEGORY_INDEX,  // -c: the names of every category
+  CATEGORY_VIEW,   // -c NAME: one category and its variables
+  FIND,            // -find WORD: the variables that mention the word
+  CHECK,           // -check: the environment's settings judged
+  VERSION,         // -version
+  HELP,            // -h: the usage text only
+};
+
+/// How the selected variables are printed: the three text formats, one
+/// NAME = VALUE line each, or one JSON document for the whole run.
+enum class OutputMode : unsigned char { TABLE, LIST, FULL, VALUES, JSON };
+
+struct Request {
+  Operation operation = Operation::LIST;
+  /// The name (LOOKUP, CATEGORY_VIEW) or word (FIND) the operation was
+  /// given, as on the command line; null for the others.
+  const char* argument = nullptr;
+  OutputMode mode = OutputMode::TABLE;
+  Level level = LEVEL_BASIC;
+};
+
+/// The operation's name in the JSON document ("list", "lookup", "find",
+/// "category_index", "category", "check", "version").
+const char* operationName(Operation operation);

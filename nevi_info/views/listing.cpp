@@ -1,0 +1,120 @@
+#include "nevi_info/views/listing.h"
+
+#include <cstring>
+
+#include "nevi_info/markup/tags.h"
+#include "nevi_info/mpit/mpit.h"
+#include "nevi_info/variables/record.h"
+#include "nevi_info/views/scope.h"
+
+namespace {
+
+// Reads what the printer needs of a variable the level shows, and hands it
+// over. A value or an enumeration that cannot be read is part of the record.
+void handOver(Printer& printer, const PrinterNeeds& needs, VariableRecord* record) {
+  if (needs.datatypes) nameDatatype(record);
+  if (needs.values) readRecordValue(record);
+  if (needs.enumerations) readEnumerationItems(record);
+  printer.variable(*record);
+}
+
+// Whether variable `index` is the one named: by its own name or its alias.
+// Its names are offered as suggestions on the way. A variable whose
+// information the library refuses is passed over.
+bool isNamed(int index, const char* name, Suggestions* suggestions) {
+  VariableInfo info;
+  if (readVariable(index, &info)) return false;
+  considerName(suggestions, info.name);
+  char alias[NAME_BUFFER_SIZE];
+  if (std::strstr(info.description, "Alias") != nullptr &&
+      extractAlias(alias, info.description, info.descLen) != 0) {
+    considerName(suggestions, alias);
+  }
+  return aliasMatches(info.description, name) != 0 || std::strcmp(info.name, name) == 0;
+}
+
+// Whether `text` holds `word`, letters compared in any case.
+bool holdsWord(const char* text, const char* word) {
+  if (word[0] == '\0') return true;
+  for (; *text != '\0'; ++text) {
+    size_t i = 0;
+    while (word[i] != '\0' && text[i] != '\0' && foldCase(text[i]) == foldCase(word[i])) ++i;
+    if (word[i] == '\0') return true;
+  }
+  return false;
+}
+
+// A lookup that a failed call ended finds nothing, with the call's code.
+Failure notFound(const Failure& failed, Suggestions* suggestions) {
+  Failure failure = failed;
+  failure.kind = FailureKind::NOT_FOUND;
+  suggestions->count = 0;
+  return failure;
+}
+
+}  // namespace
+
+Failure printVariable(Printer& printer, int index, Level level) {
+  VariableRecord record;
+  if (Failure failure = readVariableRecord(index, &record)) return failure;
+  if (shownAt(level, record.level)) handOver(printer, printer.needs(), &record);
+  return Failure();
+}
+
+Failure listVariables(Printer& printer, Level level) {
+  OperationScope scope(printer, false);
+  int count = 0;
+  if (Failure failure = countVariables(&count)) return failure;
+  printer.listingHeading();
+  for (int index = 0; index < count; ++index) {
+    if (Failure failure = printVariable(printer, index, level)) return failure;
+  }
+  return Failure();
+}
+
+Failure showVariable(Printer& printer, const char* name, Level level, Suggestions* suggestions) {
+  OperationScope scope(printer, false);
+  startSuggestions(suggestions, name);
+  int count = 0;
+  if (Failure failure = countVariables(&count)) return notFound(failure, suggestions);
+  for (int index = 0; index < count; ++index) {
+    if (!isNamed(index, name, suggestions)) continue;
+    // The match is read again for printing, as every printed variable is.
+    if (Failure failure = printVariable(printer, index, level)) {
+      return notFound(failure, suggestions);
+    }
+    return Failure();
+  }
+  return makeFailure(FailureKind::NOT_FOUND);
+}
+
+Failure findVariables(Printer& printer, const char* word, Level level) {
+  OperationScope scope(printer, false);
+  int count = 0;
+  if (Failure failure = countVariables(&count)) return failure;
+  const PrinterNeeds needs = printer.needs();
+  int shown = 0;
+  int aboveExpert = 0;
+  int aboveHidden = 0;
+  VariableRecord record;
+  for (int index = 0; index < count; ++index) {
+    if (Failure failure = readVariableRecord(index, &record)) return failure;
+    if (!holdsWord(record.info.name, word) && !holdsWord(record.shownName, word) &&
+        !holdsWord(record.info.description, word)) {
+      continue;
+    }
+    if (!shownAt(level, record.level)) {
+      if (shownAt(LEVEL_EXPERT, record.level)) ++aboveExpert;
+      ++aboveHidden;
+      continue;
+    }
+    handOver(printer, needs, &record);
+    ++shown;
+  }
+  if (shown > 0) return Failure();
+  if (aboveExpert > 0 && !shownAt(level, LEVEL_EXPERT)) {
+    return makeFailure(FailureKind::NO_MATCH, "-e", aboveExpert);
+  }
+  if (aboveHidden > 0) return makeFailure(FailureKind::NO_MATCH, "NEVI_INFO_SHOW_HIDDEN=1", aboveHidden);
+  return makeFailure(FailureKind::NO_MATCH);
+}

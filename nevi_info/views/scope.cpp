@@ -1,0 +1,9 @@
+#include "nevi_info/views/scope.h"
+
+OperationScope::OperationScope(Printer& printer, bool variableNames) : membership_() {
+  if (!printer.needs().membership) return;
+  readMembership(&membership_, variableNames);
+  printer.useMembership(membership_);
+}
+
+OperationScope::~OperationScope() { releaseMembership(&membership_); }

@@ -34,7 +34,8 @@ endfunction()
 
 nevi_add_fuzzer(options_fuzz 4096
   ${PROJECT_SOURCE_DIR}/nevi_info/cli/options_fuzz.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/cli/options.cpp)
+  ${PROJECT_SOURCE_DIR}/nevi_info/cli/options.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/error/failure.cpp)
 nevi_add_fuzzer(tags_fuzz 4096
   ${PROJECT_SOURCE_DIR}/nevi_info/markup/tags_fuzz.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/markup/tags.cpp
@@ -47,5 +48,6 @@ nevi_add_fuzzer(layout_fuzz 4096
 find_package(json-c CONFIG REQUIRED)
 nevi_add_fuzzer(json_fuzz 4096
   ${PROJECT_SOURCE_DIR}/nevi_info/json/json_fuzz.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/json/json.cpp)
+  ${PROJECT_SOURCE_DIR}/nevi_info/json/json.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/format/real.cpp)
 target_link_libraries(json_fuzz PRIVATE json-c::json-c)

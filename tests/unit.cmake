@@ -11,6 +11,16 @@ target_include_directories(nevi_unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(nevi_unit_tests PRIVATE nevi_core GTest::gtest_main MPI::MPI_C)
 gtest_discover_tests(nevi_unit_tests NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60)
 
+# The rooms that never call the library, linked without it: a test that
+# needed MPI here would not link.
+file(GLOB NEVI_ROOM_TESTS CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/nevi_info/settings/*_test.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/verdict/*_test.cpp)
+add_executable(nevi_room_tests ${NEVI_ROOM_TESTS})
+target_link_libraries(nevi_room_tests PRIVATE nevi_settings nevi_verdict nevi_test_support
+                                              GTest::gtest_main)
+gtest_discover_tests(nevi_room_tests NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60)
+
 if(NEVI_HAVE_FAKE)
   file(GLOB NEVI_FAKE_BACKED_TESTS CONFIGURE_DEPENDS
     ${PROJECT_SOURCE_DIR}/nevi_info/mpit/*_test.cpp

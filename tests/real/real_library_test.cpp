@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "tests/support/json_schema.h"
 #include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -439,6 +442,114 @@ TEST(RealLibrary, FailedLookupsSuggestCloseNames) {
       EXPECT_NE(r.status, 0);
     }
   }
+}
+
+// ---- The judge: what a real MPI_Init does with the same settings.
+
+// Every "NAME = VALUE" line of a run of the judge or of -values.
+std::map<std::string, std::string> valuesOf(const std::string& out) {
+  std::map<std::string, std::string> values;
+  for (const std::string& line : lines(out)) {
+    const size_t equals = line.find(" = ");
+    if (equals != std::string::npos) values[line.substr(0, equals)] = line.substr(equals + 3);
+  }
+  return values;
+}
+
+// Open MPI's runtime needs a PATH to start, and reads a user file from
+// HOME: each run gets one that holds nothing unless a test puts it there.
+Environment withBasics(Environment env, const std::string& home = "/nonexistent") {
+  env.insert(env.begin(), {{"PATH", "/usr/bin:/bin"}, {"HOME", home}});
+  return env;
+}
+
+ProgramResult judge(const Environment& env, const std::string& home = "/nonexistent") {
+  return runClean(NEVI_JUDGE_BINARY, {}, withBasics(env, home));
+}
+
+TEST(RealLibrary, TheJudgeShowsWhatTheProgramShowsBeforeMpiInit) {
+  const ProgramResult judged = judge({});
+  ASSERT_EQ(judged.status, 0) << judged.err;
+  const ProgramResult listed =
+      runClean(NEVI_INFO_BINARY, {"-values"}, withBasics({{"NEVI_INFO_SHOW_HIDDEN", "1"}}));
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  const std::map<std::string, std::string> after = valuesOf(judged.out);
+  const std::map<std::string, std::string> before = valuesOf(listed.out);
+  // Open MPI closes the components MPI_Init does not select, which then no
+  // longer answer, and fills in what its runtime found; MPICH changes
+  // nothing.
+  const std::vector<std::string> filledIn =
+      OPEN_MPI_BUILD ? std::vector<std::string>{"ess", "pmix", "btl_tcp_if_exclude", "vprotocol"}
+                     : std::vector<std::string>{};
+  int compared = 0;
+  for (const auto& [name, value] : after) {
+    const auto found = before.find(name);
+    if (found == before.end()) {
+      ADD_FAILURE() << name << " is listed after MPI_Init only";
+      continue;
+    }
+    ++compared;
+    if (std::ranges::find(filledIn, name) == filledIn.end()) {
+      EXPECT_EQ(value, found->second) << name;
+    }
+  }
+  EXPECT_GT(compared, static_cast<int>(before.size()) / 2);
+}
+
+// Each row: a setting, and what a real MPI_Init makes of it: refused (the
+// judge fails), or the value a variable then holds. These are the facts the
+// check's verdicts answer to.
+TEST(RealLibrary, TheJudgeSeesWhatMpiInitTakesAndRefuses) {
+  const struct {
+    bool openMpi;
+    std::string name, value;
+    std::string variable, held;  // empty: MPI_Init fails
+  } rows[] = {
+      {false, "MPIR_CVAR_ASYNC_PROGRESS", "yes", "MPIR_CVAR_ASYNC_PROGRESS", "1"},
+      {false, "MPIR_CVAR_ASYNC_PROGRESS", "Yes", "", ""},
+      {false, "MPIR_CVAR_BCAST_INTRA_ALGORITHM", "binomial", "MPIR_CVAR_BCAST_INTRA_ALGORITHM",
+       "1"},
+      {false, "MPIR_CVAR_BCAST_INTRA_ALGORITHM", "Binomial", "", ""},
+      {false, "MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE", "2k", "", ""},
+      {false, "MPIR_CVAR_ENABLE_GPU", "yes", "", ""},
+      {false, "MPIR_CVAR_NO_LOCAL", "1", "MPIR_CVAR_NOLOCAL", "1"},
+      {false, "MPICH_PORT_RANGE", "1000:2000", "MPIR_CVAR_CH3_PORT_RANGE", "1000,2000"},
+      {false, "MPICH_EVEN_ODD_CLIQUES", "1", "MPIR_CVAR_ODD_EVEN_CLIQUES", "1"},
+      {true, "OMPI_MCA_btl_tcp_eager_limit", "128k", "btl_tcp_eager_limit", "131072"},
+      {true, "OMPI_MCA_btl_tcp_eager_limit", "abc", "", ""},
+      {true, "OMPI_MCA_btl", "self,vader,tcpp", "", ""},
+      {true, "OMPI_MCA_btl", "^tcpp", "btl", "^tcpp"},
+      {true, "OMPI_MCA_pml", "ob2", "", ""},
+      {true, "OMPI_MCA_opal_cuda_support", "TRUE", "", ""},
+      {true, "OMPI_MCA_opal_set_max_sys_limits", "yes", "", ""},
+      {true, "OMPI_MCA_mpi_show_handle_leaks", "yes", "mpi_show_handle_leaks", "true"},
+  };
+  for (const auto& row : rows) {
+    if (row.openMpi != OPEN_MPI_BUILD) continue;
+    SCOPED_TRACE(row.name + "=" + row.value);
+    const ProgramResult r = judge({{row.name, row.value}});
+    if (row.variable.empty()) {
+      EXPECT_NE(r.status, 0) << r.out;
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(valuesOf(r.out)[row.variable], row.held);
+  }
+}
+
+TEST(RealLibrary, TheJudgeReadsTheUsersParameterFile) {
+  if (!OPEN_MPI_BUILD) GTEST_SKIP() << "parameter files are Open MPI's";
+  const nevi_test::TempDir home;
+  std::filesystem::create_directory(home.path() / ".openmpi");
+  std::ofstream(home.path() / ".openmpi" / "mca-params.conf")
+      << "# the user's file\nbtl_tcp_links = 3\nbtl_tcp_eagre_limit = 5\n";
+  const ProgramResult r = judge({}, home.path().string());
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::map<std::string, std::string> values = valuesOf(r.out);
+  EXPECT_EQ(values["btl_tcp_links"], "3");
+  // The environment wins over the file.
+  values = valuesOf(judge({{"OMPI_MCA_btl_tcp_links", "2"}}, home.path().string()).out);
+  EXPECT_EQ(values["btl_tcp_links"], "2");
 }
 
 }  // namespace

@@ -1,0 +1,232 @@
+#include "nevi_info/settings/environment.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// How a family names the settings of a variable in the environment: a
+// setting's prefix is replaced by `variablePrefix` to give the variable's
+// name.
+struct SettingPrefix {
+  LibraryFamily family;
+  const char* prefix;
+  const char* variablePrefix;
+  bool strict;
+};
+
+const SettingPrefix SETTING_PREFIXES[] = {
+    {LibraryFamily::MPICH, "MPIR_CVAR_", "MPIR_CVAR_", true},
+    {LibraryFamily::MPICH, "MPIR_PARAM_", "MPIR_CVAR_", true},
+    {LibraryFamily::MPICH, "MPICH_", "MPIR_CVAR_", false},
+    {LibraryFamily::OPEN_MPI, "OMPI_MCA_", "", true},
+};
+
+// Names MPICH 4.0.2 reads, under each of its three prefixes, for a variable
+// declared under another name: read off the library's own list of the names
+// it looks up, and each confirmed by setting it before a real MPI_Init
+// (the string variables' values cannot be read back, so those three are
+// known by where the library keeps them).
+struct OtherName {
+  const char* stem;
+  const char* variable;
+};
+
+const OtherName MPICH_OTHER_NAMES[] = {
+    {"NO_LOCAL", "MPIR_CVAR_NOLOCAL"},
+    {"PORT_RANGE", "MPIR_CVAR_CH3_PORT_RANGE"},
+    {"PORTRANGE", "MPIR_CVAR_CH3_PORT_RANGE"},
+    {"EVEN_ODD_CLIQUES", "MPIR_CVAR_ODD_EVEN_CLIQUES"},
+    {"INTERFACE_HOSTNAME", "MPIR_CVAR_CH3_INTERFACE_HOSTNAME"},
+    {"NETWORK_IFACE", "MPIR_CVAR_NEMESIS_TCP_NETWORK_IFACE"},
+    {"NAMEPUB_DIR", "MPIR_CVAR_NAMESERV_FILE_PUBDIR"},
+};
+
+// Switches MPICH reads straight from the environment, without a variable:
+// with them MPI_Init prints what the device can do. The last is read under
+// this one name only.
+const char* const MPICH_UNDECLARED_SWITCHES[] = {
+    "CH4_OFI_CAPABILITY_SETS_DEBUG",
+    "CH4_UCX_CAPABILITY_DEBUG",
+    "MEM_CATEGORY_INFORMATION",
+};
+const char* const MPICH_DEBUG_CVARS = "MPIR_CVAR_DEBUG_CVARS";
+
+// What each family's launcher exports to every process it starts: read off
+// `mpiexec -n 1 env` of MPICH 4.0 and `mpirun -n 1 env` of Open MPI 4.1
+// (the two oversubscription settings only with --oversubscribe).
+const char* const MPICH_LAUNCHER_NAMES[] = {
+    "MPIR_CVAR_CH3_INTERFACE_HOSTNAME",
+};
+const char* const OPEN_MPI_LAUNCHER_NAMES[] = {
+    "OMPI_MCA_ess",
+    "OMPI_MCA_ess_base_jobid",
+    "OMPI_MCA_ess_base_vpid",
+    "OMPI_MCA_initial_wdir",
+    "OMPI_MCA_mpi_oversubscribe",
+    "OMPI_MCA_orte_app_num",
+    "OMPI_MCA_orte_bound_at_launch",
+    "OMPI_MCA_orte_ess_node_rank",
+    "OMPI_MCA_orte_ess_num_procs",
+    "OMPI_MCA_orte_hnp_uri",
+    "OMPI_MCA_orte_jobfam_session_dir",
+    "OMPI_MCA_orte_launch",
+    "OMPI_MCA_orte_local_daemon_uri",
+    "OMPI_MCA_orte_num_nodes",
+    "OMPI_MCA_orte_precondition_transports",
+    "OMPI_MCA_orte_tmpdir_base",
+    "OMPI_MCA_orte_top_session_dir",
+    "OMPI_MCA_pmix",
+    "OMPI_MCA_rmaps_base_oversubscribe",
+    "OMPI_MCA_shmem_RUNTIME_QUERY_hint",
+};
+
+// Entries only a launcher sets: the process manager's connection for
+// MPICH's, the address of the daemon that started the process for Open
+// MPI's.
+const char* const MPICH_LAUNCHER_MARKS[] = {"PMI_FD", "PMI_PORT"};
+const char* const OPEN_MPI_LAUNCHER_MARKS[] = {"OMPI_MCA_orte_hnp_uri", "OMPI_MCA_orte_launch"};
+
+bool sameName(const char* name, size_t length, const char* other) {
+  return std::strlen(other) == length && std::strncmp(name, other, length) == 0;
+}
+
+template <size_t N>
+bool listHolds(const char* const (&list)[N], const char* name, size_t length) {
+  return std::ranges::any_of(list,
+                             [&](const char* listed) { return sameName(name, length, listed); });
+}
+
+const SettingPrefix* prefixOf(LibraryFamily family, const char* name, size_t length) {
+  for (const SettingPrefix& prefix : SETTING_PREFIXES) {
+    const size_t prefixLength = std::strlen(prefix.prefix);
+    if (prefix.family == family && length > prefixLength &&
+        std::strncmp(name, prefix.prefix, prefixLength) == 0) {
+      return &prefix;
+    }
+  }
+  return nullptr;
+}
+
+const char* otherNameTarget(const char* stem, size_t length) {
+  for (const OtherName& other : MPICH_OTHER_NAMES) {
+    if (sameName(stem, length, other.stem)) return other.variable;
+  }
+  return nullptr;
+}
+
+// Appends `length` bytes and a NUL at `*cursor`; returns where they start.
+char* append(char** cursor, const char* text, size_t length) {
+  char* start = *cursor;
+  std::memcpy(start, text, length);
+  start[length] = '\0';
+  *cursor += length + 1;
+  return start;
+}
+
+}  // namespace
+
+LibraryFamily familyOfVersion(const char* versionText) {
+  const char* end = std::strchr(versionText, '\n');
+  const size_t length =
+      end != nullptr ? static_cast<size_t>(end - versionText) : std::strlen(versionText);
+  const auto holds = [&](const char* word) {
+    const size_t wordLength = std::strlen(word);
+    for (size_t i = 0; i + wordLength <= length; ++i) {
+      if (std::strncmp(versionText + i, word, wordLength) == 0) return true;
+    }
+    return false;
+  };
+  if (holds("Open MPI")) return LibraryFamily::OPEN_MPI;
+  if (holds("MPICH")) return LibraryFamily::MPICH;
+  return LibraryFamily::OTHER;
+}
+
+bool isLauncherName(LibraryFamily family, const char* name, size_t length) {
+  switch (family) {
+    case LibraryFamily::MPICH:
+      return listHolds(MPICH_LAUNCHER_NAMES, name, length);
+    case LibraryFamily::OPEN_MPI:
+      return listHolds(OPEN_MPI_LAUNCHER_NAMES, name, length);
+    default:
+      return false;
+  }
+}
+
+bool launchedByLauncher(LibraryFamily family, const char* const* environment) {
+  for (const char* const* entry = environment; *entry != nullptr; ++entry) {
+    const char* equalsSign = std::strchr(*entry, '=');
+    if (equalsSign == nullptr) continue;
+    const size_t length = static_cast<size_t>(equalsSign - *entry);
+    if ((family == LibraryFamily::MPICH && listHolds(MPICH_LAUNCHER_MARKS, *entry, length)) ||
+        (family == LibraryFamily::OPEN_MPI && listHolds(OPEN_MPI_LAUNCHER_MARKS, *entry, length))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool scanEnvironment(LibraryFamily family, const char* const* environment, EnvironmentScan* scan) {
+  *scan = {};
+  // First pass: how many settings and how many bytes of text they need:
+  // the name, the variable's name (at most the variable prefix longer) and
+  // the value.
+  int count = 0;
+  size_t textBytes = 0;
+  for (const char* const* entry = environment; *entry != nullptr; ++entry) {
+    const char* equalsSign = std::strchr(*entry, '=');
+    if (equalsSign == nullptr || equalsSign == *entry) continue;
+    const size_t length = static_cast<size_t>(equalsSign - *entry);
+    const SettingPrefix* prefix = prefixOf(family, *entry, length);
+    if (prefix == nullptr) continue;
+    ++count;
+    textBytes +=
+        2 * (length + 1) + std::strlen(prefix->variablePrefix) + std::strlen(equalsSign + 1) + 1;
+  }
+  if (count == 0) return true;
+  scan->settings = static_cast<EnvironmentSetting*>(
+      std::calloc(static_cast<size_t>(count), sizeof(EnvironmentSetting)));
+  scan->text = static_cast<char*>(std::malloc(textBytes));
+  if (scan->settings == nullptr || scan->text == nullptr) {
+    releaseEnvironmentScan(scan);
+    return false;
+  }
+
+  const bool launched = launchedByLauncher(family, environment);
+  char* cursor = scan->text;
+  for (const char* const* entry = environment; *entry != nullptr; ++entry) {
+    const char* equalsSign = std::strchr(*entry, '=');
+    if (equalsSign == nullptr || equalsSign == *entry) continue;
+    const size_t length = static_cast<size_t>(equalsSign - *entry);
+    const SettingPrefix* prefix = prefixOf(family, *entry, length);
+    if (prefix == nullptr) continue;
+
+    EnvironmentSetting& setting = scan->settings[scan->count++];
+    setting.name = append(&cursor, *entry, length);
+    setting.value = append(&cursor, equalsSign + 1, std::strlen(equalsSign + 1));
+    setting.prefix = prefix->prefix;
+    setting.strict = prefix->strict;
+    const size_t prefixLength = std::strlen(prefix->prefix);
+    const char* stem = *entry + prefixLength;
+    const size_t stemLength = length - prefixLength;
+    char* variable = cursor;
+    cursor = stpcpy(cursor, prefix->variablePrefix);
+    setting.variable = variable;
+    append(&cursor, stem, stemLength);
+    if (family == LibraryFamily::MPICH) {
+      setting.otherNameOf = otherNameTarget(stem, stemLength);
+      setting.readWithoutVariable = listHolds(MPICH_UNDECLARED_SWITCHES, stem, stemLength) ||
+                                    sameName(*entry, length, MPICH_DEBUG_CVARS);
+    }
+    setting.origin = launched && isLauncherName(family, *entry, length) ? SettingOrigin::LAUNCHER
+                                                                        : SettingOrigin::USER;
+  }
+  return true;
+}
+
+void releaseEnvironmentScan(EnvironmentScan* scan) {
+  std::free(scan->settings);
+  std::free(scan->text);
+  *scan = {};
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+
+// Where settings come from: the environment entries a library reads as
+// settings of its control variables. Pure code over the entries it is
+// given; nothing here asks the library.
+
+/// The families of libraries whose ways of reading settings are known.
+enum class LibraryFamily { OTHER, MPICH, OPEN_MPI };
+
+/// The family a library's version text (its first line is enough) names.
+LibraryFamily familyOfVersion(const char* versionText);
+
+/// Who put a setting into the environment: the user, or the launcher that
+/// started the process (it exports some settings of its own to every
+/// process it starts).
+enum class SettingOrigin { USER, LAUNCHER };
+
+/// One environment entry that the library reads, or that looks meant for
+/// it. Texts are owned by the scan that holds the setting.
+struct EnvironmentSetting {
+  const char* name;   // the entry's name, NUL-terminated
+  const char* value;  // the text after the first '=', as given
+  /// The family's prefix the name starts with ("MPIR_CVAR_", "OMPI_MCA_"...).
+  const char* prefix;
+  /// Whether the prefix belongs to the library alone: a name with such a
+  /// prefix that reaches no variable is a typo. Other software shares the
+  /// loose prefixes (MPICH_), so such a name is only a near miss at most.
+  bool strict;
+  /// The declared name the library reads this entry as: the prefix
+  /// replaced by the family's own ("MPICH_X" is "MPIR_CVAR_X"; "OMPI_MCA_x"
+  /// is "x").
+  const char* variable;
+  /// For a name the library reads under a name of its own that is not the
+  /// variable's (MPICH's "MPIR_CVAR_NO_LOCAL" sets "MPIR_CVAR_NOLOCAL"), the
+  /// variable it sets as measured on MPICH 4.0.2; null otherwise, and for
+  /// the names MPICH reads without any variable (debug switches).
+  const char* otherNameOf;
+  /// Whether the library reads the name although it sets no variable
+  /// (MPICH's debug switches read straight from the environment).
+  bool readWithoutVariable;
+  SettingOrigin origin;
+};
+
+/// The settings found in an environment, in the environment's order.
+struct EnvironmentScan {
+  EnvironmentSetting* settings;  // owned
+  int count;
+  char* text;  // owned: every name, variable and value, NUL-terminated
+};
+
+/// Finds every entry of `environment` (a NULL-terminated array of
+/// "NAME=VALUE" texts, as `environ`) whose name carries a prefix `family`
+/// reads settings under. Entries without '=' or with an empty name are
+/// skipped. An entry the launcher of that family exports is marked
+/// LAUNCHER when the environment shows that launcher started the process.
+/// Returns false when memory runs out (the scan is then empty). Release
+/// with releaseEnvironmentScan.
+bool scanEnvironment(LibraryFamily family, const char* const* environment, EnvironmentScan* scan);
+
+/// Frees what a scan holds and empties it.
+void releaseEnvironmentScan(EnvironmentScan* scan);
+
+/// Whether the launcher of `family` started this process, as the entries
+/// it exports to every process show.
+bool launchedByLauncher(LibraryFamily family, const char* const* environment);
+
+/// Whether `name` (of `length` bytes) is one the launcher of `family`
+/// exports to every process it starts.
+bool isLauncherName(LibraryFamily family, const char* name, size_t length);

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstddef>
+
+// Open MPI's parameter files: every file the library reads before MPI_Init
+// sets variables with lines of the form
+//   name = value        (or  name=value; blanks around '=' do not count)
+//   -mca name value     (or  --mca; quotes around the value are removed)
+// Blank lines, lines starting with '#' or '//' and /* ... */ blocks are
+// comments. The value is the rest of the line with trailing blanks and tabs
+// removed, taken as written: a '#' after a value is part of it, as are
+// quotes in the first form. "-x NAME=VALUE" lines export environment
+// variables to the job and set no variable. Any other line is malformed:
+// the library skips it (with a message whose line number is not to be
+// trusted) and reads on. Pure code over texts and paths; nothing here asks
+// the library.
+
+/// One setting read from a file. Texts are owned by the reading.
+struct FileSetting {
+  const char* file;  // the path it was read from
+  int line;          // counted from 1
+  const char* name;
+  const char* value;
+};
+
+/// Something in a file that sets nothing although it was meant to: a
+/// malformed line, or a file that exists but cannot be read (line 0).
+struct FileProblem {
+  const char* file;
+  int line;
+  /// What is wrong, in a few words: "malformed line", "comment never
+  /// ends", or the system's reason the file cannot be read.
+  const char* reason;
+  /// The line as written, at most MAX_SHOWN_LINE bytes, NUL bytes shown as
+  /// '?'; empty for a file that cannot be read.
+  const char* text;
+};
+
+/// Lines of any length are read; a problem shows this many bytes of one.
+constexpr size_t MAX_SHOWN_LINE = 200;
+
+/// A file larger than this is not read (a problem); no parameter file
+/// comes near it.
+constexpr size_t MAX_PARAM_FILE_SIZE = 64U << 20;
+
+/// What the files held, in the order the library reads them: a later
+/// setting of the same name wins, as in the library.
+struct ParamReading {
+  FileSetting* settings;  // owned
+  int settingCount;
+  FileProblem* problems;  // owned
+  int problemCount;
+  /// The files that were read, and those that do not exist (the library
+  /// skips those silently; the user file in $HOME usually does not).
+  int filesRead;
+  int filesMissing;
+  // Owned storage behind the pointers above.
+  char** blocks;
+  int blockCount;
+  int blockCapacity;
+  int settingCapacity;
+  int problemCapacity;
+};
+
+/// Reads the settings in `text` (`length` bytes, any bytes, NULs included)
+/// as the contents of `file`, adding them and any malformed lines to
+/// `reading`. Returns false when memory runs out.
+bool readParamText(const char* file, const char* text, size_t length, ParamReading* reading);
+
+/// Reads every file of `fileList` in order: the value of the library's
+/// mca_base_param_files variable, names separated by ','. A relative name
+/// is looked for in each directory of `searchPath` (':'-separated; the
+/// library's mca_base_param_file_path), else in the current directory.
+/// A file that does not exist is counted as missing; one that cannot be
+/// read is a problem and the others are still read. Returns false when
+/// memory runs out.
+bool readParamFiles(const char* fileList, const char* searchPath, ParamReading* reading);
+
+/// Reads one file named by its path (the override file, for example) as
+/// readParamFiles reads each of its files.
+bool readParamFile(const char* path, ParamReading* reading);
+
+/// Frees what a reading holds and empties it.
+void releaseParamReading(ParamReading* reading);

@@ -51,3 +51,10 @@ nevi_add_fuzzer(json_fuzz 4096
   ${PROJECT_SOURCE_DIR}/nevi_info/json/json.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/format/real.cpp)
 target_link_libraries(json_fuzz PRIVATE json-c::json-c)
+nevi_add_fuzzer(settings_fuzz 4096
+  ${PROJECT_SOURCE_DIR}/nevi_info/settings/param_files_fuzz.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/settings/param_files.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/verdict/values.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/verdict/listed_words.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/verdict/components.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/suggest/suggest.cpp)

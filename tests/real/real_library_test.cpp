@@ -476,7 +476,8 @@ TEST(RealLibrary, TheJudgeShowsWhatTheProgramShowsBeforeMpiInit) {
   const std::map<std::string, std::string> after = valuesOf(judged.out);
   const std::map<std::string, std::string> before = valuesOf(listed.out);
   // Open MPI closes the components MPI_Init does not select, which then no
-  // longer answer, and fills in what its runtime found; MPICH changes
+  // longer answer, declares the variables of what its runtime found (one
+  // per network interface, for example) and fills some in; MPICH changes
   // nothing.
   const std::vector<std::string> filledIn =
       OPEN_MPI_BUILD ? std::vector<std::string>{"ess", "pmix", "btl_tcp_if_exclude", "vprotocol"}
@@ -485,7 +486,7 @@ TEST(RealLibrary, TheJudgeShowsWhatTheProgramShowsBeforeMpiInit) {
   for (const auto& [name, value] : after) {
     const auto found = before.find(name);
     if (found == before.end()) {
-      ADD_FAILURE() << name << " is listed after MPI_Init only";
+      EXPECT_TRUE(OPEN_MPI_BUILD) << name << " is listed after MPI_Init only";
       continue;
     }
     ++compared;

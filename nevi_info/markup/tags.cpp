@@ -18,15 +18,17 @@ constexpr char DEFAULT_TERMINATORS[] = "\n";
 
 constexpr std::size_t MAX_ALIAS_LENGTH = 255;
 constexpr std::size_t MAX_PROBE_NAME_LENGTH = 256;
-constexpr int DEFAULT_CELL_WIDTH = 12;
+constexpr std::size_t DEFAULT_CELL_WIDTH = 12;
 
 /// Where a tag scan stands: the next position to visit, the last position it
-/// may visit, and the position of the open "@" (-1 when none is open).
+/// may visit, the position of the open "@" (-1 when none is open), and the
+/// text's first "@" (null when it has none), where every tag text begins.
 struct TagScan {
   const char* text;
   int next;
   int last;
   int open;
+  const char* firstAt;
 };
 
 /// A tag closed by the scan: its name (between "@" and "#", never holding a
@@ -45,10 +47,21 @@ struct TagValue {
 
 /// Prepares a scan of positions 1 to descLen - 2, with a tag already open when
 /// the text begins with "@". A descLen of 2 or less, or an empty text, leaves
-/// nothing to visit.
+/// nothing to visit. Nothing before the first "@" can open or close a tag, so
+/// the scan starts there: most descriptions have no "@" at all, and for them
+/// one fast search is the whole cost.
 TagScan startTagScan(const char* text, int descLen) {
-  if (descLen <= 2 || text[0] == '\0') return {text, 1, 0, -1};
-  return {text, 1, descLen - 2, text[0] == '@' ? 0 : -1};
+  const char* firstAt = std::strchr(text, '@');
+  if (descLen <= 2 || firstAt == nullptr || firstAt - text > descLen - 2) {
+    return {text, 1, 0, -1, firstAt};
+  }
+  const int open = static_cast<int>(firstAt - text);
+  return {text, open + 1, descLen - 2, open, firstAt};
+}
+
+/// Whether the text holds "@Default:#" anywhere, whatever descLen says.
+bool holdsDefaultTag(const TagScan& scan) {
+  return scan.firstAt != nullptr && std::strstr(scan.firstAt, DEFAULT_TAG) != nullptr;
 }
 
 /// Advances the scan to the next "#" that closes an open tag and describes
@@ -100,8 +113,14 @@ std::size_t boundedLength(const char* text, std::size_t limit) {
   return length;
 }
 
+/// The value left-aligned in a cell of DEFAULT_CELL_WIDTH characters, a
+/// longer one whole: what "%-12.*s" writes, without a format to interpret on
+/// every row of the table.
 void printDefaultCell(std::FILE* stream, const char* text, std::size_t length) {
-  std::fprintf(stream, "%-*.*s", DEFAULT_CELL_WIDTH, static_cast<int>(length), text);
+  constexpr char PADDING[] = "            ";
+  static_assert(sizeof PADDING - 1 == DEFAULT_CELL_WIDTH);
+  std::fwrite(text, 1, length, stream);
+  if (length < DEFAULT_CELL_WIDTH) std::fwrite(PADDING, 1, DEFAULT_CELL_WIDTH - length, stream);
 }
 
 void printNotDefined(std::FILE* stream) {
@@ -127,8 +146,6 @@ int extractAlias(char* name, const char* description, int descLen) {
 
 int extractDefault(char* value, std::size_t size, const char* description, int descLen) {
   value[0] = '\0';
-  // Every tag is closed by a "#": a text without one has no Default tag.
-  if (std::strchr(description, '#') == nullptr) return 0;
   TagScan scan = startTagScan(description, descLen);
   ClosedTag tag;
   while (nextClosedTag(scan, tag)) {
@@ -156,10 +173,16 @@ void printDefault(std::FILE* stream, const char* description, int descLen) {
       // Only the first other tag may stand in for a missing default, and only
       // when the full tag text appears nowhere in the description.
       sawOtherTag = true;
-      if (std::strstr(description, DEFAULT_TAG) == nullptr) printNotDefined(stream);
+      if (!holdsDefaultTag(scan)) printNotDefined(stream);
     }
   }
-  if (!closedAnyTag && std::strstr(description, DEFAULT_TAG) == nullptr) printNotDefined(stream);
+  if (!closedAnyTag && !holdsDefaultTag(scan)) {
+    // The cell and the space after it in one write: most rows of the table
+    // have no tag at all.
+    constexpr char NOT_DEFINED_CELL[] = "not defined  ";
+    std::fwrite(NOT_DEFINED_CELL, 1, sizeof NOT_DEFINED_CELL - 1, stream);
+    return;
+  }
   std::putc(' ', stream);
 }
 
@@ -171,7 +194,9 @@ int aliasMatches(const char* description, const char* name) {
   std::memcpy(probe + TAG_LENGTH, name, nameLength);
   probe[TAG_LENGTH + nameLength] = '\0';
 
-  const char* found = std::strstr(description, probe);
+  // The probe begins with "@", which most descriptions do not hold at all.
+  const char* tags = std::strchr(description, '@');
+  const char* found = tags != nullptr ? std::strstr(tags, probe) : nullptr;
   if (found == nullptr) return 0;
   // Only the first occurrence counts; a longer name that merely begins with
   // the requested one must not match.

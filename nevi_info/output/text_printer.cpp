@@ -7,10 +7,35 @@
 
 namespace {
 
+constexpr std::size_t NAME_COLUMN_WIDTH = 46;
+constexpr std::size_t TYPE_COLUMN_WIDTH = 9;
+
+/// `before`, then `text` left-aligned in a column of `width` characters (a
+/// longer one whole, as "%-*s" writes it), then `after`. The table has a row
+/// for nearly every variable, so a cell goes out in one write, without a
+/// format to interpret, whenever it fits the buffer.
+void printCell(std::FILE* stream, const char* before, const char* text, std::size_t width,
+               const char* after) {
+  char cell[2 * NAME_BUFFER_SIZE];
+  const std::size_t beforeLength = std::strlen(before);
+  const std::size_t length = std::strlen(text);
+  const std::size_t afterLength = std::strlen(after);
+  const std::size_t padding = length < width ? width - length : 0;
+  if (beforeLength + length + padding + afterLength > sizeof cell) {
+    std::fprintf(stream, "%s%-*s%s", before, static_cast<int>(width), text, after);
+    return;
+  }
+  std::memcpy(cell, before, beforeLength);
+  std::memcpy(cell + beforeLength, text, length);
+  std::memset(cell + beforeLength + length, ' ', padding);
+  std::memcpy(cell + beforeLength + length + padding, after, afterLength);
+  std::fwrite(cell, 1, beforeLength + length + padding + afterLength, stream);
+}
+
 void printRow(std::FILE* stream, const VariableRecord& record) {
-  std::fprintf(stream, " | %-46s | ", record.shownName);
+  printCell(stream, " | ", record.shownName, NAME_COLUMN_WIDTH, " | ");
   printDefault(stream, record.info.description, record.info.descLen);
-  std::fprintf(stream, " | %-9s |\n", record.datatype);
+  printCell(stream, " | ", record.datatype, TYPE_COLUMN_WIDTH, " |\n");
 }
 
 void printHead(std::FILE* stream, const VariableRecord& record) {

@@ -3,8 +3,11 @@
 #include <cstring>
 
 Level requiredLevel(const char* description) {
-  if (std::strstr(description, "@Verbosity:# hidden") != nullptr) return LEVEL_HIDDEN;
-  if (std::strstr(description, "@Verbosity:# expert") != nullptr) return LEVEL_EXPERT;
+  // Both texts begin with "@", which most descriptions do not hold at all.
+  const char* tags = std::strchr(description, '@');
+  if (tags == nullptr) return LEVEL_BASIC;
+  if (std::strstr(tags, "@Verbosity:# hidden") != nullptr) return LEVEL_HIDDEN;
+  if (std::strstr(tags, "@Verbosity:# expert") != nullptr) return LEVEL_EXPERT;
   return LEVEL_BASIC;
 }
 

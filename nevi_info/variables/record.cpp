@@ -20,7 +20,10 @@ Failure readVariableRecord(int index, VariableRecord* record) {
   record->datatype = nullptr;
   Failure failure = readVariable(index, &record->info);
   std::memcpy(record->shownName, record->info.name, sizeof record->shownName);
-  if (std::strstr(record->info.description, "Alias") != nullptr) {
+  // Without an "@" there is no tag at all, which spares most descriptions
+  // the search for "Alias".
+  if (std::strchr(record->info.description, '@') != nullptr &&
+      std::strstr(record->info.description, "Alias") != nullptr) {
     extractAlias(record->shownName, record->info.description, record->info.descLen);
   }
   record->level = requiredLevel(record->info.description);

@@ -1,7 +1,7 @@
 #include "nevi_info/json/json.h"
 
+#include <charconv>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -38,28 +38,47 @@ std::size_t sequenceLength(const unsigned char* s, std::size_t left) {
   return length;
 }
 
-// Printable ASCII without quote or backslash: the one kind of text that
-// needs no escaping and no check of its encoding.
-bool isPlainText(const char* text, std::size_t length) {
-  // Eight bytes at a time: a byte with its high bit set, below 0x20, equal
-  // to 0x7f, '"' or '\\' sets the high bit of its lane in `found`.
-  constexpr std::uint64_t ONES = 0x0101010101010101ULL;
-  constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
-  const auto zeroLane = [](std::uint64_t v) { return (v - ONES) & ~v & HIGH; };
+// True for a byte that cannot go out as it is: a control byte, the quote,
+// the backslash, and every byte from 0x80 up, which stands as it is only
+// inside a well-formed sequence.
+bool needsCare(unsigned char c) { return c < 0x20 || c >= 0x80 || c == '"' || c == '\\'; }
+
+// Sixteen bytes in the compiler's vector type, which every target has.
+using Lanes = signed char __attribute__((vector_size(16)));
+constexpr std::size_t LANE_COUNT = sizeof(Lanes);
+
+// Whether any of the sixteen bytes at `text` needsCare. Read as signed, a
+// byte from 0x80 up is below 0x20 too.
+bool holdsCare(const char* text) {
+  Lanes lanes;
+  std::memcpy(&lanes, text, sizeof lanes);
+  const Lanes found = (lanes < 0x20) | (lanes == '"') | (lanes == '\\');
+  std::uint64_t halves[2];
+  std::memcpy(halves, &found, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
+// The length of the stretch at the start of `text` that goes out as it is:
+// up to the first byte that needsCare, or all `length` bytes. Sixteen bytes
+// are looked at together, the last sixteen overlapping those before them
+// (or padded with spaces when the text is shorter), so only a sixteen that
+// holds such a byte is looked at byte by byte.
+std::size_t plainLength(const char* text, std::size_t length) {
   std::size_t i = 0;
-  for (; i + 8 <= length; i += 8) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, text + i, sizeof w);
-    const std::uint64_t found = (w & HIGH) | ((w - 0x20 * ONES) & ~w & HIGH) |
-                                zeroLane(w ^ (0x7f * ONES)) | zeroLane(w ^ (0x22 * ONES)) |
-                                zeroLane(w ^ (0x5c * ONES));
-    if (found != 0) return false;
+  while (i + LANE_COUNT <= length && !holdsCare(text + i)) i += LANE_COUNT;
+  if (i + LANE_COUNT > length && i < length) {
+    char padded[LANE_COUNT];
+    const char* last = padded;
+    if (length >= LANE_COUNT) {
+      last = text + length - LANE_COUNT;
+    } else {
+      std::memset(padded, ' ', sizeof padded);
+      std::memcpy(padded, text, length);
+    }
+    if (!holdsCare(last)) return length;
   }
-  for (; i < length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\') return false;
-  }
-  return true;
+  while (i < length && !needsCare(static_cast<unsigned char>(text[i]))) ++i;
+  return i;
 }
 
 }  // namespace
@@ -83,39 +102,18 @@ std::size_t validUtf8(const char* text, std::size_t length, char* out) {
   return written;
 }
 
-bool isValidUtf8(const char* text, std::size_t length) {
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-  for (std::size_t i = 0; i < length;) {
-    if (s[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    const std::size_t sequence = sequenceLength(s + i, length - i);
-    if (sequence == 0) return false;
-    i += sequence;
-  }
-  return true;
-}
+JsonWriter::JsonWriter(std::FILE* out) : out_(out) {}
 
-JsonWriter::JsonWriter(std::FILE* out)
-    : out_(out), scratch_(json_object_new_string("")), ok_(scratch_ != nullptr) {}
+JsonWriter::~JsonWriter() { flush(); }
 
-JsonWriter::~JsonWriter() {
+void JsonWriter::putPastBuffer(const char* bytes, std::size_t length) {
   flush();
-  json_object_put(scratch_);
-  std::free(valid_);
-}
-
-void JsonWriter::put(const char* bytes, std::size_t length) {
-  if (buffered_ + length > BUFFER_SIZE) {
-    flush();
-    if (length > BUFFER_SIZE) {
-      std::fwrite(bytes, 1, length, out_);
-      return;
-    }
+  if (length > BUFFER_SIZE) {
+    std::fwrite(bytes, 1, length, out_);
+    return;
   }
-  std::memcpy(buffer_ + buffered_, bytes, length);
-  buffered_ += length;
+  std::memcpy(buffer_, bytes, length);
+  buffered_ = length;
 }
 
 void JsonWriter::put(const char* text) { put(text, std::strlen(text)); }
@@ -167,17 +165,59 @@ void JsonWriter::endArray() {
   --depth_;
 }
 
-void JsonWriter::key(const char* name, std::size_t length) {
-  beforeValue();
-  if (buffered_ + length + 3 > BUFFER_SIZE) flush();
-  if (length + 3 > BUFFER_SIZE) length = BUFFER_SIZE - 3;
-  char* at = buffer_ + buffered_;
-  at[0] = '"';
-  std::memcpy(at + 1, name, length);
-  at[length + 1] = '"';
-  at[length + 2] = ':';
-  buffered_ += length + 3;
-  afterKey_ = true;
+void JsonWriter::putEscaped(const char* text, std::size_t length) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+  std::size_t i = 0;
+  while (true) {
+    const std::size_t plain = plainLength(text + i, length - i);
+    put(text + i, plain);
+    i += plain;
+    if (i == length) return;
+    const unsigned char c = bytes[i];
+    if (c >= 0x80) {
+      // A well-formed sequence as it is, any other byte as U+FFFD: what
+      // validUtf8 makes of the text.
+      const std::size_t sequence = sequenceLength(bytes + i, length - i);
+      if (sequence == 0) {
+        put(REPLACEMENT, 3);
+        ++i;
+      } else {
+        put(text + i, sequence);
+        i += sequence;
+      }
+      continue;
+    }
+    ++i;
+    switch (c) {
+      case '"':
+        put("\\\"", 2);
+        break;
+      case '\\':
+        put("\\\\", 2);
+        break;
+      case '\b':
+        put("\\b", 2);
+        break;
+      case '\f':
+        put("\\f", 2);
+        break;
+      case '\n':
+        put("\\n", 2);
+        break;
+      case '\r':
+        put("\\r", 2);
+        break;
+      case '\t':
+        put("\\t", 2);
+        break;
+      default: {
+        constexpr char HEX[] = "0123456789abcdef";
+        const char escape[] = {'\\', 'u', '0', '0', HEX[c >> 4], HEX[c & 0xF]};
+        put(escape, sizeof escape);
+        break;
+      }
+    }
+  }
 }
 
 void JsonWriter::string(const char* text) {
@@ -186,42 +226,9 @@ void JsonWriter::string(const char* text) {
     return;
   }
   beforeValue();
-  std::size_t length = std::strlen(text);
-  if (isPlainText(text, length)) {
-    // Nothing in it that JSON escapes: it stands between quotes as it is.
-    put('"');
-    put(text, length);
-    put('"');
-    return;
-  }
-  if (!isValidUtf8(text, length)) {
-    if (validSize_ < 3 * length + 1) {
-      char* grown = static_cast<char*>(std::realloc(valid_, 3 * length + 1));
-      if (grown == nullptr) {
-        ok_ = false;
-        put("null");
-        return;
-      }
-      valid_ = grown;
-      validSize_ = 3 * length + 1;
-    }
-    length = validUtf8(text, length, valid_);
-    text = valid_;
-  }
-  // One string object, reused: json-c escapes it into its own buffer.
-  std::size_t escapedLength = 0;
-  const char* escaped = nullptr;
-  if (scratch_ != nullptr &&
-      json_object_set_string_len(scratch_, text, static_cast<int>(length)) != 0) {
-    escaped = json_object_to_json_string_length(
-        scratch_, JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE, &escapedLength);
-  }
-  if (escaped == nullptr) {
-    ok_ = false;
-    put("null");
-    return;
-  }
-  put(escaped, escapedLength);
+  put('"');
+  putEscaped(text, std::strlen(text));
+  put('"');
 }
 
 void JsonWriter::null() {
@@ -232,13 +239,13 @@ void JsonWriter::null() {
 void JsonWriter::integer(long long number) {
   beforeValue();
   char text[32];
-  put(text, static_cast<std::size_t>(std::snprintf(text, sizeof text, "%lld", number)));
+  put(text, static_cast<std::size_t>(std::to_chars(text, text + sizeof text, number).ptr - text));
 }
 
 void JsonWriter::unsignedInteger(unsigned long long number) {
   beforeValue();
   char text[32];
-  put(text, static_cast<std::size_t>(std::snprintf(text, sizeof text, "%llu", number)));
+  put(text, static_cast<std::size_t>(std::to_chars(text, text + sizeof text, number).ptr - text));
 }
 
 void JsonWriter::real(double number, bool asFloat) {

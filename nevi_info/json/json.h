@@ -1,14 +1,14 @@
 #pragma once
 
 // The one place that writes JSON. Documents are written as they go, a value
-// at a time, so a run holds no tree of its findings; json-c escapes every
-// text. Texts from the library may hold any byte: they are made valid UTF-8
-// first, so every document parses whatever the library handed over.
-
-#include <json-c/json.h>
+// at a time, so a run holds no tree of its findings. Texts from the library
+// may hold any byte: each is escaped and made valid UTF-8 in the same pass
+// that copies it out, so every document parses whatever the library handed
+// over, and a run that prints no JSON loads nothing for it.
 
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 #include "nevi_info/format/real.h"
 
@@ -16,9 +16,6 @@
 /// is not part of a well-formed sequence becomes U+FFFD. `out` must hold
 /// 3 * `length` + 1 bytes; the result is NUL-terminated. Returns its length.
 std::size_t validUtf8(const char* text, std::size_t length, char* out);
-
-/// Whether the `length` bytes of `text` are well-formed UTF-8.
-bool isValidUtf8(const char* text, std::size_t length);
 
 /// Writes one JSON document to a stream, value by value. Members and
 /// elements are separated as they come; the caller opens and closes objects
@@ -41,7 +38,20 @@ class JsonWriter {
   void key(const char (&name)[N]) {
     key(name, N - 1);
   }
-  void key(const char* name, std::size_t length);
+  // Inline, so that a name's length is known where it is copied: a document
+  // names some fifteen members for every variable.
+  void key(const char* name, std::size_t length) {
+    beforeValue();
+    if (length > BUFFER_SIZE - 3) length = BUFFER_SIZE - 3;
+    if (length + 3 > BUFFER_SIZE - buffered_) flush();
+    char* at = buffer_ + buffered_;
+    at[0] = '"';
+    std::memcpy(at + 1, name, length);
+    at[length + 1] = '"';
+    at[length + 2] = ':';
+    buffered_ += length + 3;
+    afterKey_ = true;
+  }
   /// Any NUL-terminated bytes as a JSON string; null writes null.
   void string(const char* text);
   void null();
@@ -56,27 +66,36 @@ class JsonWriter {
   void lineBreak();
   /// Hands everything written so far to the stream. The destructor does too.
   void flush();
-  /// False once memory for escaping ran out: the document is then invalid.
-  bool ok() const { return ok_; }
+  /// Whether the document is valid: always, since the writer needs no memory
+  /// of its own and makes every text valid as it writes it.
+  bool ok() const { return true; }
 
  private:
   static constexpr int MAX_DEPTH = 16;
   static constexpr std::size_t BUFFER_SIZE = 1 << 16;
   void beforeValue();
   void writePendingBreak();
-  void put(const char* bytes, std::size_t length);
-  void put(char c) { put(&c, 1); }
+  void put(const char* bytes, std::size_t length) {
+    if (length > BUFFER_SIZE - buffered_) {
+      putPastBuffer(bytes, length);
+      return;
+    }
+    std::memcpy(buffer_ + buffered_, bytes, length);
+    buffered_ += length;
+  }
+  void putPastBuffer(const char* bytes, std::size_t length);
+  void put(char c) {
+    if (buffered_ == BUFFER_SIZE) flush();
+    buffer_[buffered_++] = c;
+  }
   void put(const char* text);
+  void putEscaped(const char* text, std::size_t length);
 
   std::FILE* out_;
   char buffer_[BUFFER_SIZE];
   std::size_t buffered_ = 0;
-  json_object* scratch_;
-  char* valid_ = nullptr;
-  std::size_t validSize_ = 0;
   int depth_ = 0;
   bool needsComma_[MAX_DEPTH] = {};
   bool afterKey_ = false;
   bool breakPending_ = false;
-  bool ok_ = true;
 };

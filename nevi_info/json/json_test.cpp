@@ -61,7 +61,8 @@ TEST(ValidUtf8, KeepsWellFormedSequencesAndReplacesEveryOtherByte) {
   for (const auto& c : cases) EXPECT_EQ(valid(c.text), c.expected) << c.what;
 }
 
-std::string written(void (*write)(JsonWriter&)) {
+template <typename Write>
+std::string written(Write write) {
   char* text = nullptr;
   std::size_t size = 0;
   std::FILE* stream = open_memstream(&text, &size);
@@ -108,6 +109,36 @@ TEST(JsonWriter, WritesTheDocumentAsItGoes) {
       "{\"text\":\"\\\"a/b\\\\\\u0001\\t\xc3\xa9" + FFFD +
           "\",\"plain\":\"plain / text\",\"none\":null,\n\"numbers\":[-2,18446744073709551615,"
           "0.1,0.1,\"inf\",true,null],\"empty\":{}}\n");
+}
+
+// A text is looked at sixteen bytes at a time, the last sixteen overlapping
+// those before them: one byte that needs care, wherever it stands in a text
+// of any length around those stretches, comes out escaped or replaced there
+// and every other byte as it is.
+TEST(JsonWriter, TreatsAByteThatNeedsCareAlikeAtEveryPosition) {
+  const struct {
+    const char* what;
+    std::string bytes, written;
+  } kinds[] = {
+      {"quote", "\"", "\\\""},
+      {"backslash", "\\", "\\\\"},
+      {"control byte", "\x1f", "\\u001f"},
+      {"stray continuation byte", "\x80", FFFD},
+      {"two-byte sequence", "\xc3\xa9", "\xc3\xa9"},
+      {"sequence cut short", "\xe2\x82", repeated(FFFD, 2)},
+  };
+  for (const auto& kind : kinds) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        const std::string before(at, 'a');
+        const std::string after(length - at, 'b');
+        const std::string text = before + kind.bytes + after;
+        EXPECT_EQ(written([&text](JsonWriter& json) { json.string(text.c_str()); }),
+                  "\"" + before + kind.written + after + "\"")
+            << kind.what << " after " << at << " of " << length << " bytes";
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "nevi_info/variables/record.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -141,11 +142,12 @@ const char* valueText(const VariableRecord& record, char* buffer) {
   for (int i = 0; i < value.count; ++i) {
     if (i > 0) *end++ = ',';
     switch (kind) {
+      // What "%lld" and "%llu" write, without a format to interpret.
       case ElementKind::SIGNED:
-        end += std::sprintf(end, "%lld", value.integers[i]);
+        end = std::to_chars(end, buffer + VALUE_TEXT_BUFFER_SIZE, value.integers[i]).ptr;
         break;
       case ElementKind::UNSIGNED:
-        end += std::sprintf(end, "%llu", value.unsignedIntegers[i]);
+        end = std::to_chars(end, buffer + VALUE_TEXT_BUFFER_SIZE, value.unsignedIntegers[i]).ptr;
         break;
       case ElementKind::REAL:
         // A float's 0.1 is written 0.1, not as the double it widens to.

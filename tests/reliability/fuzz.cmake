@@ -43,8 +43,9 @@ nevi_add_fuzzer(tags_fuzz 4096
 nevi_add_fuzzer(layout_fuzz 4096
   ${PROJECT_SOURCE_DIR}/nevi_info/markup/layout_fuzz.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/markup/layout.cpp)
-# json-c itself is linked as installed, so the coverage that guides this
-# target is that of the program's own writer.
+# json-c, linked as installed, reads every document back: a parser that
+# shares nothing with the writer, and whose coverage does not guide the
+# target.
 find_package(json-c CONFIG REQUIRED)
 nevi_add_fuzzer(json_fuzz 4096
   ${PROJECT_SOURCE_DIR}/nevi_info/json/json_fuzz.cpp

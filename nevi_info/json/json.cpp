@@ -144,7 +144,11 @@ void JsonWriter::writePendingBreak() {
 void JsonWriter::beginObject() {
   beforeValue();
   put('{');
-  if (++depth_ <= MAX_DEPTH) needsComma_[depth_ - 1] = false;
+  if (++depth_ <= MAX_DEPTH) {
+    needsComma_[depth_ - 1] = false;
+  } else {
+    ok_ = false;
+  }
 }
 
 void JsonWriter::endObject() {
@@ -156,7 +160,11 @@ void JsonWriter::endObject() {
 void JsonWriter::beginArray() {
   beforeValue();
   put('[');
-  if (++depth_ <= MAX_DEPTH) needsComma_[depth_ - 1] = false;
+  if (++depth_ <= MAX_DEPTH) {
+    needsComma_[depth_ - 1] = false;
+  } else {
+    ok_ = false;
+  }
 }
 
 void JsonWriter::endArray() {

@@ -66,9 +66,10 @@ class JsonWriter {
   void lineBreak();
   /// Hands everything written so far to the stream. The destructor does too.
   void flush();
-  /// Whether the document is valid: always, since the writer needs no memory
-  /// of its own and makes every text valid as it writes it.
-  bool ok() const { return true; }
+  /// False once objects and arrays nest deeper than the writer keeps their
+  /// separators for: the document is then invalid. Texts need no memory of
+  /// the writer's own and always come out valid.
+  bool ok() const { return ok_; }
 
  private:
   static constexpr int MAX_DEPTH = 16;
@@ -98,4 +99,5 @@ class JsonWriter {
   bool needsComma_[MAX_DEPTH] = {};
   bool afterKey_ = false;
   bool breakPending_ = false;
+  bool ok_ = true;
 };

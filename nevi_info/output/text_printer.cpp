@@ -1,5 +1,6 @@
 #include "nevi_info/output/text_printer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "nevi_info/markup/layout.h"
@@ -25,10 +26,11 @@ void printCell(std::FILE* stream, const char* before, const char* text, std::siz
     std::fprintf(stream, "%s%-*s%s", before, static_cast<int>(width), text, after);
     return;
   }
-  std::memcpy(cell, before, beforeLength);
-  std::memcpy(cell + beforeLength, text, length);
-  std::memset(cell + beforeLength + length, ' ', padding);
-  std::memcpy(cell + beforeLength + length + padding, after, afterLength);
+  // Counted bytes, not texts: the cell is written by its length.
+  std::copy_n(before, beforeLength, cell);
+  std::copy_n(text, length, cell + beforeLength);
+  std::fill_n(cell + beforeLength + length, padding, ' ');
+  std::copy_n(after, afterLength, cell + beforeLength + length + padding);
   std::fwrite(cell, 1, beforeLength + length + padding + afterLength, stream);
 }
 

@@ -21,12 +21,18 @@ if(NOT NEVI_MPI MATCHES "^(auto|mpich|openmpi)$")
   message(FATAL_ERROR "NEVI_MPI must be auto, mpich or openmpi, not '${NEVI_MPI}'")
 endif()
 
-# The tool-interface functions nevi_info calls.
+# Every MPI function nevi_info calls (all from nevi_info/mpit/mpit.cpp): the
+# tool interface, the library's identity, and the calls that tell whether
+# MPI is initialised and explain an error code.
 set(NEVI_MPIT_FUNCTIONS
   MPI_T_init_thread MPI_T_finalize
   MPI_T_cvar_get_num MPI_T_cvar_get_info
+  MPI_T_cvar_handle_alloc MPI_T_cvar_read MPI_T_cvar_handle_free
+  MPI_T_enum_get_info MPI_T_enum_get_item
   MPI_T_category_get_num MPI_T_category_get_info MPI_T_category_get_index
-  MPI_T_category_get_cvars)
+  MPI_T_category_get_cvars MPI_T_category_get_categories
+  MPI_Get_library_version MPI_Get_version MPI_Initialized MPI_Finalized MPI_Type_get_name
+  MPI_Error_string)
 
 # A wrapper that a short name or FindMPI's search chose on an earlier run,
 # rather than the user, is chosen again when NEVI_MPI or MPI_HOME changes.

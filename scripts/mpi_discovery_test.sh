@@ -43,9 +43,15 @@ int MPI_T_category_get_info(int cat_index, char *name, int *name_len, char *desc
                             int *num_cvars, int *num_pvars, int *num_categories);
 int MPI_T_category_get_cvars(int cat_index, int len, int indices[]);
 EOF
-# Only the symbols matter to the linker, not their parameters.
+# The other calls the program makes, which MPI 3.0 has too; only the symbols
+# matter to the check and the linker, not their parameters.
+mpi30_others="MPI_T_cvar_handle_alloc MPI_T_cvar_read MPI_T_cvar_handle_free MPI_T_enum_get_info \
+  MPI_T_enum_get_item MPI_T_category_get_categories MPI_Get_library_version MPI_Get_version \
+  MPI_Initialized MPI_Finalized MPI_Type_get_name MPI_Error_string"
+for function in $mpi30_others; do echo "int $function();"; done >>"$mpi30/include/mpi.h"
 for function in MPI_Init MPI_Finalize MPI_T_init_thread MPI_T_finalize MPI_T_cvar_get_num \
-  MPI_T_cvar_get_info MPI_T_category_get_num MPI_T_category_get_info MPI_T_category_get_cvars; do
+  MPI_T_cvar_get_info MPI_T_category_get_num MPI_T_category_get_info MPI_T_category_get_cvars \
+  $mpi30_others; do
   echo "int $function(void) { return 0; }"
 done >"$mpi30/lib/mpi.c"
 cc -shared -fPIC -o "$mpi30/lib/libmpi.so" "$mpi30/lib/mpi.c"

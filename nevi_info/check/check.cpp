@@ -7,19 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-
+#include "nevi_info/memory/owned.h"
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/suggest/suggest.h"
 #include "nevi_info/variables/record.h"
 
 namespace {
-
-struct FreeDeleter {
-  void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Owned = std::unique_ptr<T, FreeDeleter>;
 
 enum class Family { OTHER_FAMILY, MPICH_FAMILY, OPEN_MPI_FAMILY };
 
@@ -94,7 +87,7 @@ bool startsWith(const char* text, const char* prefix) {
 }
 
 Family libraryFamily() {
-  static char version[MPI_MAX_LIBRARY_VERSION_STRING];
+  char version[MPI_MAX_LIBRARY_VERSION_STRING];
   if (readLibraryVersion(version)) return Family::OTHER_FAMILY;
   const char* end = std::strchr(version, '\n');
   const size_t length = end != nullptr ? static_cast<size_t>(end - version) : std::strlen(version);

@@ -166,6 +166,8 @@ void printUsage(std::FILE* err) {
       "[-find] [word] to show the variables whose name or description holds the word\n"
       "[-check] to check the environment's settings of control variables\n"
       "[-json] to print the result as one JSON document\n"
-      "[-version] to show the versions of this program and of the MPI library\n",
+      "[-version] to show the versions of this program and of the MPI library\n"
+      "Options may come in any order: -values and -json apply wherever they stand,\n"
+      "and of -a and -values the last one wins.\n",
       err);
 }

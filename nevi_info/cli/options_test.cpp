@@ -210,6 +210,10 @@ TEST(PrintUsage, KeepsTheFirstLinesAndListsTheNewOptionsAfterThem) {
        {"\n[-values] ", "\n[-find] [word] ", "\n[-check] ", "\n[-json] ", "\n[-version] "}) {
     EXPECT_NE(("\n" + rest).find(option), std::string::npos) << option;
   }
+  // The order rule closes the text, after every option.
+  const size_t rule = rest.find("\nOptions may come in any order:");
+  ASSERT_NE(rule, std::string::npos);
+  EXPECT_EQ(rest.find("\n[-", rule), std::string::npos);
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ void startSuggestions(Suggestions* suggestions, const char* wanted) {
   suggestions->limit = closeLimit(static_cast<int>(length));
 }
 
+namespace {
+
+// The distance between two names, or `limit` + 1 when it exceeds `limit`.
 int nameDistance(const char* a, size_t aLength, const char* b, size_t bLength, int limit) {
   if (aLength > MAX_SUGGESTED_NAME || bLength > MAX_SUGGESTED_NAME) return limit + 1;
   const int gap = static_cast<int>(aLength > bLength ? aLength - bLength : bLength - aLength);
@@ -55,6 +58,8 @@ int nameDistance(const char* a, size_t aLength, const char* b, size_t bLength, i
   }
   return std::min(previous[bLength], limit + 1);
 }
+
+}  // namespace
 
 void considerName(Suggestions* suggestions, const char* name) {
   if (suggestions->limit < 0) return;

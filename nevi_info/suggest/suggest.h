@@ -35,9 +35,6 @@ void startSuggestions(Suggestions* suggestions, const char* wanted);
 /// tie; a name already kept is not kept twice).
 void considerName(Suggestions* suggestions, const char* name);
 
-/// The distance between two names, or `limit` + 1 when it exceeds `limit`.
-int nameDistance(const char* a, size_t aLength, const char* b, size_t bLength, int limit);
-
 /// Writes `lead` ("Did you mean "), then "A, B or C?" with each name after
 /// `prefix`, and a newline; nothing when there is no suggestion.
 void printSuggestions(std::FILE* stream, const Suggestions& suggestions, const char* lead,

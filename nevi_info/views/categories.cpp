@@ -3,18 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
-
+#include "nevi_info/memory/owned.h"
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/views/listing.h"
 #include "nevi_info/views/scope.h"
 
 namespace {
 
-struct FreeDeleter {
-  void operator()(int* p) const { std::free(p); }
-};
-using IndexArray = std::unique_ptr<int[], FreeDeleter>;
+using IndexArray = Owned<int[]>;
 
 // A category cannot hold more variables than the library declares; a count
 // beyond that (or a negative one) is a library fault that must end the view

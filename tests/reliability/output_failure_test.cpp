@@ -54,6 +54,12 @@ const FullCase FULL_CASES[] = {
     {"lookup", {"-v", "beta"}, SMALL_CATALOG, NO_SPACE, 1},
     {"category index", {"-c"}, SMALL_CATALOG, NO_SPACE, 1},
     {"category view", {"-c", "core", "-a"}, SMALL_CATALOG, NO_SPACE, 1},
+    // Every output mode fails the same way, whether the device refused the
+    // last write or one in the middle of the run.
+    {"values", {"-values"}, SMALL_CATALOG, NO_SPACE, 1},
+    {"values larger than the output buffer", {"-values"}, BIG_CATALOG, NO_SPACE, 1},
+    {"JSON document", {"-json"}, SMALL_CATALOG, NO_SPACE, 1},
+    {"JSON document larger than the output buffer", {"-json"}, BIG_CATALOG, NO_SPACE, 1},
     // A run that failed already keeps its own status.
     {"lookup that finds nothing", {"-v", "gamma"}, SMALL_CATALOG, NO_SPACE, 255},
     {"listing the library stops",
@@ -104,6 +110,9 @@ const EarlyCloseCase EARLY_CLOSE_CASES[] = {
     {"reader takes one line of a long listing", {"-a"}, BIG_CATALOG, 1, true, {SIGPIPE_STATUS}},
     {"reader takes nothing", {"-a"}, BIG_CATALOG, 0, false, {SIGPIPE_STATUS}},
     {"reader takes nothing", {"-a"}, BIG_CATALOG, 0, true, {SIGPIPE_STATUS}},
+    {"reader takes one line of a JSON document", {"-json"}, BIG_CATALOG, 1, false, {SIGPIPE_STATUS}},
+    {"reader takes one line of a JSON document", {"-json"}, BIG_CATALOG, 1, true, {SIGPIPE_STATUS}},
+    {"reader takes nothing of the values", {"-values"}, BIG_CATALOG, 0, true, {SIGPIPE_STATUS}},
     {"reader takes nothing of a lookup that fails",
      {"-v", "none_such"},
      SMALL_CATALOG,

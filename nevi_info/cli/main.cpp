@@ -45,9 +45,12 @@ std::FILE* openOutput(Output* output) {
 // Output is checked once, at the end: a full disk or a failing file must not
 // end in success. A reader that stopped early (a closed pipe) ends the run
 // quietly, as it would had the write raised SIGPIPE.
+// The stream is closed here, while `output` still lives.
 int finishOutput(std::FILE* stream, const Output& output, int status) {
-  if (std::fflush(stream) == 0 && std::ferror(stream) == 0) return status;
+  const bool written = std::fflush(stream) == 0 && std::ferror(stream) == 0;
   const int error = stream == stdout ? errno : output.firstError;
+  if (stream != stdout) std::fclose(stream);
+  if (written) return status;
   if (error == EPIPE) {
     std::signal(SIGPIPE, SIG_DFL);
     std::raise(SIGPIPE);

@@ -12,6 +12,11 @@
 //                                   the library's version text
 //   nevi_floor --largest-category   prints the name of the category with the
 //                                   most control variables (the first such)
+//   nevi_floor --pvars              reads every performance variable with the
+//                                   items of its enumeration
+//   nevi_floor --events             reads every event type with the items of
+//                                   its enumeration, and every source (none
+//                                   where the library has no event calls)
 //
 // It speaks to the library directly instead of going through nevi_info's own
 // layer, so that the floor does not inherit that layer's costs.
@@ -30,7 +35,10 @@ constexpr int DESCRIPTION_BUFFER_SIZE = 2048;
 // doubles, whatever datatype a library chooses for it.
 constexpr size_t WIDEST_ELEMENT_SIZE = 16;
 
-enum class Floor { LISTING, VALUES, JSON, LARGEST_CATEGORY };
+enum class Floor { LISTING, VALUES, JSON, LARGEST_CATEGORY, PERFORMANCE_VARIABLES, EVENTS };
+
+// An event type has at most this many elements, as the program reads them.
+constexpr int MAX_EVENT_ELEMENTS = 256;
 
 /// Memory reused from one variable or category to the next, so that the
 /// floor pays for one allocation per size reached, not one per entry.
@@ -140,6 +148,105 @@ int readDocument() {
   return readEveryCategory();
 }
 
+// The items of an enumeration, as a view that lists them asks for them.
+int readEnumeration(MPI_T_enum enumtype) {
+  if (enumtype == MPI_T_ENUM_NULL) return MPI_SUCCESS;
+  char name[NAME_BUFFER_SIZE];
+  int nameLen = NAME_BUFFER_SIZE;
+  int items = 0;
+  if (const int rc = MPI_T_enum_get_info(enumtype, &items, name, &nameLen); rc != MPI_SUCCESS) {
+    return rc;
+  }
+  for (int item = 0; item < items; ++item) {
+    int value = 0;
+    nameLen = NAME_BUFFER_SIZE;
+    if (const int rc = MPI_T_enum_get_item(enumtype, item, &value, name, &nameLen);
+        rc != MPI_SUCCESS) {
+      return rc;
+    }
+  }
+  return MPI_SUCCESS;
+}
+
+int readEveryPerformanceVariable() {
+  int count = 0;
+  if (const int rc = MPI_T_pvar_get_num(&count); rc != MPI_SUCCESS) return rc;
+  char name[NAME_BUFFER_SIZE];
+  char description[DESCRIPTION_BUFFER_SIZE];
+  int rc = MPI_SUCCESS;
+  for (int index = 0; index < count && rc == MPI_SUCCESS; ++index) {
+    int nameLen = NAME_BUFFER_SIZE;
+    int descLen = DESCRIPTION_BUFFER_SIZE;
+    int verbosity = 0;
+    int varClass = 0;
+    int binding = 0;
+    int readonly = 0;
+    int continuous = 0;
+    int atomic = 0;
+    MPI_Datatype datatype = MPI_DATATYPE_NULL;
+    MPI_T_enum enumtype = MPI_T_ENUM_NULL;
+    rc = MPI_T_pvar_get_info(index, name, &nameLen, &verbosity, &varClass, &datatype, &enumtype,
+                             description, &descLen, &binding, &readonly, &continuous, &atomic);
+    if (rc == MPI_SUCCESS) rc = readEnumeration(enumtype);
+  }
+  return rc;
+}
+
+#if defined(NEVI_HAVE_EVENTS)
+
+int releaseInfo(MPI_Info* info) {
+  return *info == MPI_INFO_NULL ? MPI_SUCCESS : MPI_Info_free(info);
+}
+
+int readEveryEvent() {
+  int count = 0;
+  if (const int rc = MPI_T_event_get_num(&count); rc != MPI_SUCCESS) return rc;
+  int sources = 0;
+  if (const int rc = MPI_T_source_get_num(&sources); rc != MPI_SUCCESS) return rc;
+  char name[NAME_BUFFER_SIZE];
+  char description[DESCRIPTION_BUFFER_SIZE];
+  static MPI_Datatype datatypes[MAX_EVENT_ELEMENTS];
+  static MPI_Aint displacements[MAX_EVENT_ELEMENTS];
+  int rc = MPI_SUCCESS;
+  for (int index = 0; index < count && rc == MPI_SUCCESS; ++index) {
+    int nameLen = NAME_BUFFER_SIZE;
+    int descLen = DESCRIPTION_BUFFER_SIZE;
+    int verbosity = 0;
+    int binding = 0;
+    int elements = MAX_EVENT_ELEMENTS;
+    MPI_T_enum enumtype = MPI_T_ENUM_NULL;
+    MPI_Info info = MPI_INFO_NULL;
+    rc = MPI_T_event_get_info(index, name, &nameLen, &verbosity, datatypes, displacements,
+                              &elements, &enumtype, &info, description, &descLen, &binding);
+    if (rc == MPI_SUCCESS) rc = releaseInfo(&info);
+    if (rc == MPI_SUCCESS) rc = readEnumeration(enumtype);
+  }
+  for (int index = 0; index < sources && rc == MPI_SUCCESS; ++index) {
+    int nameLen = NAME_BUFFER_SIZE;
+    int descLen = DESCRIPTION_BUFFER_SIZE;
+    MPI_T_source_order ordering = MPI_T_SOURCE_ORDERED;
+    MPI_Count ticks = 0;
+    MPI_Count maxTicks = 0;
+    MPI_Info info = MPI_INFO_NULL;
+    rc = MPI_T_source_get_info(index, name, &nameLen, description, &descLen, &ordering, &ticks,
+                               &maxTicks, &info);
+    if (rc == MPI_SUCCESS) rc = releaseInfo(&info);
+  }
+  return rc;
+}
+
+#else
+
+// A library without the event calls: the program asks the standard's
+// version instead.
+int readEveryEvent() {
+  int major = 0;
+  int minor = 0;
+  return MPI_Get_version(&major, &minor);
+}
+
+#endif
+
 // The benchmark times "-c NAME" on the category whose view prints the most
 // variables, which is the heaviest category view the library allows.
 int printLargestCategory() {
@@ -184,6 +291,10 @@ bool parseFloor(int argc, char** argv, Floor* floor) {
     *floor = Floor::JSON;
   } else if (std::strcmp(argv[1], "--largest-category") == 0) {
     *floor = Floor::LARGEST_CATEGORY;
+  } else if (std::strcmp(argv[1], "--pvars") == 0) {
+    *floor = Floor::PERFORMANCE_VARIABLES;
+  } else if (std::strcmp(argv[1], "--events") == 0) {
+    *floor = Floor::EVENTS;
   } else {
     return false;
   }
@@ -200,6 +311,10 @@ int runFloor(Floor floor) {
       return readDocument();
     case Floor::LARGEST_CATEGORY:
       return printLargestCategory();
+    case Floor::PERFORMANCE_VARIABLES:
+      return readEveryPerformanceVariable();
+    case Floor::EVENTS:
+      return readEveryEvent();
   }
   return MPI_SUCCESS;
 }
@@ -209,7 +324,7 @@ int runFloor(Floor floor) {
 int main(int argc, char** argv) {
   Floor floor = Floor::LISTING;
   if (!parseFloor(argc, argv, &floor)) {
-    std::fputs("Usage: nevi_floor [--values|--json|--largest-category]\n", stderr);
+    std::fputs("Usage: nevi_floor [--values|--json|--largest-category|--pvars|--events]\n", stderr);
     return 2;
   }
   int provided = 0;

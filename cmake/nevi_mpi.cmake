@@ -34,6 +34,11 @@ set(NEVI_MPIT_FUNCTIONS
   MPI_Get_library_version MPI_Get_version MPI_Initialized MPI_Finalized MPI_Type_get_name
   MPI_Error_string)
 
+# The event calls, read only when the library has every one of them.
+set(NEVI_MPIT_EVENT_FUNCTIONS
+  MPI_T_event_get_num MPI_T_event_get_info MPI_T_source_get_num MPI_T_source_get_info
+  MPI_T_category_get_num_events MPI_T_category_get_events)
+
 # A wrapper that a short name or FindMPI's search chose on an earlier run,
 # rather than the user, is chosen again when NEVI_MPI or MPI_HOME changes.
 set(_nevi_request "${NEVI_MPI}|${MPI_HOME}|$ENV{MPI_HOME}")
@@ -142,9 +147,17 @@ if(NOT "${NEVI_MPI_CHECKED}" STREQUAL _nevi_key)
   else()
     set(NEVI_MPI_KIND other CACHE INTERNAL "")
   endif()
+  # Event types and their sources came with MPI 4.0: the program reads them
+  # where the header declares the calls and the library links them, and
+  # says otherwise that the library has none.
+  _nevi_try_mpi_functions(_nevi_has_events ${NEVI_MPIT_EVENT_FUNCTIONS})
+  set(NEVI_MPI_HAS_EVENTS ${_nevi_has_events} CACHE INTERNAL "")
   set(NEVI_MPI_CHECKED "${_nevi_key}" CACHE INTERNAL "")
 endif()
 message(STATUS "MPI (${NEVI_MPI_KIND}): ${MPI_C_LIBRARIES} through ${MPI_C_COMPILER}")
+if(NOT NEVI_MPI_HAS_EVENTS)
+  message(STATUS "MPI: no event calls (MPI 4.0); -events will say the library has none")
+endif()
 
 add_library(nevi_mpi_headers INTERFACE)
 target_include_directories(nevi_mpi_headers SYSTEM INTERFACE ${MPI_C_INCLUDE_DIRS})
@@ -152,3 +165,6 @@ target_include_directories(nevi_mpi_headers SYSTEM INTERFACE ${MPI_C_INCLUDE_DIR
 # would only add warnings and link dependencies.
 target_compile_definitions(nevi_mpi_headers INTERFACE ${MPI_C_COMPILE_DEFINITIONS}
   OMPI_SKIP_MPICXX=1 MPICH_SKIP_MPICXX=1 MPI_NO_CPPBIND=1)
+if(NEVI_MPI_HAS_EVENTS)
+  target_compile_definitions(nevi_mpi_headers INTERFACE NEVI_HAVE_EVENTS=1)
+endif()

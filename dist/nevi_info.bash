@@ -1,7 +1,9 @@
 # bash completion for nevi_info                              -*- shell-script -*-
 #
 # Completes the option words; after -v/-variable the names of the MPI
-# library's control variables, after -c/-category the names of its categories.
+# library's control variables (of its performance variables or event types
+# when -pvars or -events comes first), after -c/-category the names of its
+# categories.
 # The names come from the nevi_info being completed, run at completion time,
 # so they are those of the MPI library that program is linked with.
 
@@ -48,20 +50,45 @@ _nevi_info_variables()
     }
 }
 
+# Prints the names of the performance variables (-pvars) or event types
+# (-events), one a line: in their list format an entry's name is a line
+# without leading blank followed by its first field, "  Class:" or
+# "  Elements:".
+_nevi_info_objects()
+{
+    local field='  Class:'
+    [[ $2 == -events ]] && field='  Elements:'
+    "$1" "$2" -v 2>/dev/null | {
+        local line previous=
+        while IFS= read -r line; do
+            if [[ $line == "$field" && -n $previous && $previous != [[:space:]]* ]]; then
+                printf '%s\n' "$previous"
+            fi
+            previous=$line
+        done
+    }
+}
+
 _nevi_info()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local options='-v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version'
+    local options='-v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events'
     COMPREPLY=()
+    # The last of -pvars and -events before the word chooses what -v names.
+    local objects="" i
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        [[ ${COMP_WORDS[i]} == -pvars || ${COMP_WORDS[i]} == -events ]] && objects=${COMP_WORDS[i]}
+    done
 
     # A value never contains '-' (the program takes such a word for an
     # option), so a word that starts with one is always an option word.
     if [[ $cur != -* ]]; then
         local lister=
         case $prev in
-            -v | -variable) lister=_nevi_info_variables ;;
+            -v | -variable) lister=_nevi_info_variables ;;&
+            -v | -variable) [[ -n $objects ]] && lister=_nevi_info_objects ;;
             -c | -category) lister=_nevi_info_categories ;;
         esac
         if [[ -n $lister ]]; then
@@ -70,7 +97,7 @@ _nevi_info()
             while IFS= read -r name; do
                 [[ -n $name && $name != *-* && $name != *[[:space:]]* && $name == "$cur"* ]] &&
                     COMPREPLY+=("$name")
-            done < <("$lister" "$program")
+            done < <("$lister" "$program" ${objects:+"$objects"})
             return 0
         fi
     fi

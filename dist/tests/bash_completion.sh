@@ -39,13 +39,13 @@ expect() {
 
 # Option words.
 complete_words nevi_info ''
-expect "options for an empty word" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version
+expect "options for an empty word" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events
 complete_words nevi_info -c
 expect "options after '-c'" -c -category -check
 complete_words nevi_info -a -e
-expect "options after '-e'" -e -expert
+expect "options after '-e'" -e -expert -events
 complete_words nevi_info -v -
-expect "an option word in the place of a value" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version
+expect "an option word in the place of a value" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events
 complete_words nevi_info -q
 expect "an unknown option word" 
 
@@ -68,6 +68,13 @@ case "$*" in
     [[ ${NEVI_INFO_SHOW_HIDDEN-} == 1 ]] && printf '%s\n  MPI Datatype:\n    %s\n\n' VAR_HIDDEN MPI_DOUBLE
     echo 'Not a name' >&2
     ;;
+  '-pvars -v')
+    printf '%s\n  Class:\n    %s\n\n' pml_queue_length SIZE osc_put_retries COUNTER
+    ;;
+  '-events -v')
+    printf '%s\n  Elements:\n    none\n\n' message_arrived progress
+    printf 'Sources of event timestamps:\nclock\n  Ordering:\n    ordered\n\n'
+    ;;
   *) exit 1 ;;
 esac
 STAND_IN
@@ -82,7 +89,16 @@ expect "all variables of the stand-in" VAR_ONE VAR_TWO VAR_ALIAS VAR_HIDDEN
 complete_words "$stand_in" -variable VAR_T
 expect "variables of the stand-in with prefix VAR_T" VAR_TWO
 complete_words "$stand_in" -v VAR_ONE ''
-expect "options after a variable name" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version
+expect "options after a variable name" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events
+
+complete_words "$stand_in" -pvars -v ''
+expect "all performance variables of the stand-in" pml_queue_length osc_put_retries
+complete_words "$stand_in" -pv
+expect "the option -pvars" -pvars
+complete_words "$stand_in" -pvars -events -variable p
+expect "event types of the stand-in with prefix p, the last of -pvars and -events" progress
+complete_words "$stand_in" -events -pvars -v ''
+expect "the last of -events and -pvars chooses" pml_queue_length osc_put_retries
 
 # The program is found on PATH when the command word has no slash.
 PATH="$scratch:$PATH" complete_words nevi_info -c CO

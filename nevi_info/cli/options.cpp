@@ -22,6 +22,7 @@ struct Seen {
   const char* categoryName = nullptr;        // -c NAME
   const char* word = nullptr;                // -find WORD
   Level level = LEVEL_BASIC;
+  const char* objects = nullptr;             // the last of -pvars and -events
 };
 
 bool isVariableOption(const char* argument) {
@@ -90,6 +91,8 @@ bool applyFlag(const char* argument, Seen* seen) {
     seen->check = true;
   } else if (equals(argument, "-version")) {
     seen->version = true;
+  } else if (equals(argument, "-pvars") || equals(argument, "-events")) {
+    seen->objects = argument;
   } else {
     return false;
   }
@@ -112,6 +115,17 @@ Request resolve(const Seen& seen) {
     request.operation = Operation::VERSION;
   } else if (seen.check) {
     request.operation = Operation::CHECK;
+  } else if (seen.objects != nullptr) {
+    request.operation = equals(seen.objects, "-pvars") ? Operation::PVARS : Operation::EVENTS;
+    if (seen.variable != nullptr) {
+      request.selection = Operation::LOOKUP;
+      request.argument = seen.variable;
+    } else if (seen.word != nullptr) {
+      request.selection = Operation::FIND;
+      request.argument = seen.word;
+    }
+    // Values are read for control variables only: these show list entries.
+    if (request.mode == OutputMode::VALUES) request.mode = OutputMode::LIST;
   } else if (seen.category == CategoryChoice::INDEX) {
     request.operation = Operation::CATEGORY_INDEX;
   } else if (seen.category == CategoryChoice::NAME) {
@@ -149,6 +163,14 @@ Failure parseArguments(int argc, const char* const* argv, Request* request) {
       return failure;
     }
   }
+  // Categories list control variables; there is no category view of the
+  // other kinds, so asking for both is a mistake, not a choice.
+  if (seen.objects != nullptr && seen.category != CategoryChoice::NONE) {
+    *request = Request{};
+    request->operation = Operation::HELP;
+    if (seen.json) request->mode = OutputMode::JSON;
+    return makeFailure(FailureKind::NOT_COMBINED, seen.objects);
+  }
   *request = resolve(seen);
   return Failure();
 }
@@ -167,6 +189,8 @@ void printUsage(std::FILE* err) {
       "[-check] to check the environment's settings of control variables\n"
       "[-json] to print the result as one JSON document\n"
       "[-version] to show the versions of this program and of the MPI library\n"
+      "[-pvars] to show the performance variables instead of the control variables\n"
+      "[-events] to show the event types and their sources instead of the control variables\n"
       "Options may come in any order: -values and -json apply wherever they stand,\n"
       "and of -a and -values the last one wins.\n",
       err);

@@ -41,9 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NEVI_FUZZ_CHECK(request.mode <= OutputMode::JSON);
   NEVI_FUZZ_CHECK(request.level == 1 || request.level == 5 || request.level == 8);
   if (!failure) {
+    const bool objects =
+        request.operation == Operation::PVARS || request.operation == Operation::EVENTS;
     const bool takesArgument = request.operation == Operation::LOOKUP ||
                                request.operation == Operation::CATEGORY_VIEW ||
-                               request.operation == Operation::FIND;
+                               request.operation == Operation::FIND ||
+                               (objects && request.selection != Operation::LIST);
+    // Performance variables and events are listed, looked up or searched,
+    // and never shown as values; other operations select nothing.
+    NEVI_FUZZ_CHECK(objects || request.selection == Operation::LIST);
+    NEVI_FUZZ_CHECK(!objects || request.mode != OutputMode::VALUES);
     NEVI_FUZZ_CHECK(takesArgument == (request.argument != nullptr));
     if (request.argument != nullptr) {
       NEVI_FUZZ_CHECK(isArgument(request.argument));
@@ -52,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     NEVI_FUZZ_CHECK(failure.kind == FailureKind::UNKNOWN_OPTION ||
                     failure.kind == FailureKind::MISSING_WORD ||
-                    failure.kind == FailureKind::TOO_LONG);
+                    failure.kind == FailureKind::TOO_LONG ||
+                    failure.kind == FailureKind::NOT_COMBINED);
     NEVI_FUZZ_CHECK(isArgument(failure.what));
     NEVI_FUZZ_CHECK(request.operation == Operation::HELP);
   }

@@ -191,6 +191,59 @@ TEST(ParseArguments, ValuesUpTo511CharactersFitAndLongerOnesAreRefused) {
   }
 }
 
+TEST(ParseArguments, PvarsAndEventsSelectAsTheControlVariablesViewsDo) {
+  const struct {
+    std::vector<const char*> args;
+    Operation operation, selection;
+    const char* argument;
+    OutputMode mode;
+  } cases[] = {
+      {{"-pvars"}, Operation::PVARS, LIST, nullptr, TABLE},
+      {{"-events", "-a"}, Operation::EVENTS, LIST, nullptr, FULL},
+      {{"-pvars", "-events"}, Operation::EVENTS, LIST, nullptr, TABLE},
+      {{"-events", "-v", "NAME", "-pvars"}, Operation::PVARS, LOOKUP, "NAME", LINES},
+      {{"-pvars", "-find", "word", "-json"}, Operation::PVARS, FIND, "word", JSON},
+      // Values are read for control variables only.
+      {{"-pvars", "-values"}, Operation::PVARS, LIST, nullptr, LINES},
+      {{"-events", "-v"}, Operation::EVENTS, LIST, nullptr, LINES},
+      // -version and -check come first, as before.
+      {{"-pvars", "-version"}, Operation::VERSION, LIST, nullptr, TABLE},
+      {{"-check", "-events"}, Operation::CHECK, LIST, nullptr, TABLE},
+  };
+  for (const auto& c : cases) {
+    Request request;
+    ASSERT_FALSE(parse(c.args, &request)) << c.args.size();
+    EXPECT_EQ(request.operation, c.operation) << c.args.front();
+    EXPECT_EQ(request.selection, c.selection) << c.args.front();
+    if (c.argument == nullptr) {
+      EXPECT_EQ(request.argument, nullptr);
+    } else {
+      EXPECT_STREQ(request.argument, c.argument);
+    }
+    EXPECT_EQ(request.mode, c.mode) << c.args.front();
+  }
+}
+
+TEST(ParseArguments, RefusesPvarsOrEventsWithACategory) {
+  const struct {
+    std::vector<const char*> args;
+    const char* what;
+  } cases[] = {
+      {{"-pvars", "-c"}, "-pvars"},
+      {{"-c", "NAME", "-events"}, "-events"},
+      {{"-pvars", "-c", "X", "-events"}, "-events"},
+  };
+  for (const auto& c : cases) {
+    Request request;
+    const Failure failure = parse(c.args, &request);
+    EXPECT_EQ(failure.kind, FailureKind::NOT_COMBINED);
+    EXPECT_EQ(request.operation, Operation::HELP);
+    Messages err;
+    writeFailure(err.stream(), failure);
+    EXPECT_EQ(err.text(), "Option \"" + std::string(c.what) + "\" cannot be combined with -c");
+  }
+}
+
 TEST(PrintUsage, KeepsTheFirstLinesAndListsTheNewOptionsAfterThem) {
   Messages err;
   printUsage(err.stream());
@@ -207,7 +260,8 @@ TEST(PrintUsage, KeepsTheFirstLinesAndListsTheNewOptionsAfterThem) {
   ASSERT_EQ(text.substr(0, first.size()), first);
   const std::string rest = text.substr(first.size());
   for (const char* option :
-       {"\n[-values] ", "\n[-find] [word] ", "\n[-check] ", "\n[-json] ", "\n[-version] "}) {
+       {"\n[-values] ", "\n[-find] [word] ", "\n[-check] ", "\n[-json] ", "\n[-version] ",
+        "\n[-pvars] ", "\n[-events] "}) {
     EXPECT_NE(("\n" + rest).find(option), std::string::npos) << option;
   }
   // The order rule closes the text, after every option.

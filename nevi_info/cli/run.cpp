@@ -12,7 +12,9 @@
 #include "nevi_info/output/text_printer.h"
 #include "nevi_info/output/values_printer.h"
 #include "nevi_info/views/categories.h"
+#include "nevi_info/views/events.h"
 #include "nevi_info/views/listing.h"
+#include "nevi_info/views/performance.h"
 #include "nevi_info/views/version.h"
 
 namespace {
@@ -40,6 +42,13 @@ Failure runOperation(const Request& request, Printer& printer, Suggestions* sugg
       return checkEnvironment(printer, environ);
     case Operation::VERSION:
       return showVersion(printer);
+    case Operation::PVARS:
+    case Operation::EVENTS: {
+      const char* name = request.selection == Operation::LOOKUP ? request.argument : nullptr;
+      const char* word = request.selection == Operation::FIND ? request.argument : nullptr;
+      if (request.operation == Operation::EVENTS) return showEvents(printer, name, word, suggestions);
+      return showPerformanceVariables(printer, name, word, suggestions);
+    }
     case Operation::HELP:
       break;
   }

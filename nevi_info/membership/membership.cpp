@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "nevi_info/mpit/events.h"
 #include "nevi_info/mpit/mpit.h"
+#include "nevi_info/mpit/pvars.h"
 
 namespace {
 
@@ -26,6 +28,42 @@ int* indexArray(int count) {
       static_cast<int*>(std::malloc(static_cast<size_t>(std::max(count, 1)) * sizeof(int)));
   if (array != nullptr) std::fill_n(array, count, -1);
   return array;
+}
+
+// The performance variables and event types category `index` lists, for
+// the views that name every member of a category.
+Failure readOtherMembers(Membership* membership, int index, int performanceVariables) {
+  CategoryRecord& record = membership->categories[index];
+  if (performanceVariables < 0 || performanceVariables > membership->performanceVariableCount) {
+    return failed(membership, impossibleCount("MPI_T_category_get_info",
+                                              "number of performance variables",
+                                              performanceVariables));
+  }
+  int events = 0;
+  if (Failure failure = countCategoryEvents(index, &events)) return failed(membership, failure);
+  if (events < 0 || events > membership->eventCount) {
+    return failed(membership,
+                  impossibleCount("MPI_T_category_get_num_events", "number of events", events));
+  }
+  record.performanceVariables = indexArray(performanceVariables);
+  record.events = indexArray(events);
+  if (record.performanceVariables == nullptr || record.events == nullptr) {
+    return noMemory(membership, "the index arrays", performanceVariables + events, "members");
+  }
+  if (performanceVariables > 0) {
+    if (Failure failure = readCategoryPerformanceVariables(index, performanceVariables,
+                                                           record.performanceVariables)) {
+      return failed(membership, failure);
+    }
+    record.performanceVariableCount = performanceVariables;
+  }
+  if (events > 0) {
+    if (Failure failure = readCategoryEvents(index, events, record.events)) {
+      return failed(membership, failure);
+    }
+    record.eventCount = events;
+  }
+  return Failure();
 }
 
 Failure readOneCategory(Membership* membership, int index) {
@@ -64,6 +102,9 @@ Failure readOneCategory(Membership* membership, int index) {
     }
     record.subcategoryCount = info.numSubcategories;
   }
+  if (membership->variableNames != nullptr) {
+    return readOtherMembers(membership, index, info.numPvars);
+  }
   return Failure();
 }
 
@@ -82,6 +123,61 @@ Failure readVariableNames(Membership* membership) {
     }
   }
   return Failure();
+}
+
+char** nameArray(int count) {
+  return static_cast<char**>(std::calloc(static_cast<size_t>(count) + 1, sizeof(char*)));
+}
+
+Failure readPerformanceVariableNames(Membership* membership) {
+  int count = 0;
+  if (Failure failure = countPerformanceVariables(&count)) return failed(membership, failure);
+  membership->performanceVariableCount = std::max(count, 0);
+  membership->performanceVariableNames = nameArray(membership->performanceVariableCount);
+  if (membership->performanceVariableNames == nullptr) {
+    return noMemory(membership, "the names", count, "performance variables");
+  }
+  PerformanceVariableInfo info;
+  for (int index = 0; index < membership->performanceVariableCount; ++index) {
+    if (Failure failure = readPerformanceVariable(index, &info)) {
+      return failed(membership, failure);
+    }
+    membership->performanceVariableNames[index] = strdup(info.name);
+    if (membership->performanceVariableNames[index] == nullptr) {
+      return noMemory(membership, "the names", count, "performance variables");
+    }
+  }
+  return Failure();
+}
+
+// Only the names are wanted: an event type whose number of elements cannot
+// be right still has its name.
+Failure readEventNames(Membership* membership) {
+  if (!libraryHasEvents()) return Failure();
+  int count = 0;
+  if (Failure failure = countEvents(&count)) return failed(membership, failure);
+  membership->eventCount = std::max(count, 0);
+  membership->eventNames = nameArray(membership->eventCount);
+  auto* info = static_cast<EventInfo*>(std::malloc(sizeof(EventInfo)));
+  if (membership->eventNames == nullptr || info == nullptr) {
+    std::free(info);
+    return noMemory(membership, "the names", count, "event types");
+  }
+  Failure result;
+  for (int index = 0; index < membership->eventCount; ++index) {
+    const Failure failure = readEvent(index, info);
+    if (failure && failure.kind != FailureKind::IMPOSSIBLE) {
+      result = failed(membership, failure);
+      break;
+    }
+    membership->eventNames[index] = strdup(info->name);
+    if (membership->eventNames[index] == nullptr) {
+      result = noMemory(membership, "the names", count, "event types");
+      break;
+    }
+  }
+  std::free(info);
+  return result;
 }
 
 // Groups the categories by the variables they list, so that each variable
@@ -126,6 +222,8 @@ Failure readMembership(Membership* membership, bool variableNames) {
   membership->variableCount = std::max(variables, 0);
   if (variableNames) {
     if (Failure failure = readVariableNames(membership)) return failure;
+    if (Failure failure = readPerformanceVariableNames(membership)) return failure;
+    if (Failure failure = readEventNames(membership)) return failure;
   }
   int categories = 0;
   if (Failure failure = countCategories(&categories)) return failed(membership, failure);
@@ -154,11 +252,20 @@ void releaseMembership(Membership* membership) {
     std::free(record.description);
     std::free(record.variables);
     std::free(record.subcategories);
+    std::free(record.performanceVariables);
+    std::free(record.events);
   }
   std::free(membership->categories);
   if (membership->variableNames != nullptr) {
     for (int v = 0; v < membership->variableCount; ++v) std::free(membership->variableNames[v]);
     std::free(membership->variableNames);
+  }
+  char** const otherNames[] = {membership->performanceVariableNames, membership->eventNames};
+  const int otherCounts[] = {membership->performanceVariableCount, membership->eventCount};
+  for (int kind = 0; kind < 2; ++kind) {
+    if (otherNames[kind] == nullptr) continue;
+    for (int i = 0; i < otherCounts[kind]; ++i) std::free(otherNames[kind][i]);
+    std::free(otherNames[kind]);
   }
   std::free(membership->firstOfVariable);
   std::free(membership->categoriesOfVariable);

@@ -12,6 +12,12 @@ struct CategoryRecord {
   int variableCount;
   int* subcategories;  // sub-category indices, in the library's order
   int subcategoryCount;
+  // Read with the names only: the performance variables and event types the
+  // category lists, in the library's order.
+  int* performanceVariables;
+  int performanceVariableCount;
+  int* events;
+  int eventCount;
 };
 
 struct Membership {
@@ -19,13 +25,20 @@ struct Membership {
   int categoryCount;
   int variableCount;          // the number of variables the library declares
   char** variableNames;       // own names by index, when asked for; else null
+  // With the names: how many performance variables and event types the
+  // library declares, and their names by index.
+  int performanceVariableCount;
+  char** performanceVariableNames;
+  int eventCount;
+  char** eventNames;
   int* firstOfVariable;       // variableCount + 1 offsets into categoriesOfVariable
   int* categoriesOfVariable;  // category indices, grouped by variable
   Failure failure;            // what ended the walk early, if anything
 };
 
-/// Walks the categories (and, with `variableNames`, the variables' names)
-/// into `membership`. A failure ends the walk and is kept in `failure`, and
+/// Walks the categories (and, with `variableNames`, the names of the
+/// variables, performance variables and event types, and the categories'
+/// members of those two kinds) into `membership`. A failure ends the walk and is kept in `failure`, and
 /// returned; what was read stays. A member or sub-category count beyond
 /// what the library declares is refused as the category view refuses it.
 /// The tool interface must be open.

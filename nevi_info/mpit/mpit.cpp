@@ -87,10 +87,10 @@ Failure readCategory(int index, CategoryInfo* info) {
   info->descLen = DESCRIPTION_BUFFER_SIZE;
   info->numCvars = 0;
   info->numSubcategories = 0;
-  int numPvars = 0;
+  info->numPvars = 0;
   const int rc =
       MPI_T_category_get_info(index, info->name, &info->nameLen, info->description, &info->descLen,
-                              &info->numCvars, &numPvars, &info->numSubcategories);
+                              &info->numCvars, &info->numPvars, &info->numSubcategories);
   terminate(info->name);
   terminate(info->description);
   return checked("MPI_T_category_get_info", rc);

@@ -34,7 +34,56 @@ struct CategoryInfo {
   int nameLen;
   int descLen;
   int numCvars;
+  int numPvars;
   int numSubcategories;
+};
+
+/// One performance variable's information (MPI_T_pvar_get_info), with the
+/// same guarantees as VariableInfo.
+struct PerformanceVariableInfo {
+  char name[NAME_BUFFER_SIZE];
+  char description[DESCRIPTION_BUFFER_SIZE];
+  int nameLen;
+  int descLen;
+  int verbosity;  // MPI_T_VERBOSITY_*
+  int varClass;   // MPI_T_PVAR_CLASS_*
+  MPI_Datatype datatype;
+  MPI_T_enum enumtype;  // MPI_T_ENUM_NULL when the variable has none
+  int binding;          // MPI_T_BIND_*
+  int readonly;
+  int continuous;
+  int atomic;
+};
+
+/// An event type has at most this many elements; a library that reports
+/// more (or fewer than none) is refused before anything is printed.
+constexpr int MAX_EVENT_ELEMENTS = 256;
+
+/// One event type's information (MPI_T_event_get_info). Texts always end
+/// inside their buffers; the element arrays hold `numElements` entries, in
+/// the library's order, once the reading succeeded.
+struct EventInfo {
+  char name[NAME_BUFFER_SIZE];
+  char description[DESCRIPTION_BUFFER_SIZE];
+  int nameLen;
+  int descLen;
+  int verbosity;  // MPI_T_VERBOSITY_*
+  int binding;    // MPI_T_BIND_*
+  MPI_T_enum enumtype;
+  int numElements;  // as the library reported it
+  MPI_Datatype datatypes[MAX_EVENT_ELEMENTS];
+  MPI_Aint displacements[MAX_EVENT_ELEMENTS];
+};
+
+/// One source of event timestamps (MPI_T_source_get_info).
+struct SourceInfo {
+  char name[NAME_BUFFER_SIZE];
+  char description[DESCRIPTION_BUFFER_SIZE];
+  int nameLen;
+  int descLen;
+  int ordering;  // MPI_T_SOURCE_ORDERED or MPI_T_SOURCE_UNORDERED, as a number
+  MPI_Count ticksPerSecond;
+  MPI_Count maxTicks;
 };
 
 // Values. A numeric value holds at most MAX_VALUE_ELEMENTS elements and a

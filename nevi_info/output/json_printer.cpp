@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "nevi_info/markup/tags.h"
+#include "nevi_info/output/constants.h"
 
 namespace {
 
@@ -178,26 +179,43 @@ JsonPrinter::JsonPrinter(std::FILE* out, std::FILE* err, const Request& request,
   json_.string(request.argument);
   json_.key("level");
   json_.string(levelName(request.level));
+  if (request.operation == Operation::PVARS) objectsSection_ = PERFORMANCE_VARIABLES;
+  if (request.operation == Operation::EVENTS) objectsSection_ = EVENTS;
   keepError(identity.failure, nullptr);
 }
 
+bool JsonPrinter::written(int section) const {
+  if (section <= SETTINGS) return true;
+  if (objectsSection_ == PERFORMANCE_VARIABLES) return section == PERFORMANCE_VARIABLES;
+  return objectsSection_ == EVENTS && section >= EVENTS;
+}
+
 bool JsonPrinter::openSection(Section section) {
-  static const char* const NAMES[SECTION_COUNT] = {"categories", "variables", "settings"};
+  static const char* const NAMES[SECTION_COUNT] = {
+      "categories", "variables", "settings", "performance_variables", "events", "sources"};
   if (openSection_ == section) return true;
   // Every operation hands over its findings in the sections' order; an
   // array that is closed already cannot take more.
-  if (section < nextSection_) return false;
+  if (section < nextSection_ || !written(section)) return false;
   if (openSection_ >= 0) {
     json_.lineBreak();
     json_.endArray();
     openSection_ = -1;
   }
   for (; nextSection_ <= section; ++nextSection_) {
+    if (!written(nextSection_)) continue;
     json_.lineBreak();
     json_.key(NAMES[nextSection_], std::strlen(NAMES[nextSection_]));
+    // A library without the event calls has no lists to give: null, where
+    // an empty list would say it declares none.
+    if (eventsMissing_ && nextSection_ >= EVENTS) {
+      json_.null();
+      continue;
+    }
     json_.beginArray();
     if (nextSection_ < section) json_.endArray();
   }
+  if (eventsMissing_ && section >= EVENTS) return true;
   openSection_ = section;
   return true;
 }
@@ -208,9 +226,10 @@ void JsonPrinter::closeSections() {
     json_.endArray();
     openSection_ = -1;
   }
-  if (nextSection_ < SECTION_COUNT) {
-    openSection(static_cast<Section>(SECTION_COUNT - 1));
-    json_.endArray();
+  const int last = objectsSection_ == EVENTS ? SOURCES : objectsSection_;
+  if (nextSection_ <= last) {
+    openSection(static_cast<Section>(last));
+    if (openSection_ >= 0) json_.endArray();
     openSection_ = -1;
   }
 }
@@ -340,7 +359,130 @@ void JsonPrinter::addCategory(const CategoryInfo& info) {
     json_.string(named ? membership_->categories[s].name : nullptr);
   }
   json_.endArray();
+  json_.key("performance_variables");
+  if (record != nullptr) {
+    writeMemberNames(record->performanceVariables, record->performanceVariableCount,
+                     membership_->performanceVariableNames, membership_->performanceVariableCount);
+  } else {
+    writeMemberNames(nullptr, 0, nullptr, 0);
+  }
+  json_.key("events");
+  if (record != nullptr) {
+    writeMemberNames(record->events, record->eventCount, membership_->eventNames,
+                     membership_->eventCount);
+  } else {
+    writeMemberNames(nullptr, 0, nullptr, 0);
+  }
   json_.endObject();
+}
+
+// Member names by index; null for an index the library cannot name.
+void JsonPrinter::writeMemberNames(const int* indices, int count, char* const* names,
+                                   int declared) {
+  json_.beginArray();
+  for (int i = 0; i < count; ++i) {
+    const int m = indices[i];
+    const bool named = names != nullptr && m >= 0 && m < declared && names[m] != nullptr;
+    json_.string(named ? names[m] : nullptr);
+  }
+  json_.endArray();
+}
+
+namespace {
+
+// A constant by its name, or its number as text when it has none.
+void writeNamed(JsonWriter& json, const char* name, int value) {
+  char number[16];
+  json.string(constantText(name, value, number, sizeof number));
+}
+
+}  // namespace
+
+void JsonPrinter::performanceVariable(const PerformanceVariableRecord& record) {
+  if (!openSection(PERFORMANCE_VARIABLES)) return;
+  const PerformanceVariableInfo& info = record.info;
+  json_.lineBreak();
+  json_.beginObject();
+  json_.key("name");
+  json_.string(info.name);
+  json_.key("index");
+  json_.integer(record.index);
+  json_.key("class");
+  writeNamed(json_, performanceClassName(info.varClass), info.varClass);
+  json_.key("datatype");
+  json_.string(record.datatype);
+  json_.key("binding");
+  writeNamed(json_, bindingName(info.binding), info.binding);
+  json_.key("verbosity");
+  writeNamed(json_, verbosityName(info.verbosity), info.verbosity);
+  json_.key("readonly");
+  json_.boolean(info.readonly != 0);
+  json_.key("continuous");
+  json_.boolean(info.continuous != 0);
+  json_.key("atomic");
+  json_.boolean(info.atomic != 0);
+  json_.key("enumeration");
+  writeEnumeration(record.enumeration);
+  json_.key("description");
+  json_.string(info.description);
+  json_.endObject();
+}
+
+void JsonPrinter::event(const EventRecord& record) {
+  if (!openSection(EVENTS)) return;
+  const EventInfo& info = record.info;
+  json_.lineBreak();
+  json_.beginObject();
+  json_.key("name");
+  json_.string(info.name);
+  json_.key("index");
+  json_.integer(record.index);
+  json_.key("binding");
+  writeNamed(json_, bindingName(info.binding), info.binding);
+  json_.key("verbosity");
+  writeNamed(json_, verbosityName(info.verbosity), info.verbosity);
+  json_.key("elements");
+  json_.beginArray();
+  for (int i = 0; i < info.numElements; ++i) {
+    json_.beginObject();
+    json_.key("datatype");
+    json_.string(record.datatypes[i]);
+    json_.key("displacement");
+    json_.integer(static_cast<long long>(info.displacements[i]));
+    json_.endObject();
+  }
+  json_.endArray();
+  json_.key("enumeration");
+  writeEnumeration(record.enumeration);
+  json_.key("description");
+  json_.string(info.description);
+  json_.endObject();
+}
+
+void JsonPrinter::source(const SourceRecord& record) {
+  if (!openSection(SOURCES)) return;
+  const SourceInfo& info = record.info;
+  json_.lineBreak();
+  json_.beginObject();
+  json_.key("name");
+  json_.string(info.name);
+  json_.key("index");
+  json_.integer(record.index);
+  json_.key("ordering");
+  writeNamed(json_, orderingName(info.ordering), info.ordering);
+  json_.key("ticks_per_second");
+  json_.integer(static_cast<long long>(info.ticksPerSecond));
+  json_.key("max_ticks");
+  json_.integer(static_cast<long long>(info.maxTicks));
+  json_.key("description");
+  json_.string(info.description);
+  json_.endObject();
+}
+
+void JsonPrinter::eventsMissing(int major, int minor) {
+  (void)major;
+  (void)minor;
+  eventsMissing_ = true;
 }
 
 void JsonPrinter::categoryEntry(const CategoryInfo& info) { addCategory(info); }
@@ -398,14 +540,31 @@ void JsonPrinter::settingsSummary(const SettingCounts& counts) {
   summary_ = counts;
 }
 
+namespace {
+
+// What a search or lookup of the operation's objects calls one of them.
+const char* objectWord(Operation operation) {
+  switch (operation) {
+    case Operation::CATEGORY_VIEW:
+      return "category";
+    case Operation::PVARS:
+      return "performance variable";
+    case Operation::EVENTS:
+      return "event";
+    default:
+      return "variable";
+  }
+}
+
+}  // namespace
+
 void JsonPrinter::writeError() {
   char* text = nullptr;
   if (error_.kind == FailureKind::NOT_FOUND) {
-    text = message("Didn't find \"%s\" %s", request_.argument,
-                   request_.operation == Operation::CATEGORY_VIEW ? "category" : "variable");
+    text = message("Didn't find \"%s\" %s", request_.argument, objectWord(request_.operation));
   } else if (error_.kind == FailureKind::NO_MATCH) {
     text = error_.count == 0
-               ? message("No variable matches \"%s\"", request_.argument)
+               ? message("No %s matches \"%s\"", objectWord(request_.operation), request_.argument)
                : message("No variable matches \"%s\" at this level; %lld %s with %s",
                          request_.argument, error_.count, error_.count == 1 ? "matches" : "match",
                          error_.what);

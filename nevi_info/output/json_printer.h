@@ -32,18 +32,33 @@ class JsonPrinter final : public Printer {
   void categoryFrame(const CategoryInfo& info) override;
   void setting(const SettingReport& report) override;
   void settingsSummary(const SettingCounts& counts) override;
+  void performanceVariable(const PerformanceVariableRecord& record) override;
+  void event(const EventRecord& record) override;
+  void source(const SourceRecord& record) override;
+  void eventsMissing(int major, int minor) override;
   void problem(const Failure& failure) override;
   int finish(const Failure& failure, const Suggestions* suggestions) override;
 
  private:
-  // The arrays of the document, in the order they are written.
-  enum Section { CATEGORIES, VARIABLES, SETTINGS, SECTION_COUNT };
+  // The arrays of the document, in the order they are written. The last
+  // three belong to the operations that list those objects only.
+  enum Section {
+    CATEGORIES,
+    VARIABLES,
+    SETTINGS,
+    PERFORMANCE_VARIABLES,
+    EVENTS,
+    SOURCES,
+    SECTION_COUNT
+  };
 
+  bool written(int section) const;
   bool openSection(Section section);
   void closeSections();
   void keepError(const Failure& failure, const Suggestions* suggestions);
   void addCategory(const CategoryInfo& info);
   void writeEnumeration(const EnumerationItems& enumeration);
+  void writeMemberNames(const int* indices, int count, char* const* names, int declared);
   void writeError();
 
   std::FILE* err_;
@@ -52,6 +67,10 @@ class JsonPrinter final : public Printer {
   const Membership* membership_ = nullptr;
   int openSection_ = -1;
   int nextSection_ = 0;
+  // PERFORMANCE_VARIABLES or EVENTS when the operation lists those, else
+  // SETTINGS: the last section every document has.
+  Section objectsSection_ = SETTINGS;
+  bool eventsMissing_ = false;
   bool haveSummary_ = false;
   SettingCounts summary_{};
   Failure error_;  // the document's error: the first failure met

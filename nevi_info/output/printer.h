@@ -7,6 +7,7 @@
 #include "nevi_info/membership/membership.h"
 #include "nevi_info/mpit/records.h"
 #include "nevi_info/suggest/suggest.h"
+#include "nevi_info/variables/objects.h"
 #include "nevi_info/variables/record.h"
 
 /// What the environment check found for one setting.
@@ -72,6 +73,25 @@ class Printer {
 
   /// The versions of the library and of the standard it implements.
   virtual void version(const LibraryIdentity& identity) { (void)identity; }
+
+  /// The performance variables: the heading when all of them are listed,
+  /// then one entry each.
+  virtual void performanceVariablesHeading() {}
+  virtual void performanceVariable(const PerformanceVariableRecord& record) { (void)record; }
+  /// The event types: the heading when all of them are listed, one entry
+  /// each, then the sources' heading when there are any, one entry each.
+  virtual void eventsHeading() {}
+  virtual void event(const EventRecord& record) { (void)record; }
+  virtual void sourcesHeading() {}
+  virtual void source(const SourceRecord& record) { (void)record; }
+  /// The library declares none of what the operation lists (for events: no
+  /// event type and no source).
+  virtual void noneDeclared() {}
+  /// The library has no event calls at all: it implements MPI `major`.`minor`.
+  virtual void eventsMissing(int major, int minor) {
+    (void)major;
+    (void)minor;
+  }
 
   /// A failure that did not end the operation (a length the library
   /// misreported, a setting's variable that could not be read).

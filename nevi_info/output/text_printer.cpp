@@ -5,6 +5,7 @@
 
 #include "nevi_info/markup/layout.h"
 #include "nevi_info/markup/tags.h"
+#include "nevi_info/output/constants.h"
 
 namespace {
 
@@ -67,13 +68,118 @@ void printStarLine(std::FILE* stream) { printLine(stream, '*'); }
 
 void printDashLine(std::FILE* stream) { printLine(stream, '-'); }
 
+// A table's rule: a blank, then `width` equals signs.
+void printRule(std::FILE* stream, int width) {
+  std::fputc(' ', stream);
+  for (int i = 0; i < width; ++i) std::fputc('=', stream);
+  std::fputc('\n', stream);
+}
+
+// Room for any constant's name or a number that stands for one.
+struct ConstantText {
+  char buffer[16];
+};
+
+const char* binding(int value, ConstantText* text) {
+  return constantText(bindingName(value), value, text->buffer, sizeof text->buffer);
+}
+
+const char* verbosity(int value, ConstantText* text) {
+  return constantText(verbosityName(value), value, text->buffer, sizeof text->buffer);
+}
+
+const char* performanceClass(int value, ConstantText* text) {
+  return constantText(performanceClassName(value), value, text->buffer, sizeof text->buffer);
+}
+
+const char* ordering(int value, ConstantText* text) {
+  return constantText(orderingName(value), value, text->buffer, sizeof text->buffer);
+}
+
+void printField(std::FILE* stream, const char* label, const char* value) {
+  std::fprintf(stream, "  %s:\n    %s\n", label, value);
+}
+
+void printEnumeration(std::FILE* stream, const EnumerationItems& enumeration) {
+  if (!enumeration.present) return;
+  if (enumeration.named && enumeration.name[0] != '\0') {
+    std::fprintf(stream, "  Enumeration %s:\n", enumeration.name);
+  } else {
+    std::fputs("  Enumeration:\n", stream);
+  }
+  for (int i = 0; i < enumeration.count; ++i) {
+    std::fprintf(stream, "    %s = %d\n", enumeration.items[i].name, enumeration.items[i].value);
+  }
+}
+
+void printPerformanceHead(std::FILE* stream, const PerformanceVariableRecord& record) {
+  const PerformanceVariableInfo& info = record.info;
+  ConstantText text;
+  std::fprintf(stream, "%s\n", info.name);
+  printField(stream, "Class", performanceClass(info.varClass, &text));
+  printField(stream, "MPI Datatype", record.datatype);
+  printField(stream, "Binding", binding(info.binding, &text));
+  printField(stream, "Verbosity", verbosity(info.verbosity, &text));
+  std::fprintf(stream, "  Flags:\n    %s, %s, %s\n", info.readonly != 0 ? "read-only" : "writable",
+               info.continuous != 0 ? "continuous" : "not continuous",
+               info.atomic != 0 ? "atomic" : "not atomic");
+  printEnumeration(stream, record.enumeration);
+}
+
+void printEventHead(std::FILE* stream, const EventRecord& record) {
+  const EventInfo& info = record.info;
+  ConstantText text;
+  std::fprintf(stream, "%s\n  Elements:\n", info.name);
+  if (info.numElements == 0) std::fputs("    none\n", stream);
+  for (int i = 0; i < info.numElements; ++i) {
+    std::fprintf(stream, "    %s at %lld\n", record.datatypes[i],
+                 static_cast<long long>(info.displacements[i]));
+  }
+  printField(stream, "Binding", binding(info.binding, &text));
+  printField(stream, "Verbosity", verbosity(info.verbosity, &text));
+  printEnumeration(stream, record.enumeration);
+}
+
+void printSourceHead(std::FILE* stream, const SourceRecord& record) {
+  const SourceInfo& info = record.info;
+  ConstantText text;
+  std::fprintf(stream, "%s\n", info.name);
+  printField(stream, "Ordering", ordering(info.ordering, &text));
+  std::fprintf(stream, "  Ticks per second:\n    %lld\n  Maximum ticks:\n    %lld\n",
+               static_cast<long long>(info.ticksPerSecond), static_cast<long long>(info.maxTicks));
+}
+
+// The full entry's description, laid out as a control variable's; an empty
+// one is left out.
+void printEntryDescription(std::FILE* stream, const char* description, int descLen) {
+  if (description[0] == '\0') return;
+  std::fputs("  Description:", stream);
+  printDescription(stream, description, descLen);
+}
+
+// What a search or lookup of the operation's objects calls one of them.
+const char* objectWord(Operation operation) {
+  switch (operation) {
+    case Operation::CATEGORY_VIEW:
+      return "category";
+    case Operation::PVARS:
+      return "performance variable";
+    case Operation::EVENTS:
+      return "event";
+    default:
+      return "variable";
+  }
+}
+
 }  // namespace
 
 TextPrinter::TextPrinter(std::FILE* out, std::FILE* err, const Request& request)
     : out_(out),
       err_(err),
       request_(request),
-      format_(request.operation == Operation::LOOKUP ? OutputMode::FULL : request.mode) {}
+      format_(request.operation == Operation::LOOKUP || request.selection == Operation::LOOKUP
+                  ? OutputMode::FULL
+                  : request.mode) {}
 
 void TextPrinter::listingHeading() {
   if (format_ != OutputMode::TABLE) return;
@@ -186,12 +292,13 @@ int TextPrinter::finish(const Failure& failure, const Suggestions* suggestions) 
       break;
     case FailureKind::NOT_FOUND:
       std::fprintf(out_, "Didn't find \"%s\" %s\n", request_.argument,
-                   request_.operation == Operation::CATEGORY_VIEW ? "category" : "variable");
+                   objectWord(request_.operation));
       if (suggestions != nullptr) printSuggestions(err_, *suggestions, "Did you mean ", "");
       break;
     case FailureKind::NO_MATCH:
       if (failure.count == 0) {
-        std::fprintf(out_, "No variable matches \"%s\"\n", request_.argument);
+        std::fprintf(out_, "No %s matches \"%s\"\n", objectWord(request_.operation),
+                     request_.argument);
       } else {
         std::fprintf(out_, "No variable matches \"%s\" at this level; %lld %s with %s\n",
                      request_.argument, failure.count, failure.count == 1 ? "matches" : "match",
@@ -203,4 +310,87 @@ int TextPrinter::finish(const Failure& failure, const Suggestions* suggestions) 
       break;
   }
   return exitStatus(failure);
+}
+
+void TextPrinter::performanceVariablesHeading() {
+  if (format_ != OutputMode::TABLE) return;
+  std::fprintf(out_, " | %-46s | %-13s | %-22s | %-14s |\n", "NAME", "CLASS", "DATA TYPE",
+               "BINDING");
+  printRule(out_, 108);
+}
+
+void TextPrinter::performanceVariable(const PerformanceVariableRecord& record) {
+  if (format_ == OutputMode::TABLE) {
+    ConstantText classText;
+    ConstantText bindingText;
+    std::fprintf(out_, " | %-46s | %-13s | %-22s | %-14s |\n", record.info.name,
+                 performanceClass(record.info.varClass, &classText), record.datatype,
+                 binding(record.info.binding, &bindingText));
+    return;
+  }
+  printPerformanceHead(out_, record);
+  if (format_ == OutputMode::FULL) {
+    printEntryDescription(out_, record.info.description, record.info.descLen);
+  } else {
+    std::fputc('\n', out_);
+  }
+}
+
+void TextPrinter::eventsHeading() {
+  eventsShown_ = true;
+  if (format_ != OutputMode::TABLE) return;
+  std::fprintf(out_, " | %-46s | %-8s | %-14s |\n", "NAME", "ELEMENTS", "BINDING");
+  printRule(out_, 78);
+}
+
+void TextPrinter::event(const EventRecord& record) {
+  if (format_ == OutputMode::TABLE) {
+    ConstantText text;
+    std::fprintf(out_, " | %-46s | %8d | %-14s |\n", record.info.name, record.info.numElements,
+                 binding(record.info.binding, &text));
+    return;
+  }
+  printEventHead(out_, record);
+  if (format_ == OutputMode::FULL) {
+    printEntryDescription(out_, record.info.description, record.info.descLen);
+  } else {
+    std::fputc('\n', out_);
+  }
+}
+
+void TextPrinter::sourcesHeading() {
+  if (format_ != OutputMode::TABLE) {
+    std::fputs("Sources of event timestamps:\n", out_);
+    return;
+  }
+  if (eventsShown_) std::fputc('\n', out_);
+  std::fprintf(out_, " | %-46s | %-9s | %-20s | %-20s |\n", "SOURCE", "ORDERING",
+               "TICKS PER SECOND", "MAXIMUM TICKS");
+  printRule(out_, 108);
+}
+
+void TextPrinter::source(const SourceRecord& record) {
+  if (format_ == OutputMode::TABLE) {
+    ConstantText text;
+    std::fprintf(out_, " | %-46s | %-9s | %20lld | %20lld |\n", record.info.name,
+                 ordering(record.info.ordering, &text),
+                 static_cast<long long>(record.info.ticksPerSecond),
+                 static_cast<long long>(record.info.maxTicks));
+    return;
+  }
+  printSourceHead(out_, record);
+  if (format_ == OutputMode::FULL) {
+    printEntryDescription(out_, record.info.description, record.info.descLen);
+  } else {
+    std::fputc('\n', out_);
+  }
+}
+
+void TextPrinter::noneDeclared() {
+  std::fprintf(out_, "This MPI library declares no %s\n",
+               request_.operation == Operation::EVENTS ? "events" : "performance variables");
+}
+
+void TextPrinter::eventsMissing(int major, int minor) {
+  std::fprintf(out_, "This MPI library has no events (it implements MPI %d.%d)\n", major, minor);
 }

@@ -22,6 +22,14 @@ class TextPrinter : public Printer {
   void setting(const SettingReport& report) override;
   void settingsSummary(const SettingCounts& counts) override;
   void version(const LibraryIdentity& identity) override;
+  void performanceVariablesHeading() override;
+  void performanceVariable(const PerformanceVariableRecord& record) override;
+  void eventsHeading() override;
+  void event(const EventRecord& record) override;
+  void sourcesHeading() override;
+  void source(const SourceRecord& record) override;
+  void noneDeclared() override;
+  void eventsMissing(int major, int minor) override;
   void problem(const Failure& failure) override;
   int finish(const Failure& failure, const Suggestions* suggestions) override;
 
@@ -34,4 +42,5 @@ class TextPrinter : public Printer {
   std::FILE* err_;
   const Request& request_;
   OutputMode format_;
+  bool eventsShown_ = false;  // the event types' heading was printed
 };

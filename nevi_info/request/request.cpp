@@ -14,6 +14,10 @@ const char* operationName(Operation operation) {
       return "check";
     case Operation::VERSION:
       return "version";
+    case Operation::PVARS:
+      return "performance_variables";
+    case Operation::EVENTS:
+      return "events";
     case Operation::HELP:
       return "usage";
     case Operation::LIST:

@@ -12,6 +12,8 @@ enum class Operation : unsigned char {
   FIND,            // -find WORD: the variables that mention the word
   CHECK,           // -check: the environment's settings judged
   VERSION,         // -version
+  PVARS,           // -pvars: the performance variables
+  EVENTS,          // -events: the event types and their sources
   HELP,            // -h: the usage text only
 };
 
@@ -24,10 +26,15 @@ struct Request {
   /// The name (LOOKUP, CATEGORY_VIEW) or word (FIND) the operation was
   /// given, as on the command line; null for the others.
   const char* argument = nullptr;
+  /// PVARS and EVENTS: which of them are shown, as for control variables:
+  /// LIST (every one), LOOKUP (the one named `argument`) or FIND (those
+  /// holding the word `argument`).
+  Operation selection = Operation::LIST;
   OutputMode mode = OutputMode::TABLE;
   Level level = LEVEL_BASIC;
 };
 
 /// The operation's name in the JSON document ("list", "lookup", "find",
-/// "category_index", "category", "check", "version").
+/// "category_index", "category", "check", "version", "performance_variables",
+/// "events").
 const char* operationName(Operation operation);

@@ -13,6 +13,16 @@ int closeLimit(int length) { return std::clamp(length / 4, 1, 5); }
 
 }  // namespace
 
+bool holdsWord(const char* text, const char* word) {
+  if (word[0] == '\0') return true;
+  for (; *text != '\0'; ++text) {
+    size_t i = 0;
+    while (word[i] != '\0' && text[i] != '\0' && foldCase(text[i]) == foldCase(word[i])) ++i;
+    if (word[i] == '\0') return true;
+  }
+  return false;
+}
+
 void startSuggestions(Suggestions* suggestions, const char* wanted) {
   const size_t length = strnlen(wanted, MAX_SUGGESTED_NAME + 1);
   suggestions->count = 0;

@@ -27,6 +27,10 @@ inline char foldCase(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+/// Whether `text` holds `word`, letters compared in any case; an empty word
+/// is in every text.
+bool holdsWord(const char* text, const char* word);
+
 /// Starts a search for names close to `wanted`. A name longer than
 /// MAX_SUGGESTED_NAME characters gets no suggestions.
 void startSuggestions(Suggestions* suggestions, const char* wanted);

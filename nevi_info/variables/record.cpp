@@ -68,17 +68,21 @@ EnumerationItems::~EnumerationItems() {
 }
 
 Failure readEnumerationItems(VariableRecord* record) {
-  EnumerationItems& enumeration = record->enumeration;
+  return readEnumerationOf(record->info.enumtype, &record->enumeration);
+}
+
+Failure readEnumerationOf(MPI_T_enum enumtype, EnumerationItems* items) {
+  EnumerationItems& enumeration = *items;
   for (int i = 0; i < enumeration.count; ++i) std::free(enumeration.items[i].name);
   std::free(enumeration.items);
   enumeration.items = nullptr;
   enumeration.count = 0;
   enumeration.failure = Failure();
-  enumeration.present = record->info.enumtype != MPI_T_ENUM_NULL;
+  enumeration.present = enumtype != MPI_T_ENUM_NULL;
   enumeration.named = false;
   if (!enumeration.present) return Failure();
   int count = 0;
-  if (Failure failure = readEnumeration(record->info.enumtype, enumeration.name, &count)) {
+  if (Failure failure = readEnumeration(enumtype, enumeration.name, &count)) {
     enumeration.failure = failure;
     return failure;
   }
@@ -94,7 +98,7 @@ Failure readEnumerationItems(VariableRecord* record) {
   char name[NAME_BUFFER_SIZE];
   for (int item = 0; item < count; ++item) {
     int value = 0;
-    if (Failure failure = readEnumerationItem(record->info.enumtype, item, &value, name)) {
+    if (Failure failure = readEnumerationItem(enumtype, item, &value, name)) {
       enumeration.failure = failure;
       return failure;
     }

@@ -33,17 +33,6 @@ bool isNamed(int index, const char* name, Suggestions* suggestions) {
   return aliasMatches(info.description, name) != 0 || std::strcmp(info.name, name) == 0;
 }
 
-// Whether `text` holds `word`, letters compared in any case.
-bool holdsWord(const char* text, const char* word) {
-  if (word[0] == '\0') return true;
-  for (; *text != '\0'; ++text) {
-    size_t i = 0;
-    while (word[i] != '\0' && text[i] != '\0' && foldCase(text[i]) == foldCase(word[i])) ++i;
-    if (word[i] == '\0') return true;
-  }
-  return false;
-}
-
 // A lookup that a failed call ended finds nothing, with the call's code.
 Failure notFound(const Failure& failed, Suggestions* suggestions) {
   Failure failure = failed;

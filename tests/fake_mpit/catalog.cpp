@@ -115,6 +115,25 @@ const std::map<std::string, int>& scopeConstants() {
   return table;
 }
 
+const std::map<std::string, int>& classConstants() {
+  static const std::map<std::string, int> table = {
+      NEVI_CONSTANT(MPI_T_PVAR_CLASS_STATE),         NEVI_CONSTANT(MPI_T_PVAR_CLASS_LEVEL),
+      NEVI_CONSTANT(MPI_T_PVAR_CLASS_SIZE),          NEVI_CONSTANT(MPI_T_PVAR_CLASS_PERCENTAGE),
+      NEVI_CONSTANT(MPI_T_PVAR_CLASS_HIGHWATERMARK), NEVI_CONSTANT(MPI_T_PVAR_CLASS_LOWWATERMARK),
+      NEVI_CONSTANT(MPI_T_PVAR_CLASS_COUNTER),       NEVI_CONSTANT(MPI_T_PVAR_CLASS_AGGREGATE),
+      NEVI_CONSTANT(MPI_T_PVAR_CLASS_TIMER),         NEVI_CONSTANT(MPI_T_PVAR_CLASS_GENERIC),
+  };
+  return table;
+}
+
+const std::map<std::string, int>& orderingConstants() {
+  static const std::map<std::string, int> table = {
+      NEVI_CONSTANT(MPI_T_SOURCE_ORDERED),
+      NEVI_CONSTANT(MPI_T_SOURCE_UNORDERED),
+  };
+  return table;
+}
+
 #undef NEVI_CONSTANT
 
 const std::vector<std::string> kCalls = {
@@ -137,6 +156,16 @@ const std::vector<std::string> kCalls = {
     "MPI_Finalized",
     "MPI_Get_library_version",
     "MPI_Get_version",
+    "MPI_T_pvar_get_num",
+    "MPI_T_pvar_get_info",
+    "MPI_T_event_get_num",
+    "MPI_T_event_get_info",
+    "MPI_T_source_get_num",
+    "MPI_T_source_get_info",
+    "MPI_T_category_get_pvars",
+    "MPI_T_category_get_num_events",
+    "MPI_T_category_get_events",
+    "MPI_Info_free",
 };
 
 std::invalid_argument badWord(const std::string& word, const char* why) {
@@ -388,6 +417,102 @@ void parseVariable(const std::vector<Token>& t, FakeCatalog& catalog) {
   catalog.variables.push_back(variable);
 }
 
+// A flag of a performance variable: 0 or 1, or any other number a library
+// might write.
+int parseFlag(const Option& option) { return parseInt(bare(option)); }
+
+void parsePerformanceVariable(const std::vector<Token>& t, FakeCatalog& catalog) {
+  expectShape(t, "wswws", R"(pvar "NAME" CLASS TYPE "DESCRIPTION" [options])");
+  FakePerformanceVariable variable;
+  variable.name.text = t[1].text;
+  variable.varClass = parseConstant(t[2].text, classConstants(), "class");
+  variable.datatype = parseDatatype(t[3].text);
+  variable.description.text = t[4].text;
+  for (const Option& option : options(t, 5)) {
+    if (applyTextOption(option, variable.name, variable.description)) continue;
+    if (option.key == "verbosity") {
+      variable.verbosity = parseConstant(bare(option), verbosityConstants(), "verbosity");
+    } else if (option.key == "binding") {
+      variable.binding = parseConstant(bare(option), bindingConstants(), "binding");
+    } else if (option.key == "enum") {
+      variable.enumeration = findEnumeration(catalog, option.value);
+    } else if (option.key == "readonly") {
+      variable.readonly = parseFlag(option);
+    } else if (option.key == "continuous") {
+      variable.continuous = parseFlag(option);
+    } else if (option.key == "atomic") {
+      variable.atomic = parseFlag(option);
+    } else {
+      throw unknownOption("pvar", option);
+    }
+  }
+  catalog.performanceVariables.push_back(variable);
+}
+
+// elements=TYPE:DISPLACEMENT,...; a datatype's name holds no ':'.
+std::vector<FakeEventElement> parseElements(const std::string& list) {
+  std::vector<FakeEventElement> result;
+  std::stringstream stream(list);
+  std::string item;
+  while (std::getline(stream, item, ',')) {
+    const size_t colon = item.rfind(':');
+    if (colon == std::string::npos)
+      throw std::invalid_argument("an element is TYPE:DISPLACEMENT, not '" + item + "'");
+    result.push_back(
+        {parseDatatype(item.substr(0, colon)),
+         static_cast<MPI_Aint>(parseNumber(item.substr(colon + 1), LLONG_MIN, LLONG_MAX))});
+  }
+  return result;
+}
+
+void parseEvent(const std::vector<Token>& t, FakeCatalog& catalog) {
+  expectShape(t, "wss", R"(event "NAME" "DESCRIPTION" [elements=TYPE:DISP,...] [options])");
+  FakeEvent event;
+  event.name.text = t[1].text;
+  event.description.text = t[2].text;
+  for (const Option& option : options(t, 3)) {
+    if (applyTextOption(option, event.name, event.description)) continue;
+    if (option.key == "elements") {
+      event.elements = parseElements(bare(option));
+    } else if (option.key == "nelements") {
+      event.reportedElements = parseInt(bare(option));
+    } else if (option.key == "verbosity") {
+      event.verbosity = parseConstant(bare(option), verbosityConstants(), "verbosity");
+    } else if (option.key == "binding") {
+      event.binding = parseConstant(bare(option), bindingConstants(), "binding");
+    } else if (option.key == "enum") {
+      event.enumeration = findEnumeration(catalog, option.value);
+    } else if (option.key == "info") {
+      event.info = parseYesNo(bare(option));
+    } else {
+      throw unknownOption("event", option);
+    }
+  }
+  catalog.events.push_back(event);
+}
+
+void parseSource(const std::vector<Token>& t, FakeCatalog& catalog) {
+  expectShape(t, "wss", R"(source "NAME" "DESCRIPTION" [options])");
+  FakeSource source;
+  source.name.text = t[1].text;
+  source.description.text = t[2].text;
+  for (const Option& option : options(t, 3)) {
+    if (applyTextOption(option, source.name, source.description)) continue;
+    if (option.key == "ordering") {
+      source.ordering = parseConstant(bare(option), orderingConstants(), "ordering");
+    } else if (option.key == "ticks") {
+      source.ticksPerSecond = parseNumber(bare(option), LLONG_MIN, LLONG_MAX);
+    } else if (option.key == "max_ticks") {
+      source.maxTicks = parseNumber(bare(option), LLONG_MIN, LLONG_MAX);
+    } else if (option.key == "info") {
+      source.info = parseYesNo(bare(option));
+    } else {
+      throw unknownOption("source", option);
+    }
+  }
+  catalog.sources.push_back(source);
+}
+
 // Items are the words whose name is quoted, "NAME"=VALUE; the value, a
 // number, never holds '=', so the last one ends the name.
 void parseEnumeration(const std::vector<Token>& t, FakeCatalog& catalog) {
@@ -443,7 +568,13 @@ void parseCategory(const std::vector<Token>& t, FakeCatalog& catalog) {
     } else if (option.key == "nsubcategories") {
       category.reportedSubcategories = parseInt(bare(option));
     } else if (option.key == "pvars") {
-      category.performanceVariables = parseInt(bare(option));
+      category.performanceVariables = parseIndexList(bare(option));
+    } else if (option.key == "npvars") {
+      category.reportedPerformanceVariables = parseInt(bare(option));
+    } else if (option.key == "events") {
+      category.events = parseIndexList(bare(option));
+    } else if (option.key == "nevents") {
+      category.reportedEvents = parseInt(bare(option));
     } else if (!applyTextOption(option, category.name, category.description)) {
       throw unknownOption("category", option);
     }
@@ -496,10 +627,21 @@ void parseLine(const std::vector<Token>& t, FakeCatalog& catalog) {
     parseEnumeration(t, catalog);
   } else if (keyword == "category") {
     parseCategory(t, catalog);
-  } else if (keyword == "cvar_count" || keyword == "category_count") {
+  } else if (keyword == "pvar") {
+    parsePerformanceVariable(t, catalog);
+  } else if (keyword == "event") {
+    parseEvent(t, catalog);
+  } else if (keyword == "source") {
+    parseSource(t, catalog);
+  } else if (keyword == "cvar_count" || keyword == "category_count" || keyword == "pvar_count" ||
+             keyword == "event_count" || keyword == "source_count") {
     expectWords(t, 2, keyword + " N");
-    (keyword == "cvar_count" ? catalog.reportedVariableCount : catalog.reportedCategoryCount) =
-        parseInt(t[1].text);
+    std::optional<int>& count = keyword == "cvar_count"       ? catalog.reportedVariableCount
+                                : keyword == "category_count" ? catalog.reportedCategoryCount
+                                : keyword == "pvar_count" ? catalog.reportedPerformanceVariableCount
+                                : keyword == "event_count" ? catalog.reportedEventCount
+                                                           : catalog.reportedSourceCount;
+    count = parseInt(t[1].text);
   } else if (keyword == "fail") {
     parseFailure(t, catalog);
   } else if (keyword == "typename") {
@@ -560,7 +702,10 @@ bool takesIndex(const std::string& name) {
   return name == "MPI_T_cvar_get_info" || name == "MPI_T_cvar_handle_alloc" ||
          name == "MPI_T_cvar_read" || name == "MPI_T_cvar_handle_free" ||
          name == "MPI_T_enum_get_item" || name == "MPI_T_category_get_info" ||
-         name == "MPI_T_category_get_cvars" || name == "MPI_T_category_get_categories";
+         name == "MPI_T_category_get_cvars" || name == "MPI_T_category_get_categories" ||
+         name == "MPI_T_pvar_get_info" || name == "MPI_T_event_get_info" ||
+         name == "MPI_T_source_get_info" || name == "MPI_T_category_get_pvars" ||
+         name == "MPI_T_category_get_num_events" || name == "MPI_T_category_get_events";
 }
 
 }  // namespace nevi_fake

@@ -50,13 +50,49 @@ struct FakeEnumeration {
   std::optional<int> reportedItems;  // reported instead of items.size()
 };
 
+struct FakePerformanceVariable {
+  FakeText name, description;
+  int varClass = MPI_T_PVAR_CLASS_COUNTER;
+  MPI_Datatype datatype = MPI_DATATYPE_NULL;
+  int verbosity = MPI_T_VERBOSITY_USER_BASIC;
+  int binding = MPI_T_BIND_NO_OBJECT;
+  std::optional<size_t> enumeration;  // index into FakeCatalog::enumerations
+  int readonly = 0, continuous = 0, atomic = 0;
+};
+
+struct FakeEventElement {
+  MPI_Datatype datatype = MPI_DATATYPE_NULL;
+  MPI_Aint displacement = 0;
+};
+
+struct FakeEvent {
+  FakeText name, description;
+  std::vector<FakeEventElement> elements;
+  std::optional<int> reportedElements;  // reported instead of elements.size()
+  int verbosity = MPI_T_VERBOSITY_USER_BASIC;
+  int binding = MPI_T_BIND_NO_OBJECT;
+  std::optional<size_t> enumeration;
+  bool info = false;  // hand out an info object, which the caller must free
+};
+
+struct FakeSource {
+  FakeText name, description;
+  int ordering = MPI_T_SOURCE_ORDERED;
+  MPI_Count ticksPerSecond = 1000000000;
+  MPI_Count maxTicks = 0;
+  bool info = false;
+};
+
 struct FakeCategory {
   FakeText name, description;
   std::vector<int> members;                  // control-variable indices, as returned
   std::optional<int> reportedVariables;      // reported instead of members.size()
   std::vector<int> subcategories;            // category indices, as returned
   std::optional<int> reportedSubcategories;  // reported instead of subcategories.size()
-  int performanceVariables = 0;
+  std::vector<int> performanceVariables;     // performance-variable indices, as returned
+  std::optional<int> reportedPerformanceVariables;
+  std::vector<int> events;  // event-type indices, as returned
+  std::optional<int> reportedEvents;
 };
 
 /// `fail CALL INDEX CODE [after=K]`: CALL returns CODE for `index` (nullopt:
@@ -72,7 +108,11 @@ struct FakeCatalog {
   std::vector<FakeVariable> variables;
   std::vector<FakeCategory> categories;
   std::vector<FakeEnumeration> enumerations;
+  std::vector<FakePerformanceVariable> performanceVariables;
+  std::vector<FakeEvent> events;
+  std::vector<FakeSource> sources;
   std::optional<int> reportedVariableCount, reportedCategoryCount;
+  std::optional<int> reportedPerformanceVariableCount, reportedEventCount, reportedSourceCount;
   std::vector<FakeFailure> failures;
   std::map<MPI_Datatype, std::string> typeNames;
   bool initialized = false;

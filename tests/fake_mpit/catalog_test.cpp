@@ -75,7 +75,7 @@ enum "e2" "x"=0x10 count=7 nameLen=3 itemLen=-2 fill=items fill=name
 cvar "plain" MPI_INT ""
 cvar "all" MPI_CHAR "" value="on \"x\"" fill=value count=2147483647 verbosity=MPI_T_VERBOSITY_TUNER_ALL binding=MPI_T_BIND_MPI_COMM scope=MPI_T_SCOPE_GROUP_EQ enum=e2
 cvar "raw" MPI_INT "" verbosity=0 binding=-3 scope=0x7 enum="boolean" count=-1
-category "c" "" subcategories=2,-1 nsubcategories=9 pvars=4
+category "c" "" subcategories=2,-1 nsubcategories=9 npvars=4 pvars=3,-2 events=1 nevents=-5
 fail MPI_T_cvar_handle_alloc 0 MPI_T_ERR_OUT_OF_HANDLES
 fail MPI_T_cvar_read 1 1
 fail MPI_T_cvar_handle_free 2 2
@@ -130,7 +130,10 @@ mpi_version 4 0
   ASSERT_EQ(c.categories.size(), 1u);
   EXPECT_THAT(c.categories[0].subcategories, ElementsAre(2, -1));
   EXPECT_EQ(c.categories[0].reportedSubcategories, 9);
-  EXPECT_EQ(c.categories[0].performanceVariables, 4);
+  EXPECT_EQ(c.categories[0].reportedPerformanceVariables, 4);
+  EXPECT_EQ(c.categories[0].performanceVariables, (std::vector<int>{3, -2}));
+  EXPECT_EQ(c.categories[0].events, std::vector<int>{1});
+  EXPECT_EQ(c.categories[0].reportedEvents, -5);
   EXPECT_TRUE(c.categories[0].members.empty());
 
   ASSERT_EQ(c.failures.size(), 6u);
@@ -234,6 +237,21 @@ TEST(ParseCatalog, NamesTheLineOfEachMistake) {
       {"library_version \"" + std::string(MPI_MAX_LIBRARY_VERSION_STRING, 'v') + "\"",
        "exceeds MPI_MAX_LIBRARY_VERSION_STRING"},
       {"mpi_version 3", "expected: mpi_version MAJOR MINOR"},
+      {"pvar \"p\" MPI_INT \"d\"", "expected: pvar"},
+      {"pvar \"p\" MPI_T_PVAR_CLASS_COUNTS MPI_INT \"d\"", "unknown class"},
+      {"pvar \"p\" MPI_T_PVAR_CLASS_SIZE MPI_INT \"d\" scope=MPI_T_SCOPE_ALL",
+       "unknown pvar option"},
+      {"pvar \"p\" 3 MPI_INT \"d\" readonly=yes", "'yes' is not a number"},
+      {"event \"e\" \"d\" elements=MPI_INT", "TYPE:DISPLACEMENT"},
+      {"event \"e\" \"d\" elements=MPI_INT:x", "'x' is not a number"},
+      {"event \"e\" \"d\" info=1", "expected yes or no"},
+      {"event \"e\" \"d\" scope=0", "unknown event option"},
+      {"source \"s\" \"d\" ordering=MPI_T_SOURCE_SORTED", "unknown ordering"},
+      {"source \"s\" \"d\" elements=MPI_INT:0", "unknown source option"},
+      {"source \"s\"", "expected: source"},
+      {"pvar_count", "expected: pvar_count N"},
+      {"fail MPI_T_pvar_get_num 0 62", "takes no index"},
+      {"fail MPI_Info_free 0 62", "takes no index"},
   };
   for (const auto& c : cases) {
     try {
@@ -624,7 +642,7 @@ cvar "l" MPI_INT "" enum=level verbosity=1 binding=2 scope=3
 }
 
 TEST_F(FakeCalls, ReturnsSubcategoriesWithinTheGivenLength) {
-  load(R"(category "top" "" subcategories=2,-1,1 pvars=6 cvars=0
+  load(R"(category "top" "" subcategories=2,-1,1 npvars=6 cvars=0
 category "lying" "" subcategories=0 nsubcategories=-4
 category "leaf" ""
 )");
@@ -694,6 +712,255 @@ fail MPI_T_category_get_categories 1 86
   int indices[1];
   EXPECT_EQ(MPI_T_category_get_categories(0, 1, indices), MPI_SUCCESS);
   EXPECT_EQ(MPI_T_category_get_categories(1, 1, indices), 86);
+}
+
+TEST(ParseCatalog, ReadsPerformanceVariablesEventsAndSources) {
+  const nevi_fake::FakeCatalog c = parseCatalog(R"(enum "states" "idle"=0 "busy"=1
+pvar "queue" MPI_T_PVAR_CLASS_SIZE MPI_UNSIGNED "Queue length" binding=MPI_T_BIND_MPI_COMM readonly=1 continuous=1 atomic=1
+pvar "odd" 999 0x4c00ffff "" verbosity=7 enum=states nameLen=-1 fill=desc
+event "arrived" "A message" elements=MPI_INT:0,MPI_DOUBLE:-8,0x4c00ffff:16 nelements=9 info=yes
+event "bare" ""
+source "clock" "The clock" ordering=MPI_T_SOURCE_UNORDERED ticks=1000 max_ticks=-1 info=yes
+source "plain" "" ordering=5
+pvar_count 7
+event_count -2
+source_count 3
+)",
+                                                "test");
+  ASSERT_EQ(c.performanceVariables.size(), 2u);
+  const nevi_fake::FakePerformanceVariable& queue = c.performanceVariables[0];
+  EXPECT_EQ(queue.varClass, MPI_T_PVAR_CLASS_SIZE);
+  EXPECT_EQ(queue.datatype, MPI_UNSIGNED);
+  EXPECT_EQ(queue.binding, MPI_T_BIND_MPI_COMM);
+  EXPECT_EQ(queue.readonly + queue.continuous + queue.atomic, 3);
+  EXPECT_FALSE(queue.enumeration);
+  const nevi_fake::FakePerformanceVariable& odd = c.performanceVariables[1];
+  EXPECT_EQ(odd.varClass, 999);
+  EXPECT_EQ(odd.verbosity, 7);
+  EXPECT_EQ(odd.enumeration, 0u);
+  EXPECT_EQ(odd.name.reportedLen, -1);
+  EXPECT_TRUE(odd.description.fill);
+  EXPECT_EQ(odd.readonly + odd.continuous + odd.atomic, 0);
+
+  ASSERT_EQ(c.events.size(), 2u);
+  const nevi_fake::FakeEvent& arrived = c.events[0];
+  ASSERT_EQ(arrived.elements.size(), 3u);
+  EXPECT_EQ(arrived.elements[1].datatype, MPI_DOUBLE);
+  EXPECT_EQ(arrived.elements[1].displacement, -8);
+  EXPECT_EQ(arrived.elements[2].datatype, static_cast<MPI_Datatype>(0x4c00ffff));
+  EXPECT_EQ(arrived.reportedElements, 9);
+  EXPECT_TRUE(arrived.info);
+  EXPECT_TRUE(c.events[1].elements.empty());
+  EXPECT_FALSE(c.events[1].info);
+
+  ASSERT_EQ(c.sources.size(), 2u);
+  EXPECT_EQ(c.sources[0].ordering, MPI_T_SOURCE_UNORDERED);
+  EXPECT_EQ(c.sources[0].ticksPerSecond, 1000);
+  EXPECT_EQ(c.sources[0].maxTicks, -1);
+  EXPECT_EQ(c.sources[1].ordering, 5);
+  EXPECT_EQ(c.reportedPerformanceVariableCount, 7);
+  EXPECT_EQ(c.reportedEventCount, -2);
+  EXPECT_EQ(c.reportedSourceCount, 3);
+}
+
+TEST_F(FakeCalls, DescribesPerformanceVariables) {
+  load(R"(enum "states" "idle"=0
+pvar "queue" MPI_T_PVAR_CLASS_SIZE MPI_UNSIGNED "Queue length" binding=MPI_T_BIND_MPI_COMM readonly=1 atomic=1
+pvar "ABCDEFGHIJ" MPI_T_PVAR_CLASS_STATE MPI_INT "" enum=states fill=name continuous=1
+pvar_count 5
+)");
+  int count = -9;
+  ASSERT_EQ(MPI_T_pvar_get_num(&count), MPI_SUCCESS);
+  EXPECT_EQ(count, 5);
+  const struct {
+    int index, varClass, binding, readonly, continuous, atomic;
+    MPI_Datatype datatype;
+    bool enumerated;
+    std::string name;
+    int nameLen;
+  } cases[] = {
+      {0, MPI_T_PVAR_CLASS_SIZE, MPI_T_BIND_MPI_COMM, 1, 0, 1, MPI_UNSIGNED, false, "queue\0", 6},
+      {1, MPI_T_PVAR_CLASS_STATE, MPI_T_BIND_NO_OBJECT, 0, 1, 0, MPI_INT, true, "ABCDEFGH", 11},
+  };
+  for (const auto& c : cases) {
+    Texts texts(8, 16);
+    int verbosity = -9, varClass = -9, binding = -9, readonly = -9, continuous = -9, atomic = -9;
+    MPI_Datatype datatype = MPI_DATATYPE_NULL;
+    MPI_T_enum enumtype = MPI_T_ENUM_NULL;
+    ASSERT_EQ(MPI_T_pvar_get_info(c.index, texts.name, &texts.nameLen, &verbosity, &varClass,
+                                  &datatype, &enumtype, texts.desc, &texts.descLen, &binding,
+                                  &readonly, &continuous, &atomic),
+              MPI_SUCCESS);
+    EXPECT_EQ(std::string(texts.name, c.name.size()), c.name);
+    EXPECT_EQ(texts.nameLen, c.nameLen);
+    EXPECT_EQ(verbosity, MPI_T_VERBOSITY_USER_BASIC);
+    EXPECT_EQ(varClass, c.varClass);
+    EXPECT_EQ(datatype, c.datatype);
+    EXPECT_EQ(enumtype != MPI_T_ENUM_NULL, c.enumerated);
+    EXPECT_EQ(binding, c.binding);
+    EXPECT_EQ(readonly, c.readonly);
+    EXPECT_EQ(continuous, c.continuous);
+    EXPECT_EQ(atomic, c.atomic);
+  }
+  EXPECT_EQ(MPI_T_pvar_get_info(2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr),
+            MPI_T_ERR_INVALID_INDEX);
+  EXPECT_THAT(fakeCalls(),
+              ElementsAre("MPI_T_init_thread", "MPI_T_pvar_get_num", "MPI_T_pvar_get_info 0",
+                          "MPI_T_pvar_get_info 1", "MPI_T_pvar_get_info 2"));
+}
+
+TEST_F(FakeCalls, WritesEventElementsWithinTheGivenLength) {
+  load(R"(event "arrived" "A message" elements=MPI_INT:0,MPI_DOUBLE:8,MPI_CHAR:4 info=yes
+event "lying" "" elements=MPI_INT:0 nelements=-3
+)");
+  for (const int len : {0, 2, 3, 5}) {
+    MPI_Datatype types[5] = {MPI_BYTE, MPI_BYTE, MPI_BYTE, MPI_BYTE, MPI_BYTE};
+    MPI_Aint displacements[5] = {-1, -1, -1, -1, -1};
+    int elements = len;
+    MPI_Info info = MPI_INFO_NULL;
+    ASSERT_EQ(MPI_T_event_get_info(0, nullptr, nullptr, nullptr, types, displacements, &elements,
+                                   nullptr, &info, nullptr, nullptr, nullptr),
+              MPI_SUCCESS);
+    EXPECT_EQ(elements, 3);
+    const MPI_Datatype expectedTypes[5] = {MPI_INT, MPI_DOUBLE, MPI_CHAR, MPI_BYTE, MPI_BYTE};
+    const MPI_Aint expectedDisplacements[5] = {0, 8, 4, -1, -1};
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(types[i], i < len ? expectedTypes[i] : MPI_BYTE) << len << i;
+      EXPECT_EQ(displacements[i], i < len ? expectedDisplacements[i] : -1) << len << i;
+    }
+    EXPECT_NE(info, MPI_INFO_NULL);
+    EXPECT_EQ(MPI_Info_free(&info), MPI_SUCCESS);
+    EXPECT_EQ(info, MPI_INFO_NULL);
+  }
+  EXPECT_EQ(fakeOpenInfos(), 0);
+  MPI_Info info = MPI_INFO_NULL;
+  int elements = 1;
+  ASSERT_EQ(MPI_T_event_get_info(1, nullptr, nullptr, nullptr, nullptr, nullptr, &elements, nullptr,
+                                 &info, nullptr, nullptr, nullptr),
+            MPI_SUCCESS);
+  EXPECT_EQ(elements, -3);
+  EXPECT_EQ(info, MPI_INFO_NULL);
+  // Freeing an object it never gave, or one already freed, is refused.
+  EXPECT_EQ(MPI_Info_free(&info), MPI_ERR_INFO);
+  elements = -1;
+  EXPECT_EQ(MPI_T_event_get_info(0, nullptr, nullptr, nullptr, nullptr, nullptr, &elements, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr),
+            MPI_T_ERR_INVALID);
+  EXPECT_EQ(MPI_T_event_get_info(2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr),
+            MPI_T_ERR_INVALID_INDEX);
+}
+
+TEST_F(FakeCalls, DescribesSourcesAndCategoryMembersOfEveryKind) {
+  load(
+      R"(source "clock" "The clock" ordering=MPI_T_SOURCE_UNORDERED ticks=1000 max_ticks=-1 info=yes
+category "c" "" pvars=2,-1,0 events=1,0 nevents=7
+category "d" "" npvars=4
+)");
+  int count = -9;
+  ASSERT_EQ(MPI_T_source_get_num(&count), MPI_SUCCESS);
+  EXPECT_EQ(count, 1);
+  Texts texts(6, 16);
+  MPI_T_source_order ordering = MPI_T_SOURCE_ORDERED;
+  MPI_Count ticks = -9, maxTicks = -9;
+  MPI_Info info = MPI_INFO_NULL;
+  ASSERT_EQ(MPI_T_source_get_info(0, texts.name, &texts.nameLen, texts.desc, &texts.descLen,
+                                  &ordering, &ticks, &maxTicks, &info),
+            MPI_SUCCESS);
+  EXPECT_STREQ(texts.name, "clock");
+  EXPECT_STREQ(texts.desc, "The clock");
+  EXPECT_EQ(ordering, MPI_T_SOURCE_UNORDERED);
+  EXPECT_EQ(ticks, 1000);
+  EXPECT_EQ(maxTicks, -1);
+  EXPECT_EQ(fakeOpenInfos(), 1);
+  EXPECT_EQ(MPI_T_source_get_info(1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr),
+            MPI_T_ERR_INVALID_INDEX);
+
+  const struct { int index, pvars, events; } counts[] = {{0, 3, 7}, {1, 4, 0}};
+  for (const auto& c : counts) {
+    int pvars = -9, events = -9;
+    ASSERT_EQ(MPI_T_category_get_info(c.index, nullptr, nullptr, nullptr, nullptr, nullptr, &pvars,
+                                      nullptr),
+              MPI_SUCCESS);
+    ASSERT_EQ(MPI_T_category_get_num_events(c.index, &events), MPI_SUCCESS);
+    EXPECT_EQ(pvars, c.pvars);
+    EXPECT_EQ(events, c.events);
+  }
+  int indices[4] = {9, 9, 9, 9};
+  ASSERT_EQ(MPI_T_category_get_pvars(0, 2, indices), MPI_SUCCESS);
+  EXPECT_THAT(indices, ElementsAre(2, -1, 9, 9));
+  ASSERT_EQ(MPI_T_category_get_events(0, 4, indices), MPI_SUCCESS);
+  EXPECT_THAT(indices, ElementsAre(1, 0, 9, 9));
+  EXPECT_EQ(MPI_T_category_get_events(0, -1, indices), MPI_T_ERR_INVALID);
+  EXPECT_EQ(MPI_T_category_get_num_events(2, &count), MPI_T_ERR_INVALID_INDEX);
+  EXPECT_EQ(fakeCalls().back(), "MPI_T_category_get_num_events 2");
+}
+
+TEST_F(FakeCalls, InjectsFailuresIntoEveryCallOfPerformanceVariablesAndEvents) {
+  load(R"(pvar "p" 1 MPI_INT ""
+pvar "q" 1 MPI_INT ""
+event "e" "" info=yes
+event "f" ""
+source "s" ""
+source "t" ""
+category "c" "" pvars=0 events=0
+category "d" "" pvars=1 events=1
+fail MPI_T_pvar_get_num * 71 after=1
+fail MPI_T_pvar_get_info 1 72
+fail MPI_T_event_get_num * 73 after=1
+fail MPI_T_event_get_info 1 74
+fail MPI_T_source_get_num * 75 after=1
+fail MPI_T_source_get_info 1 76
+fail MPI_T_category_get_pvars 1 77
+fail MPI_T_category_get_num_events 1 78
+fail MPI_T_category_get_events 1 79
+fail MPI_Info_free * 80 after=1
+)");
+  int count = 0;
+  int (*const counters[])(int*) = {MPI_T_pvar_get_num, MPI_T_event_get_num, MPI_T_source_get_num};
+  for (const auto counter : counters) {
+    EXPECT_EQ(counter(&count), MPI_SUCCESS);
+    EXPECT_EQ(counter(&count), counter == MPI_T_pvar_get_num    ? 71
+                               : counter == MPI_T_event_get_num ? 73
+                                                                : 75);
+  }
+  const auto pvar = [](int index) {
+    return MPI_T_pvar_get_info(index, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr, nullptr, nullptr);
+  };
+  EXPECT_EQ(pvar(0), MPI_SUCCESS);
+  EXPECT_EQ(pvar(1), 72);
+  MPI_Info info = MPI_INFO_NULL;
+  EXPECT_EQ(MPI_T_event_get_info(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 &info, nullptr, nullptr, nullptr),
+            MPI_SUCCESS);
+  EXPECT_EQ(MPI_T_event_get_info(1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr, nullptr),
+            74);
+  EXPECT_EQ(MPI_T_source_get_info(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr),
+            MPI_SUCCESS);
+  EXPECT_EQ(MPI_T_source_get_info(1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr),
+            76);
+  int indices[1];
+  EXPECT_EQ(MPI_T_category_get_pvars(0, 1, indices), MPI_SUCCESS);
+  EXPECT_EQ(MPI_T_category_get_pvars(1, 1, indices), 77);
+  EXPECT_EQ(MPI_T_category_get_num_events(0, &count), MPI_SUCCESS);
+  EXPECT_EQ(MPI_T_category_get_num_events(1, &count), 78);
+  EXPECT_EQ(MPI_T_category_get_events(0, 1, indices), MPI_SUCCESS);
+  EXPECT_EQ(MPI_T_category_get_events(1, 1, indices), 79);
+  MPI_Info second = MPI_INFO_NULL;
+  ASSERT_EQ(MPI_T_event_get_info(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 &second, nullptr, nullptr, nullptr),
+            MPI_SUCCESS);
+  EXPECT_EQ(MPI_Info_free(&info), MPI_SUCCESS);
+  // A failed free leaves the object given out.
+  EXPECT_EQ(MPI_Info_free(&second), 80);
+  EXPECT_NE(second, MPI_INFO_NULL);
+  EXPECT_EQ(fakeOpenInfos(), 1);
 }
 
 TEST(FakeMpi, AFailedOpeningFailsTheCallsAfterIt) {

@@ -24,3 +24,7 @@ int fakeOpenSessions();
 /// How many control-variable handles MPI_T_cvar_handle_alloc gave out that
 /// MPI_T_cvar_handle_free has not freed.
 int fakeOpenHandles();
+
+/// How many info objects the event and source calls handed out that
+/// MPI_Info_free has not freed.
+int fakeOpenInfos();

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <type_traits>
 
@@ -24,6 +25,9 @@ namespace {
 
 using nevi_fake::FakeCatalog;
 using nevi_fake::FakeEnumeration;
+using nevi_fake::FakeEvent;
+using nevi_fake::FakePerformanceVariable;
+using nevi_fake::FakeSource;
 using nevi_fake::FakeText;
 using nevi_fake::FakeVariable;
 
@@ -49,6 +53,9 @@ struct FakeState {
   // dereferenced, so a freed or made-up handle is recognised, not followed.
   std::map<uintptr_t, OpenHandle> handles;
   uintptr_t nextHandle = 1;
+  // Info objects handed out with event types and sources, not yet freed.
+  std::set<MPI_Info> infos;
+  int nextInfo = 1;
   int logFd = -1;
 };
 
@@ -75,6 +82,7 @@ void load(const std::string& text, const std::string& source) {
   s.calls.clear();
   s.openSessions = 0;
   s.handles.clear();
+  s.infos.clear();
   s.loaded = true;
 }
 
@@ -216,6 +224,23 @@ int copyIndices(const char* call, int cat_index, int len, int indices[],
   return MPI_SUCCESS;
 }
 
+// An info object for an event type or a source that asks for one; MPICH's
+// info handles are integers, and these are none of its own.
+MPI_Info newInfo() {
+  FakeState& s = state();
+  const MPI_Info info = static_cast<MPI_Info>(0x5c000000 | s.nextInfo++);
+  s.infos.insert(info);
+  return info;
+}
+
+// The entry `index` of `entries`, or null outside them.
+template <typename T>
+const T* entryAt(const std::vector<T>& entries, int index) {
+  return index >= 0 && static_cast<size_t>(index) < entries.size()
+             ? &entries[static_cast<size_t>(index)]
+             : nullptr;
+}
+
 }  // namespace
 
 void fakeLoadCatalog(const std::string& text) { load(text, "(loaded text)"); }
@@ -227,6 +252,8 @@ void fakeResetCalls() { loaded().calls.clear(); }
 int fakeOpenSessions() { return loaded().openSessions; }
 
 int fakeOpenHandles() { return static_cast<int>(loaded().handles.size()); }
+
+int fakeOpenInfos() { return static_cast<int>(loaded().infos.size()); }
 
 extern "C" {
 
@@ -359,7 +386,8 @@ int MPI_T_category_get_info(int cat_index, char* name, int* name_len, char* desc
   copyText(c.name, name, name_len);
   copyText(c.description, desc, desc_len);
   set(num_cvars, c.reportedVariables.value_or(static_cast<int>(c.members.size())));
-  set(num_pvars, c.performanceVariables);
+  set(num_pvars,
+      c.reportedPerformanceVariables.value_or(static_cast<int>(c.performanceVariables.size())));
   set(num_categories, c.reportedSubcategories.value_or(static_cast<int>(c.subcategories.size())));
   return MPI_SUCCESS;
 }
@@ -387,6 +415,122 @@ int MPI_T_category_get_cvars(int cat_index, int len, int indices[]) {
 int MPI_T_category_get_categories(int cat_index, int len, int indices[]) {
   return copyIndices("MPI_T_category_get_categories", cat_index, len, indices,
                      &nevi_fake::FakeCategory::subcategories);
+}
+
+int MPI_T_category_get_pvars(int cat_index, int len, int indices[]) {
+  return copyIndices("MPI_T_category_get_pvars", cat_index, len, indices,
+                     &nevi_fake::FakeCategory::performanceVariables);
+}
+
+int MPI_T_category_get_num_events(int cat_index, int* num_events) {
+  if (const int rc = begin("MPI_T_category_get_num_events", std::to_string(cat_index), cat_index))
+    return rc;
+  const nevi_fake::FakeCategory* c = entryAt(state().catalog.categories, cat_index);
+  if (c == nullptr) return MPI_T_ERR_INVALID_INDEX;
+  set(num_events, c->reportedEvents.value_or(static_cast<int>(c->events.size())));
+  return MPI_SUCCESS;
+}
+
+int MPI_T_category_get_events(int cat_index, int len, int indices[]) {
+  return copyIndices("MPI_T_category_get_events", cat_index, len, indices,
+                     &nevi_fake::FakeCategory::events);
+}
+
+int MPI_T_pvar_get_num(int* num_pvar) {
+  if (const int rc = begin("MPI_T_pvar_get_num")) return rc;
+  const FakeCatalog& c = state().catalog;
+  set(num_pvar,
+      c.reportedPerformanceVariableCount.value_or(static_cast<int>(c.performanceVariables.size())));
+  return MPI_SUCCESS;
+}
+
+int MPI_T_pvar_get_info(int pvar_index, char* name, int* name_len, int* verbosity, int* var_class,
+                        MPI_Datatype* datatype, MPI_T_enum* enumtype, char* desc, int* desc_len,
+                        int* bind, int* readonly, int* continuous, int* atomic) {
+  if (const int rc = begin("MPI_T_pvar_get_info", std::to_string(pvar_index), pvar_index))
+    return rc;
+  const FakePerformanceVariable* v = entryAt(state().catalog.performanceVariables, pvar_index);
+  if (v == nullptr) return MPI_T_ERR_INVALID_INDEX;
+  copyText(v->name, name, name_len);
+  copyText(v->description, desc, desc_len);
+  set(verbosity, v->verbosity);
+  set(var_class, v->varClass);
+  set(datatype, v->datatype);
+  set(enumtype, v->enumeration ? toEnum(*v->enumeration) : MPI_T_ENUM_NULL);
+  set(bind, v->binding);
+  set(readonly, v->readonly);
+  set(continuous, v->continuous);
+  set(atomic, v->atomic);
+  return MPI_SUCCESS;
+}
+
+int MPI_T_event_get_num(int* num_events) {
+  if (const int rc = begin("MPI_T_event_get_num")) return rc;
+  const FakeCatalog& c = state().catalog;
+  set(num_events, c.reportedEventCount.value_or(static_cast<int>(c.events.size())));
+  return MPI_SUCCESS;
+}
+
+// The arrays hold *num_elements entries on the way in: at most that many
+// elements are written, and *num_elements becomes the event type's count.
+int MPI_T_event_get_info(int event_index, char* name, int* name_len, int* verbosity,
+                         MPI_Datatype array_of_datatypes[], MPI_Aint array_of_displacements[],
+                         int* num_elements, MPI_T_enum* enumtype, MPI_Info* info, char* desc,
+                         int* desc_len, int* bind) {
+  if (const int rc = begin("MPI_T_event_get_info", std::to_string(event_index), event_index))
+    return rc;
+  const FakeEvent* e = entryAt(state().catalog.events, event_index);
+  if (e == nullptr) return MPI_T_ERR_INVALID_INDEX;
+  if (num_elements != nullptr) {
+    if (*num_elements < 0) return MPI_T_ERR_INVALID;
+    const size_t room = std::min(e->elements.size(), static_cast<size_t>(*num_elements));
+    for (size_t i = 0; i < room; ++i) {
+      if (array_of_datatypes != nullptr) array_of_datatypes[i] = e->elements[i].datatype;
+      if (array_of_displacements != nullptr)
+        array_of_displacements[i] = e->elements[i].displacement;
+    }
+    *num_elements = e->reportedElements.value_or(static_cast<int>(e->elements.size()));
+  }
+  copyText(e->name, name, name_len);
+  copyText(e->description, desc, desc_len);
+  set(verbosity, e->verbosity);
+  set(enumtype, e->enumeration ? toEnum(*e->enumeration) : MPI_T_ENUM_NULL);
+  set(info, e->info ? newInfo() : MPI_INFO_NULL);
+  set(bind, e->binding);
+  return MPI_SUCCESS;
+}
+
+int MPI_T_source_get_num(int* num_sources) {
+  if (const int rc = begin("MPI_T_source_get_num")) return rc;
+  const FakeCatalog& c = state().catalog;
+  set(num_sources, c.reportedSourceCount.value_or(static_cast<int>(c.sources.size())));
+  return MPI_SUCCESS;
+}
+
+int MPI_T_source_get_info(int source_index, char* name, int* name_len, char* desc, int* desc_len,
+                          MPI_T_source_order* ordering, MPI_Count* ticks_per_second,
+                          MPI_Count* max_ticks, MPI_Info* info) {
+  if (const int rc = begin("MPI_T_source_get_info", std::to_string(source_index), source_index))
+    return rc;
+  const FakeSource* source = entryAt(state().catalog.sources, source_index);
+  if (source == nullptr) return MPI_T_ERR_INVALID_INDEX;
+  copyText(source->name, name, name_len);
+  copyText(source->description, desc, desc_len);
+  set(ordering, static_cast<MPI_T_source_order>(source->ordering));
+  set(ticks_per_second, source->ticksPerSecond);
+  set(max_ticks, source->maxTicks);
+  set(info, source->info ? newInfo() : MPI_INFO_NULL);
+  return MPI_SUCCESS;
+}
+
+// Only the info objects the event and source calls handed out are known.
+// Like the libraries, it works outside a tool-interface session.
+int MPI_Info_free(MPI_Info* info) {
+  record("MPI_Info_free");
+  if (const int rc = injectedFailure("MPI_Info_free")) return rc;
+  if (info == nullptr || state().infos.erase(*info) == 0) return MPI_ERR_INFO;
+  *info = MPI_INFO_NULL;
+  return MPI_SUCCESS;
 }
 
 int MPI_Type_get_name(MPI_Datatype datatype, char* type_name, int* resultlen) {

@@ -551,6 +551,163 @@ TEST(RealLibrary, TheJudgeReadsTheUsersParameterFile) {
   // The environment wins over the file.
   values = valuesOf(judge({{"OMPI_MCA_btl_tcp_links", "2"}}, home.path().string()).out);
   EXPECT_EQ(values["btl_tcp_links"], "2");
+
+// The performance variables and event types as a direct walk finds them,
+// with the class and binding named here, not by the program's tables.
+struct DeclaredObjects {
+  struct PerformanceVariable {
+    std::string name, varClass, binding;
+  };
+  std::vector<PerformanceVariable> performanceVariables;
+  std::vector<std::vector<std::string>> performanceMembers;  // by category index
+  bool eventCalls = false;
+  int events = 0, sources = 0;
+  int major = 0, minor = 0;
+};
+
+std::string className(int varClass) {
+  const std::pair<int, const char*> names[] = {
+      {MPI_T_PVAR_CLASS_STATE, "STATE"},
+      {MPI_T_PVAR_CLASS_LEVEL, "LEVEL"},
+      {MPI_T_PVAR_CLASS_SIZE, "SIZE"},
+      {MPI_T_PVAR_CLASS_PERCENTAGE, "PERCENTAGE"},
+      {MPI_T_PVAR_CLASS_HIGHWATERMARK, "HIGHWATERMARK"},
+      {MPI_T_PVAR_CLASS_LOWWATERMARK, "LOWWATERMARK"},
+      {MPI_T_PVAR_CLASS_COUNTER, "COUNTER"},
+      {MPI_T_PVAR_CLASS_AGGREGATE, "AGGREGATE"},
+      {MPI_T_PVAR_CLASS_TIMER, "TIMER"},
+      {MPI_T_PVAR_CLASS_GENERIC, "GENERIC"},
+  };
+  for (const auto& [value, name] : names)
+    if (value == varClass) return name;
+  return std::to_string(varClass);
+}
+
+std::string bindingOf(int binding) {
+  const std::pair<int, const char*> names[] = {
+      {MPI_T_BIND_NO_OBJECT, "NO_OBJECT"},
+      {MPI_T_BIND_MPI_COMM, "MPI_COMM"},
+      {MPI_T_BIND_MPI_DATATYPE, "MPI_DATATYPE"},
+      {MPI_T_BIND_MPI_ERRHANDLER, "MPI_ERRHANDLER"},
+      {MPI_T_BIND_MPI_FILE, "MPI_FILE"},
+      {MPI_T_BIND_MPI_GROUP, "MPI_GROUP"},
+      {MPI_T_BIND_MPI_OP, "MPI_OP"},
+      {MPI_T_BIND_MPI_REQUEST, "MPI_REQUEST"},
+      {MPI_T_BIND_MPI_WIN, "MPI_WIN"},
+      {MPI_T_BIND_MPI_MESSAGE, "MPI_MESSAGE"},
+      {MPI_T_BIND_MPI_INFO, "MPI_INFO"},
+  };
+  for (const auto& [value, name] : names)
+    if (value == binding) return name;
+  return std::to_string(binding);
+}
+
+const DeclaredObjects& declaredObjects() {
+  static const DeclaredObjects result = [] {
+    DeclaredObjects d;
+    MPI_Get_version(&d.major, &d.minor);
+    int provided = 0;
+    MPI_T_init_thread(MPI_THREAD_SINGLE, &provided);
+    int count = 0;
+    MPI_T_pvar_get_num(&count);
+    for (int i = 0; i < count; ++i) {
+      char name[256] = "";
+      int nameLen = sizeof name;
+      int verbosity = 0, varClass = 0, binding = 0, readonly = 0, continuous = 0, atomic = 0;
+      MPI_Datatype datatype;
+      MPI_T_enum enumtype;
+      if (MPI_T_pvar_get_info(i, name, &nameLen, &verbosity, &varClass, &datatype, &enumtype,
+                              nullptr, nullptr, &binding, &readonly, &continuous,
+                              &atomic) == MPI_SUCCESS)
+        d.performanceVariables.push_back({name, className(varClass), bindingOf(binding)});
+    }
+    int categories = 0;
+    MPI_T_category_get_num(&categories);
+    for (int c = 0; c < categories; ++c) {
+      int cvars = 0, pvars = 0, subcategories = 0;
+      MPI_T_category_get_info(c, nullptr, nullptr, nullptr, nullptr, &cvars, &pvars,
+                              &subcategories);
+      std::vector<int> indices(std::max(pvars, 0));
+      if (pvars > 0) MPI_T_category_get_pvars(c, pvars, indices.data());
+      std::vector<std::string> names;
+      for (const int v : indices) names.push_back(d.performanceVariables.at(v).name);
+      d.performanceMembers.push_back(names);
+    }
+#if defined(NEVI_HAVE_EVENTS)
+    d.eventCalls = true;
+    MPI_T_event_get_num(&d.events);
+    MPI_T_source_get_num(&d.sources);
+#endif
+    MPI_T_finalize();
+    return d;
+  }();
+  return result;
+}
+
+TEST(RealLibrary, PerformanceVariablesAreListedOnceWithTheirClassAndBinding) {
+  const auto& declaredVariables = declaredObjects().performanceVariables;
+  // Open MPI 4.1.4 declares performance variables; the Debian MPICH is built
+  // without any.
+  if (OPEN_MPI_BUILD) {
+    EXPECT_GT(declaredVariables.size(), 0u);
+  } else {
+    EXPECT_EQ(declaredVariables.size(), 0u);
+  }
+  const ProgramResult table = run({"-pvars"});
+  EXPECT_EQ(table.status, 0) << table.err;
+  EXPECT_EQ(table.err, "");
+  if (declaredVariables.empty()) {
+    EXPECT_EQ(table.out, "This MPI library declares no performance variables\n");
+  } else {
+    // The heading, the rule and one row per variable.
+    EXPECT_EQ(lines(table.out).size(), declaredVariables.size() + 2);
+  }
+  const json document = documentOf(run({"-json", "-pvars"}));
+  const json& listed = document.at("performance_variables");
+  ASSERT_EQ(listed.size(), declaredVariables.size());
+  for (size_t i = 0; i < listed.size(); ++i) {
+    EXPECT_EQ(listed[i].at("name"), declaredVariables[i].name);
+    EXPECT_EQ(listed[i].at("class"), declaredVariables[i].varClass) << declaredVariables[i].name;
+    EXPECT_EQ(listed[i].at("binding"), declaredVariables[i].binding) << declaredVariables[i].name;
+  }
+  const ProgramResult full = run({"-pvars", "-a"});
+  EXPECT_EQ(full.status, 0) << full.err;
+  for (const auto& variable : declaredVariables)
+    EXPECT_EQ(countLines(full.out, variable.name), 1) << variable.name;
+}
+
+TEST(RealLibrary, CategoriesNameTheirPerformanceVariables) {
+  const json index = documentOf(run({"-json", "-c"}));
+  const json& categories = index.at("categories");
+  ASSERT_EQ(categories.size(), declaredObjects().performanceMembers.size());
+  for (size_t i = 0; i < categories.size(); ++i) {
+    EXPECT_EQ(categories[i].at("performance_variables"),
+              json(declaredObjects().performanceMembers[i]))
+        << categories[i].at("name");
+  }
+}
+
+TEST(RealLibrary, EventsAnswerAsTheLibraryAllows) {
+  const DeclaredObjects& d = declaredObjects();
+  // MPICH 4.0.2 has the event calls and declares nothing; Open MPI 4.1.4
+  // implements MPI 3.1 and has none of the calls.
+  EXPECT_EQ(d.eventCalls, !OPEN_MPI_BUILD);
+  const ProgramResult text = run({"-events"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.err, "");
+  const json document = documentOf(run({"-json", "-events"}));
+  if (!d.eventCalls) {
+    EXPECT_EQ(text.out, "This MPI library has no events (it implements MPI " +
+                            std::to_string(d.major) + "." + std::to_string(d.minor) + ")\n");
+    EXPECT_TRUE(document.at("events").is_null());
+    EXPECT_TRUE(document.at("sources").is_null());
+    return;
+  }
+  EXPECT_EQ(document.at("events").size(), static_cast<size_t>(d.events));
+  EXPECT_EQ(document.at("sources").size(), static_cast<size_t>(d.sources));
+  if (d.events == 0 && d.sources == 0) {
+    EXPECT_EQ(text.out, "This MPI library declares no events\n");
+  }
 }
 
 }  // namespace

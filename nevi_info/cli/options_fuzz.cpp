@@ -43,10 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!failure) {
     const bool objects =
         request.operation == Operation::PVARS || request.operation == Operation::EVENTS;
-    const bool takesArgument = request.operation == Operation::LOOKUP ||
-                               request.operation == Operation::CATEGORY_VIEW ||
-                               request.operation == Operation::FIND ||
-                               (objects && request.selection != Operation::LIST);
+    const bool takesArgument =
+        request.operation == Operation::LOOKUP || request.operation == Operation::CATEGORY_VIEW ||
+        request.operation == Operation::FIND || (objects && request.selection != Operation::LIST);
     // Performance variables and events are listed, looked up or searched,
     // and never shown as values; other operations select nothing.
     NEVI_FUZZ_CHECK(objects || request.selection == Operation::LIST);
@@ -57,10 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       NEVI_FUZZ_CHECK(std::strlen(request.argument) <= MAX_OPTION_VALUE);
     }
   } else {
-    NEVI_FUZZ_CHECK(failure.kind == FailureKind::UNKNOWN_OPTION ||
-                    failure.kind == FailureKind::MISSING_WORD ||
-                    failure.kind == FailureKind::TOO_LONG ||
-                    failure.kind == FailureKind::NOT_COMBINED);
+    NEVI_FUZZ_CHECK(
+        failure.kind == FailureKind::UNKNOWN_OPTION || failure.kind == FailureKind::MISSING_WORD ||
+        failure.kind == FailureKind::TOO_LONG || failure.kind == FailureKind::NOT_COMBINED);
     NEVI_FUZZ_CHECK(isArgument(failure.what));
     NEVI_FUZZ_CHECK(request.operation == Operation::HELP);
   }

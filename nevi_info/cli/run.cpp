@@ -46,7 +46,8 @@ Failure runOperation(const Request& request, Printer& printer, Suggestions* sugg
     case Operation::EVENTS: {
       const char* name = request.selection == Operation::LOOKUP ? request.argument : nullptr;
       const char* word = request.selection == Operation::FIND ? request.argument : nullptr;
-      if (request.operation == Operation::EVENTS) return showEvents(printer, name, word, suggestions);
+      if (request.operation == Operation::EVENTS)
+        return showEvents(printer, name, word, suggestions);
       return showPerformanceVariables(printer, name, word, suggestions);
     }
     case Operation::HELP:

@@ -35,9 +35,9 @@ int* indexArray(int count) {
 Failure readOtherMembers(Membership* membership, int index, int performanceVariables) {
   CategoryRecord& record = membership->categories[index];
   if (performanceVariables < 0 || performanceVariables > membership->performanceVariableCount) {
-    return failed(membership, impossibleCount("MPI_T_category_get_info",
-                                              "number of performance variables",
-                                              performanceVariables));
+    return failed(membership,
+                  impossibleCount("MPI_T_category_get_info", "number of performance variables",
+                                  performanceVariables));
   }
   int events = 0;
   if (Failure failure = countCategoryEvents(index, &events)) return failed(membership, failure);

@@ -23,8 +23,8 @@ struct CategoryRecord {
 struct Membership {
   CategoryRecord* categories;
   int categoryCount;
-  int variableCount;          // the number of variables the library declares
-  char** variableNames;       // own names by index, when asked for; else null
+  int variableCount;     // the number of variables the library declares
+  char** variableNames;  // own names by index, when asked for; else null
   // With the names: how many performance variables and event types the
   // library declares, and their names by index.
   int performanceVariableCount;
@@ -38,10 +38,9 @@ struct Membership {
 
 /// Walks the categories (and, with `variableNames`, the names of the
 /// variables, performance variables and event types, and the categories'
-/// members of those two kinds) into `membership`. A failure ends the walk and is kept in `failure`, and
-/// returned; what was read stays. A member or sub-category count beyond
-/// what the library declares is refused as the category view refuses it.
-/// The tool interface must be open.
+/// members of those two kinds) into `membership`. A failure ends the walk and is kept in `failure`,
+/// and returned; what was read stays. A member or sub-category count beyond what the library
+/// declares is refused as the category view refuses it. The tool interface must be open.
 Failure readMembership(Membership* membership, bool variableNames);
 
 /// Frees everything readMembership allocated.

@@ -55,10 +55,10 @@ Failure readEvent(int index, EventInfo* info) {
   // reports how many the event type has.
   info->numElements = MAX_EVENT_ELEMENTS;
   MPI_Info objectInfo = MPI_INFO_NULL;
-  const int rc = MPI_T_event_get_info(index, info->name, &info->nameLen, &info->verbosity,
-                                      info->datatypes, info->displacements, &info->numElements,
-                                      &info->enumtype, &objectInfo, info->description,
-                                      &info->descLen, &info->binding);
+  const int rc =
+      MPI_T_event_get_info(index, info->name, &info->nameLen, &info->verbosity, info->datatypes,
+                           info->displacements, &info->numElements, &info->enumtype, &objectInfo,
+                           info->description, &info->descLen, &info->binding);
   terminate(info->name);
   terminate(info->description);
   if (Failure failure = checked("MPI_T_event_get_info", rc)) return failure;
@@ -81,9 +81,9 @@ Failure readSource(int index, SourceInfo* info) {
   info->ticksPerSecond = 0;
   info->maxTicks = 0;
   MPI_Info objectInfo = MPI_INFO_NULL;
-  const int rc = MPI_T_source_get_info(index, info->name, &info->nameLen, info->description,
-                                       &info->descLen, &ordering, &info->ticksPerSecond,
-                                       &info->maxTicks, &objectInfo);
+  const int rc =
+      MPI_T_source_get_info(index, info->name, &info->nameLen, info->description, &info->descLen,
+                            &ordering, &info->ticksPerSecond, &info->maxTicks, &objectInfo);
   info->ordering = static_cast<int>(ordering);
   terminate(info->name);
   terminate(info->description);

@@ -28,10 +28,10 @@ Failure readPerformanceVariable(int index, PerformanceVariableInfo* info) {
   info->readonly = 0;
   info->continuous = 0;
   info->atomic = 0;
-  const int rc = MPI_T_pvar_get_info(index, info->name, &info->nameLen, &info->verbosity,
-                                     &info->varClass, &info->datatype, &info->enumtype,
-                                     info->description, &info->descLen, &info->binding,
-                                     &info->readonly, &info->continuous, &info->atomic);
+  const int rc =
+      MPI_T_pvar_get_info(index, info->name, &info->nameLen, &info->verbosity, &info->varClass,
+                          &info->datatype, &info->enumtype, info->description, &info->descLen,
+                          &info->binding, &info->readonly, &info->continuous, &info->atomic);
   // A library may fill the whole buffer and leave no NUL.
   info->name[NAME_BUFFER_SIZE - 1] = '\0';
   info->description[DESCRIPTION_BUFFER_SIZE - 1] = '\0';

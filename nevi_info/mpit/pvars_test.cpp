@@ -1,12 +1,11 @@
 #include "nevi_info/mpit/pvars.h"
 
-#include "nevi_info/mpit/mpit.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
+#include "nevi_info/mpit/mpit.h"
 #include "tests/fake_mpit/fake_control.h"
 
 namespace {

@@ -69,10 +69,10 @@ Failure readRecordValue(VariableRecord* record);
 /// failure, also kept in `record->enumeration.failure`.
 Failure readEnumerationItems(VariableRecord* record);
 
-/// Reads the name and the items of enumeration `enumtype` into
-/// `enumeration`; nothing when it is MPI_T_ENUM_NULL. Returns the first
-/// failure, also kept in `enumeration->failure`.
-Failure readEnumerationOf(MPI_T_enum enumtype, EnumerationItems* enumeration);
+/// Reads the name and the items of enumeration `enumtype` into `items`;
+/// nothing when it is MPI_T_ENUM_NULL. Returns the first failure, also kept
+/// in `items->failure`.
+Failure readEnumerationOf(MPI_T_enum enumtype, EnumerationItems* items);
 
 /// Room for the text of any value that is not itself a text: every element
 /// and a separator.

@@ -67,8 +67,7 @@ Failure walkEvents(Printer& printer, int count, const char* name, const char* wo
 
 }  // namespace
 
-Failure showEvents(Printer& printer, const char* name, const char* word,
-                   Suggestions* suggestions) {
+Failure showEvents(Printer& printer, const char* name, const char* word, Suggestions* suggestions) {
   if (!libraryHasEvents()) {
     // Which standard the library implements says why it has none.
     int major = 0;

@@ -11,5 +11,4 @@
 /// holds `word`. A library without the event calls is reported as such,
 /// with the MPI standard it implements, and that is no failure. Returns as
 /// showPerformanceVariables does.
-Failure showEvents(Printer& printer, const char* name, const char* word,
-                   Suggestions* suggestions);
+Failure showEvents(Printer& printer, const char* name, const char* word, Suggestions* suggestions);

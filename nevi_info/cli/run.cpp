@@ -46,9 +46,9 @@ Failure runOperation(const Request& request, Printer& printer, Suggestions* sugg
     case Operation::EVENTS: {
       const char* name = request.selection == Operation::LOOKUP ? request.argument : nullptr;
       const char* word = request.selection == Operation::FIND ? request.argument : nullptr;
-      if (request.operation == Operation::EVENTS)
-        return showEvents(printer, name, word, suggestions);
-      return showPerformanceVariables(printer, name, word, suggestions);
+      return request.operation == Operation::EVENTS
+                 ? showEvents(printer, name, word, suggestions)
+                 : showPerformanceVariables(printer, name, word, suggestions);
     }
     case Operation::HELP:
       break;

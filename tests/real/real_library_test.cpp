@@ -551,6 +551,7 @@ TEST(RealLibrary, TheJudgeReadsTheUsersParameterFile) {
   // The environment wins over the file.
   values = valuesOf(judge({{"OMPI_MCA_btl_tcp_links", "2"}}, home.path().string()).out);
   EXPECT_EQ(values["btl_tcp_links"], "2");
+}
 
 // The performance variables and event types as a direct walk finds them,
 // with the class and binding named here, not by the program's tables.

@@ -42,6 +42,13 @@ const NamedConstant VERBOSITIES[] = {
     NEVI_CONSTANT(MPI_T_VERBOSITY_, MPIDEV_ALL),
 };
 
+const NamedConstant SCOPES[] = {
+    NEVI_CONSTANT(MPI_T_SCOPE_, CONSTANT), NEVI_CONSTANT(MPI_T_SCOPE_, READONLY),
+    NEVI_CONSTANT(MPI_T_SCOPE_, LOCAL),    NEVI_CONSTANT(MPI_T_SCOPE_, GROUP),
+    NEVI_CONSTANT(MPI_T_SCOPE_, GROUP_EQ), NEVI_CONSTANT(MPI_T_SCOPE_, ALL),
+    NEVI_CONSTANT(MPI_T_SCOPE_, ALL_EQ),
+};
+
 #undef NEVI_CONSTANT
 
 template <size_t N>
@@ -59,6 +66,8 @@ const char* performanceClassName(int varClass) { return find(CLASSES, varClass);
 const char* bindingName(int binding) { return find(BINDINGS, binding); }
 
 const char* verbosityName(int verbosity) { return find(VERBOSITIES, verbosity); }
+
+const char* scopeName(int scope) { return find(SCOPES, scope); }
 
 const char* orderingName(int ordering) {
 #if defined(NEVI_HAVE_EVENTS)

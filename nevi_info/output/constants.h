@@ -13,6 +13,8 @@ const char* performanceClassName(int varClass);
 const char* bindingName(int binding);
 /// The name of a verbosity, or null.
 const char* verbosityName(int verbosity);
+/// The name of a control variable's scope, or null.
+const char* scopeName(int scope);
 
 /// "ordered" or "unordered" for a source's ordering, or null.
 const char* orderingName(int ordering);

@@ -9,56 +9,11 @@
 
 namespace {
 
-struct NamedConstant {
-  int value;
-  const char* name;
-};
-
-// A constant's value and its name without the prefix; only a macro can
-// stringify the header's names.
-// NOLINTNEXTLINE(cppcoreguidelines-macro-usage)
-#define NEVI_CONSTANT(prefix, name) \
-  { prefix##name, #name }
-
-const NamedConstant VERBOSITIES[] = {
-    NEVI_CONSTANT(MPI_T_VERBOSITY_, USER_BASIC),   NEVI_CONSTANT(MPI_T_VERBOSITY_, USER_DETAIL),
-    NEVI_CONSTANT(MPI_T_VERBOSITY_, USER_ALL),     NEVI_CONSTANT(MPI_T_VERBOSITY_, TUNER_BASIC),
-    NEVI_CONSTANT(MPI_T_VERBOSITY_, TUNER_DETAIL), NEVI_CONSTANT(MPI_T_VERBOSITY_, TUNER_ALL),
-    NEVI_CONSTANT(MPI_T_VERBOSITY_, MPIDEV_BASIC), NEVI_CONSTANT(MPI_T_VERBOSITY_, MPIDEV_DETAIL),
-    NEVI_CONSTANT(MPI_T_VERBOSITY_, MPIDEV_ALL),
-};
-
-const NamedConstant BINDINGS[] = {
-    NEVI_CONSTANT(MPI_T_BIND_, NO_OBJECT),    NEVI_CONSTANT(MPI_T_BIND_, MPI_COMM),
-    NEVI_CONSTANT(MPI_T_BIND_, MPI_DATATYPE), NEVI_CONSTANT(MPI_T_BIND_, MPI_ERRHANDLER),
-    NEVI_CONSTANT(MPI_T_BIND_, MPI_FILE),     NEVI_CONSTANT(MPI_T_BIND_, MPI_GROUP),
-    NEVI_CONSTANT(MPI_T_BIND_, MPI_OP),       NEVI_CONSTANT(MPI_T_BIND_, MPI_REQUEST),
-    NEVI_CONSTANT(MPI_T_BIND_, MPI_WIN),      NEVI_CONSTANT(MPI_T_BIND_, MPI_MESSAGE),
-    NEVI_CONSTANT(MPI_T_BIND_, MPI_INFO),
-};
-
-const NamedConstant SCOPES[] = {
-    NEVI_CONSTANT(MPI_T_SCOPE_, CONSTANT), NEVI_CONSTANT(MPI_T_SCOPE_, READONLY),
-    NEVI_CONSTANT(MPI_T_SCOPE_, LOCAL),    NEVI_CONSTANT(MPI_T_SCOPE_, GROUP),
-    NEVI_CONSTANT(MPI_T_SCOPE_, GROUP_EQ), NEVI_CONSTANT(MPI_T_SCOPE_, ALL),
-    NEVI_CONSTANT(MPI_T_SCOPE_, ALL_EQ),
-};
-
-#undef NEVI_CONSTANT
-
-// A constant's name without its MPI_T_ prefix; a value no constant has is
-// written as its number, so nothing the library said is lost.
-template <size_t N>
-void writeConstant(JsonWriter& json, const NamedConstant (&table)[N], int value) {
-  for (const NamedConstant& entry : table) {
-    if (entry.value == value) {
-      json.string(entry.name);
-      return;
-    }
-  }
+// A constant by its name, or its number as text when it has none, so
+// nothing the library said is lost.
+void writeNamed(JsonWriter& json, const char* name, int value) {
   char number[16];
-  std::snprintf(number, sizeof number, "%d", value);
-  json.string(number);
+  json.string(constantText(name, value, number, sizeof number));
 }
 
 const char* levelName(Level level) {
@@ -268,11 +223,11 @@ void JsonPrinter::variable(const VariableRecord& record) {
   json_.key("level");
   json_.string(levelName(record.level));
   json_.key("verbosity");
-  writeConstant(json_, VERBOSITIES, record.info.verbosity);
+  writeNamed(json_, verbosityName(record.info.verbosity), record.info.verbosity);
   json_.key("scope");
-  writeConstant(json_, SCOPES, record.info.scope);
+  writeNamed(json_, scopeName(record.info.scope), record.info.scope);
   json_.key("binding");
-  writeConstant(json_, BINDINGS, record.info.binding);
+  writeNamed(json_, bindingName(record.info.binding), record.info.binding);
   json_.key("value");
   writeValue(json_, record);
   json_.key("value_text");
@@ -389,12 +344,6 @@ void JsonPrinter::writeMemberNames(const int* indices, int count, char* const* n
 }
 
 namespace {
-
-// A constant by its name, or its number as text when it has none.
-void writeNamed(JsonWriter& json, const char* name, int value) {
-  char number[16];
-  json.string(constantText(name, value, number, sizeof number));
-}
 
 }  // namespace
 

@@ -121,7 +121,9 @@ endfunction()
 # Checked once for each library found: every tool-interface function must
 # compile and link, and the header tells which MPI it is.
 set(_nevi_key "${MPI_C_COMPILER}|${MPI_C_INCLUDE_DIRS}|${MPI_C_LIBRARIES}|${CMAKE_C_COMPILER}")
-if(NOT "${NEVI_MPI_CHECKED}" STREQUAL _nevi_key)
+# A build directory made before a check existed runs the checks again, so
+# that no later check is taken as failed.
+if(NOT "${NEVI_MPI_CHECKED}" STREQUAL _nevi_key OR NOT DEFINED NEVI_MPI_HAS_EVENTS)
   _nevi_try_mpi_functions(_nevi_has_mpit ${NEVI_MPIT_FUNCTIONS})
   if(NOT _nevi_has_mpit)
     set(_nevi_missing "")

@@ -1,5 +1,7 @@
 #include "nevi_info/mpit/events.h"
 
+#include <cstring>
+
 #include "nevi_info/mpit/mpit.h"
 
 namespace {
@@ -84,7 +86,10 @@ Failure readSource(int index, SourceInfo* info) {
   const int rc =
       MPI_T_source_get_info(index, info->name, &info->nameLen, info->description, &info->descLen,
                             &ordering, &info->ticksPerSecond, &info->maxTicks, &objectInfo);
-  info->ordering = static_cast<int>(ordering);
+  // A library may write a number that no ordering has: its bytes are taken
+  // as the int they are, never loaded as an enumerator out of range.
+  static_assert(sizeof ordering == sizeof info->ordering);
+  std::memcpy(&info->ordering, &ordering, sizeof info->ordering);
   terminate(info->name);
   terminate(info->description);
   if (Failure failure = checked("MPI_T_source_get_info", rc)) return failure;

@@ -540,3 +540,25 @@ Failure checkEnvironment(Printer& printer, const char* const* environment) {
   const bool found = (counts.ignored + counts.unknown + counts.conflict) > 0;
   return found ? makeFailure(FailureKind::FINDINGS) : Failure();
 }
+
+Failure listSettings(const char* const* environment,
+                     void (*each)(void* context, const char* name, std::size_t nameLength,
+                                  const char* value),
+                     void* context) {
+  Check check{};
+  check.family = libraryFamily();
+  ToolSession session;
+  Failure failure = readDeclared(&check.declared, &check.declaredCount);
+  if (!failure && !collectSettings(&check, environment)) {
+    failure = noMemoryFor("the settings", check.declaredCount);
+  }
+  if (!failure) {
+    Setting* settings = check.settings.get();
+    std::qsort(settings, static_cast<size_t>(check.settingCount), sizeof(Setting), compareSettings);
+    for (int i = 0; i < check.settingCount; ++i) {
+      each(context, settings[i].name, settings[i].nameLength, settings[i].value);
+    }
+  }
+  releaseCheck(&check);
+  return failure;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdio>
+
+#include "nevi_info/ranks/job.h"
+#include "nevi_info/ranks/readings.h"
+#include "nevi_info/ranks/report.h"
+
+/// Compares this process's `readings` with those of every other process of
+/// `job`; every process calls it. Digests travel to the first process along
+/// a binomial tree of point-to-point messages, each process merging its
+/// subtree's summary; the first process then asks one process of each
+/// distinct digest for its readings, fills `report`, and sends the job's
+/// status back down the tree. Returns that status on every process (0, or 1
+/// when the report holds an error), or -1 when the comparison could not be
+/// done: why is named on `err` and the job is aborted.
+int compareJob(Job& job, const ProcessReadings& readings, const char* host, JobReport* report,
+               std::FILE* err);

@@ -1,0 +1,115 @@
+#include "nevi_info/ranks/local.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "nevi_info/check/check.h"
+#include "nevi_info/identity/identity.h"
+#include "nevi_info/mpit/mpit.h"
+#include "nevi_info/variables/record.h"
+
+namespace {
+
+// Read off two processes of one job under each launcher: Open MPI's gives
+// each process its rank, node rank and application number and each host its
+// daemon's address; MPICH's names each process's host.
+const char* const PER_PROCESS_VARIABLES[] = {
+    "ess_base_vpid",         "orte_ess_vpid", "orte_ess_node_rank", "orte_app_num",
+    "orte_local_daemon_uri", "MPIR_CVAR_CH3_INTERFACE_HOSTNAME",
+};
+
+// Open MPI's environment names of its variables.
+const char OPEN_MPI_PREFIX[] = "OMPI_MCA_";
+
+struct SettingsContext {
+  ProcessReadings* readings;
+  bool failed;
+};
+
+void keepSetting(void* context, const char* name, std::size_t nameLength, const char* value) {
+  auto* settings = static_cast<SettingsContext*>(context);
+  char variable[NAME_BUFFER_SIZE];
+  std::snprintf(variable, sizeof variable, "%.*s", static_cast<int>(nameLength), name);
+  const std::size_t prefix = sizeof OPEN_MPI_PREFIX - 1;
+  const bool launchers =
+      isPerProcessVariable(variable) ||
+      (std::strncmp(variable, OPEN_MPI_PREFIX, prefix) == 0 && isPerProcessVariable(variable + prefix));
+  if (launchers) return;
+  if (!addSetting(settings->readings, name, nameLength, value)) settings->failed = true;
+}
+
+// A boolean is one byte that a library writes as 0 or 1: any other byte was
+// never written.
+bool holdsUnwrittenBoolean(const VariableRecord& record) {
+  if (record.value.state != ValueState::READ) return false;
+  if (elementKind(record.info.datatype) != ElementKind::BOOLEAN) return false;
+  for (int i = 0; i < record.value.count && i < MAX_VALUE_ELEMENTS; ++i) {
+    if (record.value.booleans[i] > 1) return true;
+  }
+  return false;
+}
+
+int failedReading(ProcessReadings* readings, const char* call, int rc, std::FILE* err) {
+  char failure[128];
+  std::snprintf(failure, sizeof failure, "%s failed with error %d", call, rc);
+  std::fprintf(err, "%s\n", failure);
+  std::uint32_t position = 0;
+  if (!readings->texts.add(failure, &position)) return -1;
+  readings->failure = position;
+  return rc;
+}
+
+// Reads variable `index`'s value twice and adds it; a value that reads
+// differently the second time, or a boolean byte no library writes, is
+// marked unstable.
+bool addValue(ProcessReadings* readings, VariableRecord* record) {
+  char buffer[VALUE_TEXT_BUFFER_SIZE];
+  readRecordValue(record);
+  const char* first = valueText(*record, buffer);
+  std::uint32_t position = 0;
+  if (!readings->texts.add(first, &position)) return false;
+  std::uint32_t flags = holdsUnwrittenBoolean(*record) ? READING_UNSTABLE : 0;
+  readRecordValue(record);
+  if (std::strcmp(readings->texts.at(position), valueText(*record, buffer)) != 0) {
+    flags |= READING_UNSTABLE;
+  }
+  VariableReading reading{0, position, record->info.scope, flags};
+  return readings->texts.add(record->info.name, &reading.name) &&
+         readings->variables.push(reading);
+}
+
+}  // namespace
+
+bool isPerProcessVariable(const char* name) {
+  return std::ranges::any_of(PER_PROCESS_VARIABLES,
+                             [&](const char* known) { return std::strcmp(known, name) == 0; });
+}
+
+int readProcess(const char* const* environment, ProcessReadings* readings, std::FILE* err) {
+  LibraryIdentity identity;
+  readIdentity(&identity);
+  if (!startReadings(readings, identity.versionLine, "")) return -1;
+  if (identity.failedCall != nullptr) {
+    return failedReading(readings, identity.failedCall, identity.rc, err);
+  }
+  ToolSession session;
+  int count = 0;
+  if (const int rc = countVariables(&count); rc != 0) {
+    return failedReading(readings, "MPI_T_cvar_get_num", rc, err);
+  }
+  VariableRecord record;
+  for (int index = 0; index < count; ++index) {
+    if (const int rc = readVariableRecord(index, &record); rc != 0) {
+      return failedReading(readings, "MPI_T_cvar_get_info", rc, err);
+    }
+    if (isPerProcessVariable(record.info.name)) continue;
+    if (!addValue(readings, &record)) return -1;
+  }
+  SettingsContext settings{readings, false};
+  if (const int rc = listSettings(environment, keepSetting, &settings); rc != 0) {
+    return failedReading(readings, "MPI_T_cvar_get_info", rc, err);
+  }
+  if (settings.failed) return -1;
+  sortReadings(readings);
+  return 0;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdio>
+
+#include "nevi_info/ranks/readings.h"
+
+/// Reads what this process compares with the others: the library's version
+/// line, the value of every control variable by its own name (read twice,
+/// to tell unstable values), and the environment's settings of variables.
+/// Variables that launchers give each process its own value of by design
+/// are left out. A failed call ends the reading and is kept in the
+/// readings, so the job reports it; it is also named on `err`. Returns 0,
+/// the library's error, or -1 when memory ran out.
+int readProcess(const char* const* environment, ProcessReadings* readings, std::FILE* err);
+
+/// Whether the variable `name` holds a value a launcher gives each process
+/// (a rank, a host) by design, so that it differs in every job.
+bool isPerProcessVariable(const char* name);

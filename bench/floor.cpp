@@ -12,6 +12,9 @@
 //                                   the library's version text
 //   nevi_floor --largest-category   prints the name of the category with the
 //                                   most control variables (the first such)
+//   nevi_floor --job                what --values does between MPI_Init and
+//                                   MPI_Finalize, in every process of a job:
+//                                   the floor of -ranks under a launcher
 //
 // It speaks to the library directly instead of going through nevi_info's own
 // layer, so that the floor does not inherit that layer's costs.
@@ -30,7 +33,7 @@ constexpr int DESCRIPTION_BUFFER_SIZE = 2048;
 // doubles, whatever datatype a library chooses for it.
 constexpr size_t WIDEST_ELEMENT_SIZE = 16;
 
-enum class Floor { LISTING, VALUES, JSON, LARGEST_CATEGORY };
+enum class Floor { LISTING, VALUES, JSON, LARGEST_CATEGORY, JOB };
 
 /// Memory reused from one variable or category to the next, so that the
 /// floor pays for one allocation per size reached, not one per entry.
@@ -184,6 +187,8 @@ bool parseFloor(int argc, char** argv, Floor* floor) {
     *floor = Floor::JSON;
   } else if (std::strcmp(argv[1], "--largest-category") == 0) {
     *floor = Floor::LARGEST_CATEGORY;
+  } else if (std::strcmp(argv[1], "--job") == 0) {
+    *floor = Floor::JOB;
   } else {
     return false;
   }
@@ -195,6 +200,7 @@ int runFloor(Floor floor) {
     case Floor::LISTING:
       return readEveryVariable(false);
     case Floor::VALUES:
+    case Floor::JOB:
       return readEveryVariable(true);
     case Floor::JSON:
       return readDocument();
@@ -209,13 +215,15 @@ int runFloor(Floor floor) {
 int main(int argc, char** argv) {
   Floor floor = Floor::LISTING;
   if (!parseFloor(argc, argv, &floor)) {
-    std::fputs("Usage: nevi_floor [--values|--json|--largest-category]\n", stderr);
+    std::fputs("Usage: nevi_floor [--values|--json|--largest-category|--job]\n", stderr);
     return 2;
   }
   int provided = 0;
+  if (floor == Floor::JOB) MPI_Init_thread(nullptr, nullptr, MPI_THREAD_SINGLE, &provided);
   MPI_T_init_thread(MPI_THREAD_SINGLE, &provided);
   const int rc = runFloor(floor);
   MPI_T_finalize();
+  if (floor == Floor::JOB) MPI_Finalize();
   if (rc != MPI_SUCCESS) std::fprintf(stderr, "nevi_floor: the library answered %d\n", rc);
   return rc == MPI_SUCCESS ? 0 : 1;
 }

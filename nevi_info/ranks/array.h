@@ -43,8 +43,8 @@ class Array {
   /// Makes room for `count` items in all; false when memory ran out.
   bool reserve(std::size_t count) {
     if (count <= capacity_) return true;
-    if (count > SIZE_MAX / sizeof(T)) return false;
-    void* grown = std::realloc(items_, count * sizeof(T));
+    if (count > SIZE_MAX / ITEM_SIZE) return false;
+    void* grown = std::realloc(items_, count * ITEM_SIZE);
     if (grown == nullptr) return false;
     items_ = static_cast<T*>(grown);
     capacity_ = count;
@@ -62,14 +62,14 @@ class Array {
                                                                             : capacity_ * 2)) {
       return false;
     }
-    std::memcpy(items_ + size_, from, count * sizeof(T));
+    std::memcpy(items_ + size_, from, count * ITEM_SIZE);
     size_ += count;
     return true;
   }
   /// Makes the array `count` items long; new items are zero bytes.
   bool resize(std::size_t count) {
     if (!reserve(count)) return false;
-    if (count > size_) std::memset(items_ + size_, 0, (count - size_) * sizeof(T));
+    if (count > size_) std::memset(items_ + size_, 0, (count - size_) * ITEM_SIZE);
     size_ = count;
     return true;
   }
@@ -89,6 +89,10 @@ class Array {
   const T* end() const { return items_ + size_; }
 
  private:
+  // An item may itself be a pointer; its own size is meant.
+  // NOLINTNEXTLINE(bugprone-sizeof-expression)
+  static constexpr std::size_t ITEM_SIZE = sizeof(T);
+
   T* items_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;

@@ -68,7 +68,7 @@ class MpiJob final : public Job {
   int start(std::FILE* err);
   /// The name of the host this process runs on (MPI_Get_processor_name),
   /// into `name` (HOST_NAME_SIZE bytes, always terminated).
-  int hostName(char* name);
+  static int hostName(char* name);
 
   int rank() const override { return rank_; }
   int size() const override { return size_; }

@@ -60,6 +60,24 @@ bool hostBefore(const HostName& a, const HostName& b) {
   return a.number < b.number;
 }
 
+// Appends names[first..end), which share their stem, as "stem[01-03,09]", or
+// a name alone as it is.
+bool appendHosts(Array<char>* text, const Array<HostName>& names, std::size_t first,
+                 std::size_t end) {
+  if (end == first + 1) return appendText(text, names[first].name);
+  if (!text->append(names[first].name, names[first].stemLength) || !text->push('[')) return false;
+  for (std::size_t run = first; run < end;) {
+    std::size_t last = run;
+    while (last + 1 < end && names[last + 1].number == names[last].number + 1) ++last;
+    if (run > first && !text->push(',')) return false;
+    if (!appendRange(text, names[run].number, names[last].number, names[first].width)) {
+      return false;
+    }
+    run = last + 1;
+  }
+  return text->push(']');
+}
+
 }  // namespace
 
 void coalesceRanges(Array<RankRange>* ranges) {
@@ -96,23 +114,9 @@ bool hostsText(const char* const* hosts, std::size_t count, Array<char>* text) {
   for (std::size_t i = 0; i < count; ++i) names.push(splitHost(hosts[i]));
   std::sort(names.begin(), names.end(), hostBefore);
   for (std::size_t i = 0; i < names.size();) {
-    if (i > 0 && !text->push(',')) return false;
     std::size_t end = i + 1;
     while (end < names.size() && sameStem(names[i], names[end])) ++end;
-    if (end == i + 1) {
-      if (!appendText(text, names[i].name)) return false;
-      i = end;
-      continue;
-    }
-    if (!text->append(names[i].name, names[i].stemLength) || !text->push('[')) return false;
-    for (std::size_t run = i; run < end;) {
-      std::size_t last = run;
-      while (last + 1 < end && names[last + 1].number == names[last].number + 1) ++last;
-      if (run > i && !text->push(',')) return false;
-      if (!appendRange(text, names[run].number, names[last].number, names[i].width)) return false;
-      run = last + 1;
-    }
-    if (!text->push(']')) return false;
+    if ((i > 0 && !text->push(',')) || !appendHosts(text, names, i, end)) return false;
     i = end;
   }
   return text->push('\0');

@@ -147,6 +147,21 @@ bool compareFailures(Comparison* c) {
   return addFinding(c, FindingKind::FAILURE, Severity::ERROR, "", 0, true);
 }
 
+// The lowest name at the groups' positions `next` in their lists, or null
+// when every list is done.
+template <typename T>
+const char* lowestName(const Comparison& c, Array<T> ProcessReadings::*list,
+                       const Array<std::size_t>& next) {
+  const char* name = nullptr;
+  for (std::size_t g = 0; g < c.groups.size(); ++g) {
+    const ProcessReadings& r = *c.readings[g];
+    if (next[g] == (r.*list).size()) continue;
+    const char* candidate = r.texts.at((r.*list)[next[g]].name);
+    if (name == nullptr || std::strcmp(candidate, name) < 0) name = candidate;
+  }
+  return name;
+}
+
 // Walks the groups' sorted lists of `T` by name at once, and hands each name
 // to `compare` with the groups' entries for it (null where absent).
 template <typename T, typename Compare>
@@ -154,30 +169,21 @@ bool walkByName(Comparison* c, Array<T> ProcessReadings::*list, Compare compare)
   const std::size_t count = c->groups.size();
   Array<std::size_t> next;
   Array<const T*> entries;
-  for (std::size_t g = 0; g < count; ++g) {
-    if (!next.push(0) || !entries.push(nullptr)) return false;
-  }
-  for (;;) {
-    const char* name = nullptr;
+  if (!next.resize(count) || !entries.resize(count)) return false;
+  for (const char* name = lowestName(*c, list, next); name != nullptr;
+       name = lowestName(*c, list, next)) {
     for (std::size_t g = 0; g < count; ++g) {
-      const ProcessReadings& r = *c->readings[g];
-      if (next[g] == (r.*list).size()) continue;
-      const char* candidate = r.texts.at((r.*list)[next[g]].name);
-      if (name == nullptr || std::strcmp(candidate, name) < 0) name = candidate;
-    }
-    if (name == nullptr) return true;
-    for (std::size_t g = 0; g < count; ++g) {
-      const ProcessReadings& r = *c->readings[g];
-      entries[g] = nullptr;
-      if (next[g] < (r.*list).size() && std::strcmp(r.texts.at((r.*list)[next[g]].name), name) == 0) {
-        entries[g] = &(r.*list)[next[g]];
-      }
+      const Array<T>& items = (*c->readings[g]).*list;
+      const bool here = next[g] < items.size() &&
+                        std::strcmp(c->readings[g]->texts.at(items[next[g]].name), name) == 0;
+      entries[g] = here ? &items[next[g]] : nullptr;
     }
     if (!compare(name, entries)) return false;
     for (std::size_t g = 0; g < count; ++g) {
       if (entries[g] != nullptr) ++next[g];
     }
   }
+  return true;
 }
 
 bool compareVariables(Comparison* c) {

@@ -64,6 +64,64 @@ bool unionHosts(JobSummary* into, const JobSummary& other, Array<std::uint32_t>*
   return true;
 }
 
+bool readHosts(MessageReader* message, JobSummary* summary, Array<std::uint32_t>* sent) {
+  std::uint32_t count = 0;
+  if (!message->u32(&count)) return false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const char* name = nullptr;
+    std::size_t length = 0;
+    std::uint32_t position = 0;
+    if (!message->text(&name, &length) || !summary->hostNames.add(name, length, &position) ||
+        !sent->push(position)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool readCell(MessageReader* message, std::size_t hosts, SummaryCell* cell) {
+  return message->u64(&cell->digest.high) && message->u64(&cell->digest.low) &&
+         message->u32(&cell->host) && message->i32(&cell->ranks.first) &&
+         message->i32(&cell->ranks.last) && cell->host < hosts && cell->ranks.first >= 0 &&
+         cell->ranks.last >= cell->ranks.first;
+}
+
+bool readCells(MessageReader* message, JobSummary* summary, std::size_t hosts) {
+  std::uint32_t count = 0;
+  if (!message->u32(&count)) return false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    SummaryCell cell{};
+    if (!readCell(message, hosts, &cell) || !summary->cells.push(cell)) return false;
+  }
+  return true;
+}
+
+// Sorts the hosts `sent` (in the order they came) and merges names sent
+// twice, then renumbers and sorts the cells: a sender's order is not
+// trusted.
+bool sortHosts(JobSummary* summary, const Array<std::uint32_t>& sent) {
+  const TextStore& names = summary->hostNames;
+  Array<std::uint32_t> order;
+  Array<std::uint32_t> renumbered;
+  if (!order.resize(sent.size()) || !renumbered.resize(sent.size())) return false;
+  for (std::size_t i = 0; i < sent.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return std::strcmp(names.at(sent[a]), names.at(sent[b])) < 0;
+  });
+  for (const std::uint32_t index : order) {
+    const std::uint32_t name = sent[index];
+    const bool repeated = !summary->hosts.empty() &&
+                          std::strcmp(names.at(summary->hosts[summary->hosts.size() - 1]),
+                                      names.at(name)) == 0;
+    if (!repeated && !summary->hosts.push(name)) return false;
+    renumbered[index] = static_cast<std::uint32_t>(summary->hosts.size() - 1);
+  }
+  for (SummaryCell& cell : summary->cells) cell.host = renumbered[cell.host];
+  std::sort(summary->cells.begin(), summary->cells.end(), cellBefore);
+  joinCells(&summary->cells);
+  return true;
+}
+
 }  // namespace
 
 bool startSummary(JobSummary* summary, int rank, const char* host, const Digest& digest) {
@@ -128,58 +186,9 @@ bool encodeSummary(const JobSummary& summary, MessageWriter* message) {
 
 bool decodeSummary(const unsigned char* bytes, std::size_t size, JobSummary* summary) {
   MessageReader message(bytes, size);
-  std::uint32_t hostCount = 0;
-  if (!message.u32(&hostCount)) return false;
   Array<std::uint32_t> sent;  // the hosts in the order they were sent
-  for (std::uint32_t i = 0; i < hostCount; ++i) {
-    const char* name = nullptr;
-    std::size_t length = 0;
-    std::uint32_t position = 0;
-    if (!message.text(&name, &length) || !summary->hostNames.add(name, length, &position) ||
-        !sent.push(position)) {
-      return false;
-    }
-  }
-  std::uint32_t cellCount = 0;
-  if (!message.u32(&cellCount)) return false;
-  for (std::uint32_t i = 0; i < cellCount; ++i) {
-    SummaryCell cell{};
-    if (!message.u64(&cell.digest.high) || !message.u64(&cell.digest.low) ||
-        !message.u32(&cell.host) || !message.i32(&cell.ranks.first) ||
-        !message.i32(&cell.ranks.last)) {
-      return false;
-    }
-    if (cell.host >= hostCount || cell.ranks.first < 0 || cell.ranks.last < cell.ranks.first) {
-      return false;
-    }
-    if (!summary->cells.push(cell)) return false;
-  }
-  if (!message.finished()) return false;
-
-  // Sort the hosts and merge names sent twice, then renumber the cells.
-  const TextStore& names = summary->hostNames;
-  Array<std::uint32_t> order;
-  for (std::uint32_t i = 0; i < hostCount; ++i) {
-    if (!order.push(i)) return false;
-  }
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::strcmp(names.at(sent[a]), names.at(sent[b])) < 0;
-  });
-  Array<std::uint32_t> renumbered;
-  if (!renumbered.reserve(hostCount)) return false;
-  for (std::uint32_t i = 0; i < hostCount; ++i) renumbered.push(0);
-  for (const std::uint32_t index : order) {
-    const std::uint32_t name = sent[index];
-    if (summary->hosts.empty() ||
-        std::strcmp(names.at(summary->hosts[summary->hosts.size() - 1]), names.at(name)) != 0) {
-      if (!summary->hosts.push(name)) return false;
-    }
-    renumbered[index] = static_cast<std::uint32_t>(summary->hosts.size() - 1);
-  }
-  for (SummaryCell& cell : summary->cells) cell.host = renumbered[cell.host];
-  std::sort(summary->cells.begin(), summary->cells.end(), cellBefore);
-  joinCells(&summary->cells);
-  return true;
+  return readHosts(&message, summary, &sent) && readCells(&message, summary, sent.size()) &&
+         message.finished() && sortHosts(summary, sent);
 }
 
 bool listGroups(const JobSummary& summary, Array<SummaryGroup>* groups) {

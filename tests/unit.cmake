@@ -9,7 +9,7 @@ file(GLOB NEVI_PURE_TESTS CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/nevi_info/ranks/*_test.cpp)
 add_executable(nevi_unit_tests ${NEVI_PURE_TESTS})
 target_include_directories(nevi_unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(nevi_unit_tests PRIVATE nevi_ranks nevi_core GTest::gtest_main MPI::MPI_C)
+target_link_libraries(nevi_unit_tests PRIVATE nevi_core GTest::gtest_main MPI::MPI_C)
 gtest_discover_tests(nevi_unit_tests NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60)
 
 # The rooms that never call the library, linked without it: a test that

@@ -11,6 +11,7 @@
 #include "nevi_info/output/json_printer.h"
 #include "nevi_info/output/text_printer.h"
 #include "nevi_info/output/values_printer.h"
+#include "nevi_info/ranks/ranks.h"
 #include "nevi_info/views/categories.h"
 #include "nevi_info/views/listing.h"
 #include "nevi_info/views/version.h"
@@ -23,8 +24,16 @@ void applyEnvironment(Request* request) {
   if (value != nullptr && std::strcmp(value, "1") == 0) request->level = LEVEL_HIDDEN;
 }
 
+// The job-wide comparison, done before anything is printed: it starts and
+// ends MPI, and only the job's first process prints.
+struct RanksResult {
+  JobReport report;
+  Failure failure;
+};
+
 // The one operation the request names, its findings handed to `printer`.
-Failure runOperation(const Request& request, Printer& printer, Suggestions* suggestions) {
+Failure runOperation(const Request& request, Printer& printer, Suggestions* suggestions,
+                     const RanksResult* ranks) {
   switch (request.operation) {
     case Operation::LIST:
       return listVariables(printer, request.level);
@@ -40,6 +49,9 @@ Failure runOperation(const Request& request, Printer& printer, Suggestions* sugg
       return checkEnvironment(printer, environ);
     case Operation::VERSION:
       return showVersion(printer);
+    case Operation::RANKS:
+      printer.ranks(ranks->report);
+      return ranks->failure;
     case Operation::HELP:
       break;
   }
@@ -48,31 +60,47 @@ Failure runOperation(const Request& request, Printer& printer, Suggestions* sugg
 
 // Runs the request (or reports `rejected`, a command line that was not
 // accepted) through the printer of its output mode.
-int runWith(Printer& printer, const Request& request, const Failure& rejected) {
+int runWith(Printer& printer, const Request& request, const Failure& rejected,
+            const RanksResult* ranks) {
   if (rejected) return printer.finish(rejected, nullptr);
   Suggestions suggestions{};
-  const Failure failure = runOperation(request, printer, &suggestions);
+  const Failure failure = runOperation(request, printer, &suggestions, ranks);
   return printer.finish(failure, failure.kind == FailureKind::NOT_FOUND ? &suggestions : nullptr);
 }
 
 // The one place that chooses how the run's findings are printed.
-int dispatch(const Request& request, const Failure& rejected, std::FILE* out, std::FILE* err) {
+int dispatch(const Request& request, const Failure& rejected, std::FILE* out, std::FILE* err,
+             const RanksResult* ranks = nullptr) {
   switch (request.mode) {
     case OutputMode::JSON: {
       LibraryIdentity identity;
       readIdentity(&identity);
       JsonPrinter printer(out, err, request, identity);
-      return runWith(printer, request, rejected);
+      return runWith(printer, request, rejected, ranks);
     }
     case OutputMode::VALUES: {
       ValuesPrinter printer(out, err, request);
-      return runWith(printer, request, rejected);
+      return runWith(printer, request, rejected, ranks);
     }
     default: {
       TextPrinter printer(out, err, request);
-      return runWith(printer, request, rejected);
+      return runWith(printer, request, rejected, ranks);
     }
   }
+}
+
+// Every process of the job compares; the first prints the report, the
+// others end with the job's status, or say why they could not take part.
+int runRanks(const Request& request, std::FILE* out, std::FILE* err) {
+  RanksResult ranks;
+  bool first = false;
+  ranks.failure = compareRanks(environ, &ranks.report, &first, err);
+  if (first) return dispatch(request, Failure(), out, err, &ranks);
+  if (!ranks.failure || ranks.failure.kind == FailureKind::FINDINGS) {
+    return exitStatus(ranks.failure);
+  }
+  TextPrinter printer(out, err, request);
+  return printer.finish(ranks.failure, nullptr);
 }
 
 }  // namespace
@@ -92,6 +120,7 @@ int runInfo(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     printUsage(err);
     return 0;
   }
+  if (request.operation == Operation::RANKS) return runRanks(request, out, err);
   applyEnvironment(&request);
   return dispatch(request, Failure(), out, err);
 }

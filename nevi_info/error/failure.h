@@ -22,6 +22,7 @@ enum class FailureKind : unsigned char {
   UNKNOWN_OPTION,  // the command-line argument `what` is no option
   MISSING_WORD,    // option `what` needs a word
   TOO_LONG,        // the value of option `what` is longer than `count` characters
+  NOT_WITH_RANKS,  // option `what` was given with -ranks, which takes none but -json
 };
 
 struct Failure {

@@ -32,6 +32,7 @@ class JsonPrinter final : public Printer {
   void categoryFrame(const CategoryInfo& info) override;
   void setting(const SettingReport& report) override;
   void settingsSummary(const SettingCounts& counts) override;
+  void ranks(const JobReport& report) override { ranks_ = &report; }
   void problem(const Failure& failure) override;
   int finish(const Failure& failure, const Suggestions* suggestions) override;
 
@@ -54,6 +55,7 @@ class JsonPrinter final : public Printer {
   int nextSection_ = 0;
   bool haveSummary_ = false;
   SettingCounts summary_{};
+  const JobReport* ranks_ = nullptr;
   Failure error_;  // the document's error: the first failure met
   Suggestions errorSuggestions_{};
 };

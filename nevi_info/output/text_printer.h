@@ -22,6 +22,7 @@ class TextPrinter : public Printer {
   void setting(const SettingReport& report) override;
   void settingsSummary(const SettingCounts& counts) override;
   void version(const LibraryIdentity& identity) override;
+  void ranks(const JobReport& report) override;
   void problem(const Failure& failure) override;
   int finish(const Failure& failure, const Suggestions* suggestions) override;
 

@@ -58,8 +58,8 @@ class Array {
   /// Appends `count` items from `from`.
   bool append(const T* from, std::size_t count) {
     if (count == 0) return true;
-    if (size_ + count > capacity_ && !reserve(size_ + count > capacity_ * 2 ? size_ + count
-                                                                            : capacity_ * 2)) {
+    if (size_ + count > capacity_ &&
+        !reserve(size_ + count > capacity_ * 2 ? size_ + count : capacity_ * 2)) {
       return false;
     }
     std::memcpy(items_ + size_, from, count * ITEM_SIZE);

@@ -204,10 +204,11 @@ TEST(JobComparison, OneProcessOfEachDistinctReadingSendsIt) {
   EXPECT_EQ(messagesWithTag(run.world, 2), 2);
   EXPECT_EQ(messagesWithTag(run.world, 3), 2);
   EXPECT_EQ(run.statuses, std::vector<int>(16, 1));
-  EXPECT_EQ(findings(run.report),
-            (std::vector<std::string>{
-                "error variable alpha [0-4,8-11,13-15 on node[01-02]: 1] [5-7,12 on node[01-02]: 2]",
-                "note variable beta [0-8,11-15 on node[01-02]: x] [9-10 on node02: y]"}));
+  EXPECT_EQ(
+      findings(run.report),
+      (std::vector<std::string>{
+          "error variable alpha [0-4,8-11,13-15 on node[01-02]: 1] [5-7,12 on node[01-02]: 2]",
+          "note variable beta [0-8,11-15 on node[01-02]: x] [9-10 on node02: y]"}));
   EXPECT_EQ(run.report.errors, 1);
   EXPECT_EQ(run.report.notes, 1);
 }
@@ -219,8 +220,10 @@ TEST(JobComparison, WhatDiffersAndHowMuchItCounts) {
     std::vector<std::string> findings;
     int status;
   } cases[] = {
-      {"a local value is a note", [](Process* p) { p->variables[1].value = "z"; },
-       {"note variable beta [0-1 on node01: x] [2-3 on node02: z]"}, 0},
+      {"a local value is a note",
+       [](Process* p) { p->variables[1].value = "z"; },
+       {"note variable beta [0-1 on node01: x] [2-3 on node02: z]"},
+       0},
       {"a setting on some processes is the likely cause",
        [](Process* p) {
          p->variables[0].value = "2";
@@ -231,20 +234,27 @@ TEST(JobComparison, WhatDiffersAndHowMuchItCounts) {
         "cause setting GAMMA [0-1 on node01: (absent)] [2-3 on node02: on]"},
        1},
       {"a variable declared on some processes only",
-       [](Process* p) { p->variables.push_back({"gamma", ALL_EQ, "0"}); },
-       {"error variable gamma [0-1 on node01: (absent)] [2-3 on node02: 0]"}, 1},
-      {"another library", [](Process* p) { p->library = "Fake MPI 2.0"; },
-       {"error library  [0-1 on node01: Fake MPI 1.0] [2-3 on node02: Fake MPI 2.0]"}, 1},
+       [](Process* p) {
+         p->variables.push_back({"gamma", ALL_EQ, "0"});
+       },
+       {"error variable gamma [0-1 on node01: (absent)] [2-3 on node02: 0]"},
+       1},
+      {"another library",
+       [](Process* p) { p->library = "Fake MPI 2.0"; },
+       {"error library  [0-1 on node01: Fake MPI 1.0] [2-3 on node02: Fake MPI 2.0]"},
+       1},
       {"a process that could not read",
        [](Process* p) { p->failure = "MPI_T_cvar_get_num failed with error 5"; },
-       {"error failure  [2-3 on node02: MPI_T_cvar_get_num failed with error 5]"}, 1},
+       {"error failure  [2-3 on node02: MPI_T_cvar_get_num failed with error 5]"},
+       1},
       // An unstable value differs by chance: never a finding, only counted.
       {"an unstable value",
        [](Process* p) {
          p->variables[0].value = "true";
          p->variables[0].flags = READING_UNSTABLE;
        },
-       {}, 0},
+       {},
+       0},
   };
   for (const auto& c : cases) {
     std::vector<Process> processes = agreeing(4);

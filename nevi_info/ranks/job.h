@@ -63,9 +63,10 @@ class MpiJob final : public Job {
   MpiJob(MpiJob&&) = delete;
   MpiJob& operator=(MpiJob&&) = delete;
 
-  /// Initialises MPI (MPI_Init_thread, one thread). Returns 0 or the
-  /// library's error, named on `err`.
-  int start(std::FILE* err);
+  /// Initialises MPI (MPI_Init_thread, one thread) and learns this
+  /// process's rank and the job's size. Returns 0, or the library's error
+  /// with the call that failed in `*failedCall`.
+  int start(const char** failedCall);
   /// The name of the host this process runs on (MPI_Get_processor_name),
   /// into `name` (HOST_NAME_SIZE bytes, always terminated).
   static int hostName(char* name);

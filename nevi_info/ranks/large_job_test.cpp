@@ -27,10 +27,12 @@ TEST(LargeJob, HundredThousandProcessesMergeIntoThreeGroups) {
     const char* ranks[3];
     const char* hosts[3];
   } expected[] = {
-      {"variable_00010", {"0-89999,98000-99999", "90000-97999"},
+      {"variable_00010",
+       {"0-89999,98000-99999", "90000-97999"},
        {"node[0000-0899,0980-0999]", "node[0900-0979]"}},
       {"variable_00011", {"0-97999", "98000-99999"}, {"node[0000-0979]", "node[0980-0999]"}},
-      {"SETTING_B", {"0-89999,98000-99999", "90000-97999"},
+      {"SETTING_B",
+       {"0-89999,98000-99999", "90000-97999"},
        {"node[0000-0899,0980-0999]", "node[0900-0979]"}},
   };
   for (size_t i = 0; i < 3; ++i) {

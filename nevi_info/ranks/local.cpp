@@ -6,6 +6,7 @@
 #include "nevi_info/check/check.h"
 #include "nevi_info/identity/identity.h"
 #include "nevi_info/mpit/mpit.h"
+#include "nevi_info/mpit/records.h"
 #include "nevi_info/variables/record.h"
 
 namespace {
@@ -14,8 +15,8 @@ namespace {
 // each process its rank, node rank and application number and each host its
 // daemon's address; MPICH's names each process's host.
 const char* const PER_PROCESS_VARIABLES[] = {
-    "ess_base_vpid",         "orte_ess_vpid", "orte_ess_node_rank", "orte_app_num",
-    "orte_local_daemon_uri", "MPIR_CVAR_CH3_INTERFACE_HOSTNAME",
+    "ess_base_vpid", "orte_ess_vpid",         "orte_ess_node_rank",
+    "orte_app_num",  "orte_local_daemon_uri", "MPIR_CVAR_CH3_INTERFACE_HOSTNAME",
 };
 
 // Open MPI's environment names of its variables.
@@ -32,8 +33,8 @@ void keepSetting(void* context, const char* name, std::size_t nameLength, const 
   std::snprintf(variable, sizeof variable, "%.*s", static_cast<int>(nameLength), name);
   const std::size_t prefix = sizeof OPEN_MPI_PREFIX - 1;
   const bool launchers =
-      isPerProcessVariable(variable) ||
-      (std::strncmp(variable, OPEN_MPI_PREFIX, prefix) == 0 && isPerProcessVariable(variable + prefix));
+      isPerProcessVariable(variable) || (std::strncmp(variable, OPEN_MPI_PREFIX, prefix) == 0 &&
+                                         isPerProcessVariable(variable + prefix));
   if (launchers) return;
   if (!addSetting(settings->readings, name, nameLength, value)) settings->failed = true;
 }
@@ -49,14 +50,26 @@ bool holdsUnwrittenBoolean(const VariableRecord& record) {
   return false;
 }
 
-int failedReading(ProcessReadings* readings, const char* call, int rc, std::FILE* err) {
-  char failure[128];
-  std::snprintf(failure, sizeof failure, "%s failed with error %d", call, rc);
-  std::fprintf(err, "%s\n", failure);
+Failure noMemory() { return makeFailure(FailureKind::NO_MEMORY, "the readings", 1); }
+
+// Keeps what ended the reading in the readings, in the words the other
+// processes' first process reports it with.
+Failure failedReading(ProcessReadings* readings, const Failure& failure) {
+  char text[FAILURE_TEXT_SIZE + 128];
+  if (failure.kind == FailureKind::CALL) {
+    std::snprintf(text, sizeof text, "%s failed with error %d%s%s", failure.call, failure.code,
+                  failure.text[0] != '\0' ? ": " : "", failure.text);
+  } else if (failure.kind == FailureKind::IMPOSSIBLE) {
+    std::snprintf(text, sizeof text, "%s reported an impossible %s: %lld",
+                  failure.call != nullptr ? failure.call : "the library",
+                  failure.what != nullptr ? failure.what : "count", failure.count);
+  } else {
+    std::snprintf(text, sizeof text, "the variables could not be read");
+  }
   std::uint32_t position = 0;
-  if (!readings->texts.add(failure, &position)) return -1;
+  if (!readings->texts.add(text, &position)) return noMemory();
   readings->failure = position;
-  return rc;
+  return failure;
 }
 
 // Reads variable `index`'s value twice and adds it; a value that reads
@@ -74,8 +87,7 @@ bool addValue(ProcessReadings* readings, VariableRecord* record) {
     flags |= READING_UNSTABLE;
   }
   VariableReading reading{0, position, record->info.scope, flags};
-  return readings->texts.add(record->info.name, &reading.name) &&
-         readings->variables.push(reading);
+  return readings->texts.add(record->info.name, &reading.name) && readings->variables.push(reading);
 }
 
 }  // namespace
@@ -85,31 +97,28 @@ bool isPerProcessVariable(const char* name) {
                              [&](const char* known) { return std::strcmp(known, name) == 0; });
 }
 
-int readProcess(const char* const* environment, ProcessReadings* readings, std::FILE* err) {
+Failure readProcess(const char* const* environment, ProcessReadings* readings) {
   LibraryIdentity identity;
   readIdentity(&identity);
-  if (!startReadings(readings, identity.versionLine, "")) return -1;
-  if (identity.failedCall != nullptr) {
-    return failedReading(readings, identity.failedCall, identity.rc, err);
-  }
+  if (!startReadings(readings, identity.versionLine, "")) return noMemory();
+  if (identity.failure) return failedReading(readings, identity.failure);
+
   ToolSession session;
   int count = 0;
-  if (const int rc = countVariables(&count); rc != 0) {
-    return failedReading(readings, "MPI_T_cvar_get_num", rc, err);
-  }
+  if (const Failure failure = countVariables(&count)) return failedReading(readings, failure);
   VariableRecord record;
   for (int index = 0; index < count; ++index) {
-    if (const int rc = readVariableRecord(index, &record); rc != 0) {
-      return failedReading(readings, "MPI_T_cvar_get_info", rc, err);
+    if (const Failure failure = readVariableRecord(index, &record)) {
+      return failedReading(readings, failure);
     }
     if (isPerProcessVariable(record.info.name)) continue;
-    if (!addValue(readings, &record)) return -1;
+    if (!addValue(readings, &record)) return noMemory();
   }
   SettingsContext settings{readings, false};
-  if (const int rc = listSettings(environment, keepSetting, &settings); rc != 0) {
-    return failedReading(readings, "MPI_T_cvar_get_info", rc, err);
+  if (const Failure failure = listSettings(environment, keepSetting, &settings)) {
+    return failedReading(readings, failure);
   }
-  if (settings.failed) return -1;
+  if (settings.failed) return noMemory();
   sortReadings(readings);
-  return 0;
+  return Failure();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <cstdio>
-
+#include "nevi_info/error/failure.h"
 #include "nevi_info/ranks/readings.h"
 
 /// Reads what this process compares with the others: the library's version
@@ -9,9 +8,9 @@
 /// to tell unstable values), and the environment's settings of variables.
 /// Variables that launchers give each process its own value of by design
 /// are left out. A failed call ends the reading and is kept in the
-/// readings, so the job reports it; it is also named on `err`. Returns 0,
-/// the library's error, or -1 when memory ran out.
-int readProcess(const char* const* environment, ProcessReadings* readings, std::FILE* err);
+/// readings, so that the job reports it. Returns that failure, NO_MEMORY
+/// when the readings could not be held, or none.
+Failure readProcess(const char* const* environment, ProcessReadings* readings);
 
 /// Whether the variable `name` holds a value a launcher gives each process
 /// (a rank, a host) by design, so that it differs in every job.

@@ -1,7 +1,7 @@
 #include <mpi.h>
 
 #include <climits>
-#include <cstring>
+#include <cstdio>
 
 #include "nevi_info/ranks/job.h"
 
@@ -9,22 +9,19 @@ MpiJob::~MpiJob() {
   if (started_) MPI_Finalize();
 }
 
-int MpiJob::start(std::FILE* err) {
+int MpiJob::start(const char** failedCall) {
   int provided = 0;
+  *failedCall = "MPI_Init_thread";
   if (const int rc = MPI_Init_thread(nullptr, nullptr, MPI_THREAD_SINGLE, &provided);
       rc != MPI_SUCCESS) {
-    std::fprintf(err, "MPI_Init_thread failed with error %d\n", rc);
     return rc;
   }
   started_ = true;
-  if (const int rc = MPI_Comm_rank(MPI_COMM_WORLD, &rank_); rc != MPI_SUCCESS) {
-    std::fprintf(err, "MPI_Comm_rank failed with error %d\n", rc);
-    return rc;
-  }
-  if (const int rc = MPI_Comm_size(MPI_COMM_WORLD, &size_); rc != MPI_SUCCESS) {
-    std::fprintf(err, "MPI_Comm_size failed with error %d\n", rc);
-    return rc;
-  }
+  *failedCall = "MPI_Comm_rank";
+  if (const int rc = MPI_Comm_rank(MPI_COMM_WORLD, &rank_); rc != MPI_SUCCESS) return rc;
+  *failedCall = "MPI_Comm_size";
+  if (const int rc = MPI_Comm_size(MPI_COMM_WORLD, &size_); rc != MPI_SUCCESS) return rc;
+  *failedCall = nullptr;
   return 0;
 }
 

@@ -6,7 +6,9 @@
 
 namespace {
 
-bool appendText(Array<char>* text, const char* part) { return text->append(part, std::strlen(part)); }
+bool appendText(Array<char>* text, const char* part) {
+  return text->append(part, std::strlen(part));
+}
 
 bool appendNumber(Array<char>* text, long long number, int width) {
   char digits[32];
@@ -51,8 +53,7 @@ bool sameStem(const HostName& a, const HostName& b) {
 }
 
 bool hostBefore(const HostName& a, const HostName& b) {
-  const int byStem =
-      std::strncmp(a.name, b.name, std::min(a.stemLength, b.stemLength));
+  const int byStem = std::strncmp(a.name, b.name, std::min(a.stemLength, b.stemLength));
   if (byStem != 0) return byStem < 0;
   if (a.stemLength != b.stemLength) return a.stemLength < b.stemLength;
   if (a.numbered != b.numbered) return b.numbered;
@@ -96,7 +97,8 @@ void coalesceRanges(Array<RankRange>* ranges) {
 
 long long rankCount(const Array<RankRange>& ranges) {
   long long count = 0;
-  for (const RankRange& range : ranges) count += static_cast<long long>(range.last) - range.first + 1;
+  for (const RankRange& range : ranges)
+    count += static_cast<long long>(range.last) - range.first + 1;
   return count;
 }
 

@@ -61,7 +61,8 @@ TEST(HostLists, NumberedNamesShareTheirStem) {
       {{"a10", "a9", "b1", "a"}, "a,a[9-10],b1"},
       {{"rack1-node1", "rack1-node2", "rack2-node1"}, "rack1-node[1-2],rack2-node1"},
       // A number too long for its value stays part of the name.
-      {{"n1234567890123456789", "n1234567890123456790"}, "n1234567890123456789,n1234567890123456790"},
+      {{"n1234567890123456789", "n1234567890123456790"},
+       "n1234567890123456789,n1234567890123456790"},
   };
   for (const auto& c : cases) EXPECT_EQ(hosts(c.names), c.text) << c.text;
 }

@@ -10,10 +10,13 @@
 
 namespace {
 
+// Sorts by name; of equal names the one added first (its name stored
+// first) comes first. std::stable_sort would ask the C++ runtime for memory.
 template <typename T>
 void sortByName(Array<T>* items, const TextStore& texts) {
-  std::stable_sort(items->begin(), items->end(), [&](const T& a, const T& b) {
-    return std::strcmp(texts.at(a.name), texts.at(b.name)) < 0;
+  std::sort(items->begin(), items->end(), [&](const T& a, const T& b) {
+    const int order = std::strcmp(texts.at(a.name), texts.at(b.name));
+    return order != 0 ? order < 0 : a.name < b.name;
   });
   std::size_t kept = 0;
   for (const T& item : *items) {

@@ -230,6 +230,20 @@ bool compareSettings(Comparison* c) {
 
 }  // namespace
 
+const char* scopeName(int scope) {
+  static const struct {
+    int scope;
+    const char* name;
+  } NAMES[] = {{MPI_T_SCOPE_CONSTANT, "CONSTANT"}, {MPI_T_SCOPE_READONLY, "READONLY"},
+               {MPI_T_SCOPE_LOCAL, "LOCAL"},       {MPI_T_SCOPE_GROUP, "GROUP"},
+               {MPI_T_SCOPE_GROUP_EQ, "GROUP_EQ"}, {MPI_T_SCOPE_ALL, "ALL"},
+               {MPI_T_SCOPE_ALL_EQ, "ALL_EQ"}};
+  for (const auto& known : NAMES) {
+    if (known.scope == scope) return known.name;
+  }
+  return "unknown";
+}
+
 bool compareGroups(const JobSummary& summary, const Array<SummaryGroup>& groups,
                    const ProcessReadings* const* readings, JobReport* report) {
   Comparison c{summary, groups, readings, report, {}, {}, {}};
@@ -247,6 +261,5 @@ bool compareGroups(const JobSummary& summary, const Array<SummaryGroup>& groups,
   report->processes = rankCount(everyone);
   report->hosts = summary.hosts.size();
   if (groups.empty()) return true;
-  return compareLibraries(&c) && compareFailures(&c) && compareVariables(&c) &&
-         compareSettings(&c);
+  return compareLibraries(&c) && compareFailures(&c) && compareVariables(&c) && compareSettings(&c);
 }

@@ -27,7 +27,7 @@ enum class Severity { ERROR, NOTE, CAUSE };
 /// are positions in the report's texts.
 struct ValueHolders {
   std::uint32_t value;
-  bool absent;  // the variable is not declared, or the setting not set
+  bool absent;          // the variable is not declared, or the setting not set
   std::uint32_t ranks;  // "0-3,8"
   std::uint32_t hosts;  // "node[01-04],login"
   long long processes;
@@ -65,6 +65,9 @@ struct JobReport {
 /// `groups[i]` of `summary`. False when memory ran out.
 bool compareGroups(const JobSummary& summary, const Array<SummaryGroup>& groups,
                    const ProcessReadings* const* readings, JobReport* report);
+
+/// A scope's name without its prefix ("ALL_EQ"), or "unknown".
+const char* scopeName(int scope);
 
 /// The job's exit status: 1 when anything must be equal and is not.
 inline int reportStatus(const JobReport& report) { return report.errors > 0 ? 1 : 0; }

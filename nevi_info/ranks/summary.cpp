@@ -40,11 +40,10 @@ bool unionHosts(JobSummary* into, const JobSummary& other, Array<std::uint32_t>*
   std::size_t i = 0;
   std::size_t j = 0;
   while (i < into->hosts.size() || j < other.hosts.size()) {
-    const int order =
-        i == into->hosts.size()    ? 1
-        : j == other.hosts.size() ? -1
-                                  : std::strcmp(into->hostNames.at(into->hosts[i]),
-                                                other.hostNames.at(other.hosts[j]));
+    const int order = i == into->hosts.size()   ? 1
+                      : j == other.hosts.size() ? -1
+                                                : std::strcmp(into->hostNames.at(into->hosts[i]),
+                                                              other.hostNames.at(other.hosts[j]));
     const auto position = static_cast<std::uint32_t>(merged.size());
     if (order <= 0) {
       merged.push(into->hosts[i++]);
@@ -110,9 +109,9 @@ bool sortHosts(JobSummary* summary, const Array<std::uint32_t>& sent) {
   });
   for (const std::uint32_t index : order) {
     const std::uint32_t name = sent[index];
-    const bool repeated = !summary->hosts.empty() &&
-                          std::strcmp(names.at(summary->hosts[summary->hosts.size() - 1]),
-                                      names.at(name)) == 0;
+    const bool repeated =
+        !summary->hosts.empty() &&
+        std::strcmp(names.at(summary->hosts[summary->hosts.size() - 1]), names.at(name)) == 0;
     if (!repeated && !summary->hosts.push(name)) return false;
     renumbered[index] = static_cast<std::uint32_t>(summary->hosts.size() - 1);
   }

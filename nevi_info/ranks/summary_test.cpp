@@ -27,7 +27,8 @@ std::vector<unsigned char> encoded(const std::vector<Entry>& variables,
                                    const char* library = "Fake MPI 1.0") {
   ProcessReadings readings;
   EXPECT_TRUE(startReadings(&readings, library, ""));
-  for (const Entry& e : variables) EXPECT_TRUE(addVariable(&readings, e.name, e.scope, e.flags, e.value));
+  for (const Entry& e : variables)
+    EXPECT_TRUE(addVariable(&readings, e.name, e.scope, e.flags, e.value));
   for (const auto& [name, value] : settings) {
     EXPECT_TRUE(addSetting(&readings, name, std::char_traits<char>::length(name), value));
   }
@@ -37,7 +38,9 @@ std::vector<unsigned char> encoded(const std::vector<Entry>& variables,
   return bytesOf(message);
 }
 
-Digest digest(const std::vector<unsigned char>& bytes) { return digestOf(bytes.data(), bytes.size()); }
+Digest digest(const std::vector<unsigned char>& bytes) {
+  return digestOf(bytes.data(), bytes.size());
+}
 
 TEST(Readings, EqualReadingsHaveOneDigestWhateverTheirOrder) {
   const std::vector<unsigned char> base =

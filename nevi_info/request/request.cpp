@@ -14,6 +14,8 @@ const char* operationName(Operation operation) {
       return "check";
     case Operation::VERSION:
       return "version";
+    case Operation::RANKS:
+      return "ranks";
     case Operation::HELP:
       return "usage";
     case Operation::LIST:

@@ -12,6 +12,7 @@ enum class Operation : unsigned char {
   FIND,            // -find WORD: the variables that mention the word
   CHECK,           // -check: the environment's settings judged
   VERSION,         // -version
+  RANKS,           // -ranks: every process of the MPI job compared
   HELP,            // -h: the usage text only
 };
 
@@ -29,5 +30,5 @@ struct Request {
 };
 
 /// The operation's name in the JSON document ("list", "lookup", "find",
-/// "category_index", "category", "check", "version").
+/// "category_index", "category", "check", "version", "ranks").
 const char* operationName(Operation operation);

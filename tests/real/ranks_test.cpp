@@ -76,12 +76,14 @@ ProgramResult launch(const std::vector<Part>& parts) {
 const char* libraryLabel() { return OPEN_MPI_BUILD ? "Open MPI v4.1.4" : "MPICH Version: 4.0.2"; }
 
 TEST(RealRanks, AgreeingJobsPrintOneLineFromTheFirstProcess) {
-  const std::string processes = "(\\d+) process(es)? on 1 host agree: \\d+ variables, \\d+ settings?, ";
+  const std::string processes =
+      "(\\d+) process(es)? on 1 host agree: \\d+ variables, \\d+ settings?, ";
   const std::regex agreed(processes + std::regex_replace(libraryLabel(), std::regex("[.]"), "\\.") +
                           "\n");
   // Without a launcher the program is a job of one process.
-  const ProgramResult alone = nevi_test::runProgram(
-      NEVI_INFO_BINARY, {"-ranks"}, {.env = {{"PATH", "/usr/bin:/bin"}}, .inheritEnvironment = false});
+  const ProgramResult alone =
+      nevi_test::runProgram(NEVI_INFO_BINARY, {"-ranks"},
+                            {.env = {{"PATH", "/usr/bin:/bin"}}, .inheritEnvironment = false});
   EXPECT_EQ(alone.status, 0) << alone.err;
   EXPECT_TRUE(std::regex_match(alone.out, agreed)) << alone.out;
   EXPECT_TRUE(alone.out.starts_with("1 process on 1 host agree: ")) << alone.out;
@@ -106,7 +108,7 @@ TEST(RealRanks, ASettingOnSomeProcessesIsReportedByRank) {
       {false,
        "MPIR_CVAR_BCAST_INTRA_ALGORITHM=binomial",
        {"error: MPIR_CVAR_BCAST_INTRA_ALGORITHM must be equal (scope ALL_EQ)",
-        "  ranks 0-1 on " + host + ": binomial", "  ranks 2-3 on " + host + ": auto",
+        "  ranks 0-1 on " + host + ": 1", "  ranks 2-3 on " + host + ": 0",
         "likely cause: MPIR_CVAR_BCAST_INTRA_ALGORITHM is set on some processes only",
         "  ranks 0-1 on " + host + ": binomial", "  ranks 2-3 on " + host + ": (not set)"},
        "4 processes on 1 host: 1 error, 0 notes, 1 likely cause; ",

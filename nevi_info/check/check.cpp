@@ -547,7 +547,6 @@ Failure listSettings(const char* const* environment,
                      void* context) {
   Check check{};
   check.family = libraryFamily();
-  ToolSession session;
   Failure failure = readDeclared(&check.declared, &check.declaredCount);
   if (!failure && !collectSettings(&check, environment)) {
     failure = noMemoryFor("the settings", check.declaredCount);

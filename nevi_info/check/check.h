@@ -16,8 +16,9 @@ Failure checkEnvironment(Printer& printer, const char* const* environment);
 
 /// Hands `each` every environment entry the check judges (one that sets, or
 /// looks meant to set, a control variable; the launcher's own names left
-/// out), sorted by name, with its name's length and its value. Returns the
-/// failure when the variables cannot be listed, else none.
+/// out), sorted by name, with its name's length and its value. The tool
+/// interface must be open. Returns the failure when the variables cannot be
+/// listed, else none.
 Failure listSettings(const char* const* environment,
                      void (*each)(void* context, const char* name, std::size_t nameLength,
                                   const char* value),

@@ -65,8 +65,12 @@ class MpiJob final : public Job {
 
   /// Initialises MPI (MPI_Init_thread, one thread) and learns this
   /// process's rank and the job's size. Returns 0, or the library's error
-  /// with the call that failed in `*failedCall`.
-  int start(const char** failedCall);
+  /// with the call that failed in `*failedCall`. When MPI_Init_thread has
+  /// not returned after `timeoutSeconds` (0: no limit), the process says so
+  /// on standard error and ends with status 1: MPICH's launcher leaves the
+  /// other processes waiting in MPI_Init for ever when one process's
+  /// MPI_Init fails, and only their ending ends the job.
+  int start(unsigned timeoutSeconds, const char** failedCall);
   /// The name of the host this process runs on (MPI_Get_processor_name),
   /// into `name` (HOST_NAME_SIZE bytes, always terminated).
   static int hostName(char* name);

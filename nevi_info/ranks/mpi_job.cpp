@@ -1,21 +1,52 @@
 #include <mpi.h>
+#include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 
 #include "nevi_info/ranks/job.h"
+
+namespace {
+
+// Written before the timer starts: a signal handler may not format text.
+char startTimeoutMessage[160];
+std::size_t startTimeoutLength = 0;
+
+void endStartThatTimedOut(int /*signal*/) {
+  if (write(STDERR_FILENO, startTimeoutMessage, startTimeoutLength) < 0) _exit(1);
+  _exit(1);
+}
+
+}  // namespace
 
 MpiJob::~MpiJob() {
   if (started_) MPI_Finalize();
 }
 
-int MpiJob::start(const char** failedCall) {
+int MpiJob::start(unsigned timeoutSeconds, const char** failedCall) {
+  struct sigaction previous {};
+  if (timeoutSeconds > 0) {
+    const int length = std::snprintf(
+        startTimeoutMessage, sizeof startTimeoutMessage,
+        "nevi_info: MPI_Init_thread has not returned after %u s: another process of the job "
+        "may have failed to start\n",
+        timeoutSeconds);
+    startTimeoutLength = length > 0 ? static_cast<std::size_t>(length) : 0;
+    struct sigaction action {};
+    action.sa_handler = endStartThatTimedOut;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, &previous);
+    alarm(timeoutSeconds);
+  }
   int provided = 0;
   *failedCall = "MPI_Init_thread";
-  if (const int rc = MPI_Init_thread(nullptr, nullptr, MPI_THREAD_SINGLE, &provided);
-      rc != MPI_SUCCESS) {
-    return rc;
+  const int rc = MPI_Init_thread(nullptr, nullptr, MPI_THREAD_SINGLE, &provided);
+  if (timeoutSeconds > 0) {
+    alarm(0);
+    sigaction(SIGALRM, &previous, nullptr);
   }
+  if (rc != MPI_SUCCESS) return rc;
   started_ = true;
   *failedCall = "MPI_Comm_rank";
   if (const int rc = MPI_Comm_rank(MPI_COMM_WORLD, &rank_); rc != MPI_SUCCESS) return rc;

@@ -5,6 +5,10 @@
 #include "nevi_info/error/failure.h"
 #include "nevi_info/ranks/report.h"
 
+/// How long a process waits for MPI_Init_thread, unless
+/// NEVI_INFO_START_TIMEOUT (whole seconds, 0 for no limit) says otherwise.
+constexpr unsigned DEFAULT_START_TIMEOUT = 300;
+
 /// The job-wide comparison, run by every process of the job (or by one
 /// process started without a launcher): initialises MPI, reads this
 /// process's readings and host name, compares them across the job, and

@@ -48,9 +48,10 @@ struct Part {
 };
 
 // Runs the parts as one job under the launcher, from an environment holding
-// only PATH (Open MPI's launcher looks for its remote shell there), ended by
-// timeout if it does not end by itself.
-ProgramResult launch(const std::vector<Part>& parts) {
+// only PATH (Open MPI's launcher looks for its remote shell there) and
+// `env`, ended by timeout if it does not end by itself.
+ProgramResult launch(const std::vector<Part>& parts,
+                     std::vector<std::pair<std::string, std::string>> env = {}) {
   std::vector<std::string> args{TIMEOUT_SECONDS, NEVI_LAUNCHER};
   if (OPEN_MPI_BUILD) {
     args.insert(args.end(), {"--allow-run-as-root", "--oversubscribe"});
@@ -69,8 +70,9 @@ ProgramResult launch(const std::vector<Part>& parts) {
     }
     args.insert(args.end(), parts[i].program.begin(), parts[i].program.end());
   }
+  env.emplace_back("PATH", "/usr/bin:/bin");
   return nevi_test::runProgram("/usr/bin/timeout", args,
-                               {.env = {{"PATH", "/usr/bin:/bin"}}, .inheritEnvironment = false});
+                               {.env = env, .inheritEnvironment = false});
 }
 
 const char* libraryLabel() { return OPEN_MPI_BUILD ? "Open MPI v4.1.4" : "MPICH Version: 4.0.2"; }
@@ -162,7 +164,10 @@ TEST(RealRanks, AJobWithAProcessThatCannotTakePartEnds) {
       {"one process dies before MPI_Init", {{2, ""}, {1, "", {"/bin/sh", "-c", "kill -9 $$"}}}},
   };
   for (const auto& job : jobs) {
-    const ProgramResult r = launch(job.parts);
+    // MPICH's launcher leaves the others waiting in MPI_Init when one
+    // process's MPI_Init fails; they give up after the start timeout, which
+    // is made short here (MPICH's launcher passes the environment on).
+    const ProgramResult r = launch(job.parts, {{"NEVI_INFO_START_TIMEOUT", "5"}});
     EXPECT_NE(r.status, 0) << job.what;
     EXPECT_NE(r.status, 124) << job.what << ": the job had to be ended by timeout";
   }

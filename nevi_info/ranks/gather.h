@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "nevi_info/ranks/job.h"
+#include "nevi_info/job/job.h"
 #include "nevi_info/ranks/readings.h"
 #include "nevi_info/ranks/report.h"
 

@@ -5,7 +5,7 @@
 
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/ranks/gather.h"
-#include "nevi_info/ranks/job.h"
+#include "nevi_info/job/job.h"
 #include "nevi_info/ranks/local.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "nevi_info/ranks/job.h"
+#include "nevi_info/job/job.h"
 
 namespace {
 

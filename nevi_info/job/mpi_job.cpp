@@ -9,12 +9,21 @@
 
 namespace {
 
-// Written before the timer starts: a signal handler may not format text.
-char startTimeoutMessage[160];
-std::size_t startTimeoutLength = 0;
+// What a process that gave up waiting says, written before the timer
+// starts: a signal handler may not format text.
+struct StartTimeout {
+  char message[160];
+  std::size_t length;
+};
+
+StartTimeout& startTimeout() {
+  static StartTimeout timeout{};
+  return timeout;
+}
 
 void endStartThatTimedOut(int /*signal*/) {
-  if (write(STDERR_FILENO, startTimeoutMessage, startTimeoutLength) < 0) _exit(1);
+  const StartTimeout& timeout = startTimeout();
+  if (write(STDERR_FILENO, timeout.message, timeout.length) < 0) _exit(1);
   _exit(1);
 }
 
@@ -27,12 +36,13 @@ MpiJob::~MpiJob() {
 int MpiJob::start(unsigned timeoutSeconds, const char** failedCall) {
   struct sigaction previous {};
   if (timeoutSeconds > 0) {
+    StartTimeout& timeout = startTimeout();
     const int length = std::snprintf(
-        startTimeoutMessage, sizeof startTimeoutMessage,
+        timeout.message, sizeof timeout.message,
         "nevi_info: MPI_Init_thread has not returned after %u s: another process of the job "
         "may have failed to start\n",
         timeoutSeconds);
-    startTimeoutLength = length > 0 ? static_cast<std::size_t>(length) : 0;
+    timeout.length = length > 0 ? static_cast<std::size_t>(length) : 0;
     struct sigaction action {};
     action.sa_handler = endStartThatTimedOut;
     sigemptyset(&action.sa_mask);

@@ -1,5 +1,6 @@
 #include "nevi_info/ranks/gather.h"
 
+#include <cstdlib>
 #include <new>
 
 #include "nevi_info/ranks/summary.h"

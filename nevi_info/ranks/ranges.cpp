@@ -97,8 +97,9 @@ void coalesceRanges(Array<RankRange>* ranges) {
 
 long long rankCount(const Array<RankRange>& ranges) {
   long long count = 0;
-  for (const RankRange& range : ranges)
+  for (const RankRange& range : ranges) {
     count += static_cast<long long>(range.last) - range.first + 1;
+  }
   return count;
 }
 

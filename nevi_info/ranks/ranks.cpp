@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "nevi_info/job/job.h"
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/ranks/gather.h"
-#include "nevi_info/job/job.h"
 #include "nevi_info/ranks/local.h"
 
 namespace {

@@ -62,19 +62,11 @@ bool describeHolder(Comparison* c, std::size_t holder, ValueHolders* holders) {
   return true;
 }
 
-// Whether the groups' `values` differ; null values are left out when
-// `ignoreAbsent` is set.
-bool valuesDiffer(const Comparison& c, bool ignoreAbsent) {
-  const char* first = nullptr;
-  bool seen = false;
-  for (std::size_t g = 0; g < c.groups.size(); ++g) {
-    if (ignoreAbsent && c.values[g] == nullptr) continue;
-    if (!seen) {
-      first = c.values[g];
-      seen = true;
-    } else if (!sameValue(first, c.values[g])) {
-      return true;
-    }
+// Whether the groups' `values` differ, a value absent from some groups
+// included.
+bool valuesDiffer(const Comparison& c) {
+  for (std::size_t g = 1; g < c.groups.size(); ++g) {
+    if (!sameValue(c.values[0], c.values[g])) return true;
   }
   return false;
 }
@@ -208,7 +200,7 @@ bool compareVariables(Comparison* c) {
                         return true;
                       }
                       ++c->report->variables;
-                      if (!valuesDiffer(*c, false)) return true;
+                      if (!valuesDiffer(*c)) return true;
                       return addFinding(c, FindingKind::VARIABLE,
                                         isEqualityScope(scope) ? Severity::ERROR : Severity::NOTE,
                                         name, scope, false);
@@ -223,7 +215,7 @@ bool compareSettings(Comparison* c) {
                         c->values[g] = s != nullptr ? c->readings[g]->texts.at(s->value) : nullptr;
                       }
                       ++c->report->settings;
-                      if (!valuesDiffer(*c, false)) return true;
+                      if (!valuesDiffer(*c)) return true;
                       return addFinding(c, FindingKind::SETTING, Severity::CAUSE, name, 0, false);
                     });
 }

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/json_schema.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -151,6 +153,23 @@ TEST(RealRanks, ASettingOnSomeProcessesIsReportedByRank) {
     EXPECT_EQ(out, row.block) << row.setting;
     EXPECT_EQ(r.status, row.status) << row.setting << "\n" << r.err;
   }
+}
+
+TEST(RealRanks, JsonIsOneDocumentFromTheFirstProcess) {
+  const std::string setting =
+      OPEN_MPI_BUILD ? "OMPI_MCA_btl=self,vader,tcp" : "MPIR_CVAR_BCAST_INTRA_ALGORITHM=binomial";
+  const std::string variable = OPEN_MPI_BUILD ? "btl" : "MPIR_CVAR_BCAST_INTRA_ALGORITHM";
+  const std::vector<std::string> program{NEVI_INFO_BINARY, "-json", "-ranks"};
+  const ProgramResult r = launch({{1, setting, program}, {2, "", program}});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(nevi_test::schemaViolations(r.out), "");
+  const nlohmann::json ranks = nlohmann::json::parse(r.out).at("ranks");
+  EXPECT_EQ(ranks.at("processes"), 3);
+  EXPECT_EQ(ranks.at("errors"), 1);
+  const nlohmann::json& finding = ranks.at("findings").at(0);
+  EXPECT_EQ(finding.at("name"), variable);
+  EXPECT_EQ(finding.at("values").at(0).at("ranks"), "0");
+  EXPECT_EQ(finding.at("values").at(1).at("ranks"), "1-2");
 }
 
 TEST(RealRanks, AJobWithAProcessThatCannotTakePartEnds) {

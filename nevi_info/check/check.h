@@ -17,7 +17,8 @@ Failure checkEnvironment(Printer& printer, const char* const* environment);
 /// Hands `each` every environment entry the check judges (one that sets, or
 /// looks meant to set, a control variable; the launcher's own names left
 /// out), sorted by name, with its name's length and its value. The tool
-/// interface must be open. Returns the failure when the variables cannot be
+/// interface must be open; after MPI_Init, variables the library withdrew
+/// (an invalid index) are passed over. Returns the failure when the variables cannot be
 /// listed, else none.
 Failure listSettings(const char* const* environment,
                      void (*each)(void* context, const char* name, std::size_t nameLength,

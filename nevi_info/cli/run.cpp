@@ -24,10 +24,10 @@ void applyEnvironment(Request* request) {
   if (value != nullptr && std::strcmp(value, "1") == 0) request->level = LEVEL_HIDDEN;
 }
 
-// The job-wide comparison, done before anything is printed: it starts and
-// ends MPI, and only the job's first process prints.
+// The job-wide comparison's report, on the job's first process, and what
+// it makes the run end with.
 struct RanksResult {
-  JobReport report;
+  const JobReport& report;
   Failure failure;
 };
 
@@ -89,18 +89,36 @@ int dispatch(const Request& request, const Failure& rejected, std::FILE* out, st
   }
 }
 
+// The run of -ranks on this process: whether it printed the report, and
+// the status that printing ended with.
+struct RanksRun {
+  const Request& request;
+  std::FILE* out;
+  std::FILE* err;
+  bool printed;
+  int status;
+};
+
+// Prints the report on the first process while the others still wait, and
+// hands the output over before they may end.
+void printRanks(void* context, const JobReport& report) {
+  auto* run = static_cast<RanksRun*>(context);
+  const RanksResult ranks{report, reportStatus(report) != 0 ? makeFailure(FailureKind::FINDINGS)
+                                                            : Failure()};
+  run->status = dispatch(run->request, Failure(), run->out, run->err, &ranks);
+  std::fflush(run->out);
+  run->printed = true;
+}
+
 // Every process of the job compares; the first prints the report, the
 // others end with the job's status, or say why they could not take part.
 int runRanks(const Request& request, std::FILE* out, std::FILE* err) {
-  RanksResult ranks;
-  bool first = false;
-  ranks.failure = compareRanks(environ, &ranks.report, &first, err);
-  if (first) return dispatch(request, Failure(), out, err, &ranks);
-  if (!ranks.failure || ranks.failure.kind == FailureKind::FINDINGS) {
-    return exitStatus(ranks.failure);
-  }
+  RanksRun run{request, out, err, false, 0};
+  const Failure failure = compareRanks(environ, err, printRanks, &run);
+  if (run.printed) return run.status;
+  if (!failure || failure.kind == FailureKind::FINDINGS) return exitStatus(failure);
   TextPrinter printer(out, err, request);
-  return printer.finish(ranks.failure, nullptr);
+  return printer.finish(failure, nullptr);
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ int compareGroupsOfJob(Job& job, const MessageWriter& own, const JobSummary& sum
 }  // namespace
 
 int compareJob(Job& job, const ProcessReadings& readings, const char* host, JobReport* report,
-               std::FILE* err) {
+               std::FILE* err, PublishReport publish, void* context) {
   MessageWriter own;
   JobSummary summary;
   Array<int> children;
@@ -167,5 +167,6 @@ int compareJob(Job& job, const ProcessReadings& readings, const char* host, JobR
   }
   const int status = compareGroupsOfJob(job, own, summary, report, err);
   if (status < 0) return status;
+  if (publish != nullptr) publish(context, *report);
   return sendStatus(job, children, status, err);
 }

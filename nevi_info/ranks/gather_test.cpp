@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <mpi.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -101,7 +102,14 @@ struct JobRun {
   JobReport report;
   World world;
   std::string errors;  // what the processes wrote on their standard error
+  std::atomic<int> ended{0};        // processes whose comparison returned
+  int endedWhenPublished = -1;      // how many had when the report was handed over
 };
+
+void publish(void* context, const JobReport& /*report*/) {
+  auto* run = static_cast<JobRun*>(context);
+  run->endedWhenPublished = run->ended.load();
+}
 
 // Runs every process of the job to the end, each in its own thread.
 void runJob(const std::vector<Process>& processes, JobRun* run, int failingSender = -1) {
@@ -124,8 +132,9 @@ void runJob(const std::vector<Process>& processes, JobRun* run, int failingSende
       sortReadings(&readings);
       MemoryJob job(run->world, static_cast<int>(rank));
       JobReport ignored;
-      run->statuses[rank] =
-          compareJob(job, readings, p.host.c_str(), rank == 0 ? &run->report : &ignored, err);
+      run->statuses[rank] = compareJob(job, readings, p.host.c_str(),
+                                       rank == 0 ? &run->report : &ignored, err, publish, run);
+      ++run->ended;
     });
   }
   for (std::thread& t : threads) t.join();
@@ -191,6 +200,9 @@ TEST(JobComparison, AgreeingProcessesSendNoReadingsAndCountEverything) {
     EXPECT_EQ(messagesWithTag(run.world, 4), size - 1);
     EXPECT_EQ(run.world.pending.size(), 0u);
     EXPECT_FALSE(run.world.aborted);
+    // The report is printed while every process still waits for the status:
+    // a launcher may end the job as soon as one process ends.
+    EXPECT_EQ(run.endedWhenPublished, 0) << size;
   }
 }
 

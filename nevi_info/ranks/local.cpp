@@ -109,6 +109,9 @@ Failure readProcess(const char* const* environment, ProcessReadings* readings) {
   VariableRecord record;
   for (int index = 0; index < count; ++index) {
     if (const Failure failure = readVariableRecord(index, &record)) {
+      // Open MPI withdraws the variables of the components MPI_Init closed:
+      // their indices stay, and are invalid from then on.
+      if (failure.kind == FailureKind::CALL && failure.code == MPI_T_ERR_INVALID_INDEX) continue;
       return failedReading(readings, failure);
     }
     if (isPerProcessVariable(record.info.name)) continue;

@@ -27,9 +27,8 @@ unsigned startTimeout(const char* const* environment) {
 
 }  // namespace
 
-Failure compareRanks(const char* const* environment, JobReport* report, bool* first,
-                     std::FILE* err) {
-  *first = false;
+Failure compareRanks(const char* const* environment, std::FILE* err, PublishReport publish,
+                     void* context) {
   MpiJob job;
   // A process that cannot start MPI ends here: its launcher sees it end
   // without MPI and ends the job, so no other process waits for it.
@@ -48,8 +47,8 @@ Failure compareRanks(const char* const* environment, JobReport* report, bool* fi
     job.abort(1);
     return failure;
   }
-  const int status = compareJob(job, readings, host, report, err);
-  *first = job.rank() == 0 && status >= 0;
+  JobReport report;
+  const int status = compareJob(job, readings, host, &report, err, publish, context);
   if (status < 0) return callFailure("MPI_Abort", 1);
   return status > 0 ? makeFailure(FailureKind::FINDINGS) : Failure();
 }

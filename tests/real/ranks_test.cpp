@@ -3,6 +3,7 @@
 // the launchers' multiple-program form, and jobs in which a process cannot
 // start MPI or dies, which must end rather than wait for ever.
 #include <gtest/gtest.h>
+#include <mpi.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +19,7 @@ namespace {
 
 using nevi_test::ProgramResult;
 
+// Open MPI's mpi.h defines OPEN_MPI.
 #ifdef OPEN_MPI
 constexpr bool OPEN_MPI_BUILD = true;
 #else

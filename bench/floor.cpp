@@ -84,7 +84,7 @@ int readValue(int index, MPI_Datatype datatype, Buffer* value) {
 // The same buffers and arguments that a listing hands to the library for
 // every variable; with `readValues`, also the value of every variable that
 // can be read without an object.
-int readEveryVariable(bool readValues) {
+int readEveryVariable(bool readValues, bool withdrawnAllowed = false) {
   int count = 0;
   if (const int rc = MPI_T_cvar_get_num(&count); rc != MPI_SUCCESS) return rc;
   char name[NAME_BUFFER_SIZE];
@@ -100,8 +100,15 @@ int readEveryVariable(bool readValues) {
     MPI_Datatype datatype = MPI_DATATYPE_NULL;
     rc = MPI_T_cvar_get_info(index, name, &nameLen, &verbosity, &datatype, nullptr, description,
                              &descLen, &binding, &scope);
+    // After MPI_Init Open MPI answers so for the variables of the components
+    // it closed: they are withdrawn, and passed over.
+    if (rc == MPI_T_ERR_INVALID_INDEX && withdrawnAllowed) {
+      rc = MPI_SUCCESS;
+      continue;
+    }
     if (rc == MPI_SUCCESS && readValues && binding == MPI_T_BIND_NO_OBJECT) {
       rc = readValue(index, datatype, &value);
+      if (rc == MPI_T_ERR_INVALID_INDEX && withdrawnAllowed) rc = MPI_SUCCESS;
     }
   }
   std::free(value.data);
@@ -200,8 +207,9 @@ int runFloor(Floor floor) {
     case Floor::LISTING:
       return readEveryVariable(false);
     case Floor::VALUES:
-    case Floor::JOB:
       return readEveryVariable(true);
+    case Floor::JOB:
+      return readEveryVariable(true, true);
     case Floor::JSON:
       return readDocument();
     case Floor::LARGEST_CATEGORY:

@@ -14,6 +14,7 @@ struct Seen {
   bool help = false;
   bool version = false;
   bool check = false;
+  bool changed = false;
   bool json = false;
   bool values = false;                       // the last of -a and -values was -values
   OutputMode format = OutputMode::TABLE;     // TABLE, LIST or FULL
@@ -88,6 +89,8 @@ bool applyFlag(const char* argument, Seen* seen) {
     seen->json = true;
   } else if (equals(argument, "-check")) {
     seen->check = true;
+  } else if (equals(argument, "-changed")) {
+    seen->changed = true;
   } else if (equals(argument, "-version")) {
     seen->version = true;
   } else {
@@ -112,6 +115,8 @@ Request resolve(const Seen& seen) {
     request.operation = Operation::VERSION;
   } else if (seen.check) {
     request.operation = Operation::CHECK;
+  } else if (seen.changed) {
+    request.operation = Operation::CHANGED;
   } else if (seen.category == CategoryChoice::INDEX) {
     request.operation = Operation::CATEGORY_INDEX;
   } else if (seen.category == CategoryChoice::NAME) {
@@ -167,6 +172,8 @@ void printUsage(std::FILE* err) {
       "[-check] to check the environment's settings of control variables\n"
       "[-json] to print the result as one JSON document\n"
       "[-version] to show the versions of this program and of the MPI library\n"
+      "[-changed] to show each variable whose value is not its default, and where it comes "
+      "from\n"
       "Options may come in any order: -values and -json apply wherever they stand,\n"
       "and of -a and -values the last one wins.\n",
       err);

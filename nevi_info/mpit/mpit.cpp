@@ -46,12 +46,23 @@ Failure callFailure(const char* call, int code) {
   return failure;
 }
 
+namespace {
+
+int openingFailure = 0;
+
+}  // namespace
+
 ToolSession::ToolSession() {
   int provided = 0;
-  MPI_T_init_thread(MPI_THREAD_SINGLE, &provided);
+  opening_ = MPI_T_init_thread(MPI_THREAD_SINGLE, &provided);
+  if (opening_ != MPI_SUCCESS) openingFailure = opening_;
 }
 
-ToolSession::~ToolSession() { MPI_T_finalize(); }
+ToolSession::~ToolSession() {
+  if (opening_ == MPI_SUCCESS) MPI_T_finalize();
+}
+
+int lastOpeningFailure() { return openingFailure; }
 
 Failure countVariables(int* count) {
   return checked("MPI_T_cvar_get_num", MPI_T_cvar_get_num(count));

@@ -182,8 +182,10 @@ JsonPrinter::JsonPrinter(std::FILE* out, std::FILE* err, const Request& request,
 }
 
 bool JsonPrinter::openSection(Section section) {
-  static const char* const NAMES[SECTION_COUNT] = {"categories", "variables", "settings"};
+  static const char* const NAMES[SECTION_COUNT] = {"categories", "variables", "settings",
+                                                   "changed"};
   if (openSection_ == section) return true;
+  if (section > lastSection()) return false;
   // Every operation hands over its findings in the sections' order; an
   // array that is closed already cannot take more.
   if (section < nextSection_) return false;
@@ -208,8 +210,8 @@ void JsonPrinter::closeSections() {
     json_.endArray();
     openSection_ = -1;
   }
-  if (nextSection_ < SECTION_COUNT) {
-    openSection(static_cast<Section>(SECTION_COUNT - 1));
+  if (nextSection_ <= lastSection()) {
+    openSection(lastSection());
     json_.endArray();
     openSection_ = -1;
   }
@@ -355,12 +357,11 @@ void JsonPrinter::problem(const Failure& failure) {
 }
 
 void JsonPrinter::setting(const SettingReport& report) {
-  static const char* const WORDS[] = {"ok", "ignored", "unknown", "conflict", "unverified"};
   if (!openSection(SETTINGS)) return;
   json_.lineBreak();
   json_.beginObject();
   json_.key("status");
-  json_.string(WORDS[static_cast<int>(report.status)]);
+  json_.string(settingStatusWord(report.status));
   json_.key("name");
   json_.string(report.name);
   json_.key("value");
@@ -390,6 +391,31 @@ void JsonPrinter::setting(const SettingReport& report) {
     std::free(text);
   }
   json_.endArray();
+  json_.key("source");
+  json_.string(report.source);
+  json_.key("default");
+  json_.string(report.defaultValue);
+  json_.key("library_text");
+  json_.string(report.libraryText);
+  json_.endObject();
+}
+
+JsonPrinter::Section JsonPrinter::lastSection() const {
+  return request_.operation == Operation::CHANGED ? CHANGED : SETTINGS;
+}
+
+void JsonPrinter::changedVariable(const ChangedReport& report) {
+  if (!openSection(CHANGED)) return;
+  json_.lineBreak();
+  json_.beginObject();
+  json_.key("name");
+  json_.string(report.name);
+  json_.key("value");
+  json_.string(report.value);
+  json_.key("default");
+  json_.string(report.defaultValue);
+  json_.key("source");
+  json_.string(report.source);
   json_.endObject();
 }
 
@@ -439,7 +465,8 @@ int JsonPrinter::finish(const Failure& failure, const Suggestions* suggestions) 
       int count;
     } counts[] = {{"settings", summary_.total},    {"ok", summary_.ok},
                   {"ignored", summary_.ignored},   {"unknown", summary_.unknown},
-                  {"conflict", summary_.conflict}, {"unverified", summary_.unverified}};
+                  {"conflict", summary_.conflict}, {"unverified", summary_.unverified},
+                  {"refused", summary_.refused},   {"misread", summary_.misread}};
     for (const auto& count : counts) {
       json_.key(count.name, std::strlen(count.name));
       json_.integer(count.count);

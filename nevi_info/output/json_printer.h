@@ -32,12 +32,16 @@ class JsonPrinter final : public Printer {
   void categoryFrame(const CategoryInfo& info) override;
   void setting(const SettingReport& report) override;
   void settingsSummary(const SettingCounts& counts) override;
+  void changedVariable(const ChangedReport& report) override;
   void problem(const Failure& failure) override;
   int finish(const Failure& failure, const Suggestions* suggestions) override;
 
  private:
-  // The arrays of the document, in the order they are written.
-  enum Section { CATEGORIES, VARIABLES, SETTINGS, SECTION_COUNT };
+  // The arrays of the document, in the order they are written. CHANGED is
+  // written only by -changed, whose document alone has that member.
+  enum Section { CATEGORIES, VARIABLES, SETTINGS, CHANGED, SECTION_COUNT };
+
+  Section lastSection() const;
 
   bool openSection(Section section);
   void closeSections();

@@ -53,7 +53,7 @@ _nevi_info()
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local options='-v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version'
+    local options='-v -variable -c -category -a -all -e -expert -h -help -values -find -check -changed -json -version'
     COMPREPLY=()
 
     # A value never contains '-' (the program takes such a word for an

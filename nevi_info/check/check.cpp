@@ -726,44 +726,62 @@ int refusalReading(const bool* present, void* context) {
 // setting shows the next one. Other libraries name none: readings with only
 // some of the settings find them. Then the settings are judged by a reading
 // without every refused one.
+// MPICH stops at the setting it could not read, the last variable it
+// declares, and says why: each round marks the entries reaching that
+// variable refused and reads the library again without them, until it
+// opens. False when a round finds no entry to blame, so that the settings
+// must be searched instead.
+bool followNamedRefusals(Check* check, const char* culprit, const char* text,
+                         Printer* printer) {
+  for (int round = 0; round <= check->entries && check->readings < MAX_READINGS; ++round) {
+    if (markEntriesReaching(check, culprit, text) == 0) return false;
+    Owned<bool> keep = keptWithoutRefused(check);
+    releaseReading(&check->base);
+    if (!keep || !readWith(check, keep.get(), &check->base, printer)) return true;
+    if (check->base.opening == 0 || check->base.count == 0) return true;
+    culprit = check->base.variables[check->base.count - 1].name;
+    text = check->base.reason;
+  }
+  return true;
+}
+
+// The entries a search for refused settings may blame: the family's
+// settings not blamed yet.
+bool isRefusalCandidate(const Check* check, int entry) {
+  return hasFamilyPrefix(check, check->environment[entry]) && !check->refused.get()[entry];
+}
+
+// Other libraries name no setting: readings with halves of the settings
+// find each refused one.
+void searchRefusals(Check* check, Printer* printer) {
+  int candidates = 0;
+  for (int i = 0; i < check->entries; ++i) candidates += isRefusalCandidate(check, i) ? 1 : 0;
+  Owned<bool> found(static_cast<bool*>(std::calloc(static_cast<size_t>(candidates) + 1, 1)));
+  if (!found) return;
+  RefusalContext context{check, nullptr, printer};
+  if (findRefusedSettings(candidates, refusalReading, &context, found.get(),
+                          MAX_READINGS - check->readings) < 0) {
+    return;
+  }
+  int candidate = 0;
+  for (int i = 0; i < check->entries; ++i) {
+    if (!isRefusalCandidate(check, i)) continue;
+    if (found.get()[candidate++]) check->refused.get()[i] = true;
+  }
+}
+
+// The library refused its opening: finds the settings it refuses, then
+// reads it without them, the reading every other setting is judged by.
 void findRefusals(Check* check, const char* lastDeclared, Printer* printer) {
   // The library's text for this process's own refusal, where it may be
   // asked for one.
   static Failure refusal;
   refusal = callFailure("MPI_T_init_thread", check->opening);
   const char* text = refusal.text[0] != '\0' ? refusal.text : nullptr;
-  Reading reading;
-  const char* culprit = lastDeclared;
-  bool named = check->family == Family::MPICH_FAMILY && culprit != nullptr;
-  for (int round = 0; named && round <= check->entries && check->readings < MAX_READINGS; ++round) {
-    if (markEntriesReaching(check, culprit, text) == 0) {
-      named = false;
-      break;
-    }
-    Owned<bool> keep = keptWithoutRefused(check);
-    releaseReading(&check->base);
-    if (!keep || !readWith(check, keep.get(), &check->base, printer)) return;
-    if (check->base.opening == 0 || check->base.count == 0) return;
-    culprit = check->base.variables[check->base.count - 1].name;
-    text = check->base.reason;
-  }
+  const bool named = check->family == Family::MPICH_FAMILY && lastDeclared != nullptr &&
+                     followNamedRefusals(check, lastDeclared, text, printer);
   if (named) return;
-  int candidates = 0;
-  for (int i = 0; i < check->entries; ++i) {
-    if (hasFamilyPrefix(check, check->environment[i]) && !check->refused.get()[i]) ++candidates;
-  }
-  Owned<bool> found(static_cast<bool*>(std::calloc(static_cast<size_t>(candidates) + 1, 1)));
-  if (!found) return;
-  RefusalContext context{check, nullptr, printer};
-  if (findRefusedSettings(candidates, refusalReading, &context, found.get(),
-                          MAX_READINGS - check->readings) >= 0) {
-    int candidate = 0;
-    bool* refused = check->refused.get();
-    for (int i = 0; i < check->entries; ++i) {
-      if (!hasFamilyPrefix(check, check->environment[i]) || refused[i]) continue;
-      if (found.get()[candidate++]) refused[i] = true;
-    }
-  }
+  searchRefusals(check, printer);
   Owned<bool> keep = keptWithoutRefused(check);
   releaseReading(&check->base);
   if (keep) readWith(check, keep.get(), &check->base, printer);
@@ -823,6 +841,33 @@ int changeReading(const bool* absent, bool* changed, void* context) {
   return 0;
 }
 
+// Ties each undeclared name to the variable it changes, halving the names
+// absent from readings; a name that reaches one is ok, naming it.
+void tieNames(Check* check, const int* candidates, int count, const Reading& without,
+              Printer* printer) {
+  Owned<bool> changed(static_cast<bool*>(
+      std::calloc(static_cast<size_t>(check->withNames.count) + 1, 1)));
+  Owned<int> reaches(static_cast<int*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(int))));
+  if (!changed || !reaches) return;
+  markChanged(check->withNames, without, changed.get());
+  NameContext context{check, candidates, printer};
+  if (attributeChanges(count, check->withNames.count, changed.get(), changeReading, &context,
+                       reaches.get(), MAX_READINGS - check->readings) < 0) {
+    return;
+  }
+  Setting* settings = check->settings.get();
+  for (int i = 0; i < check->settingCount; ++i) {
+    const int candidate = candidates[i];
+    if (candidate < 0 || reaches.get()[candidate] < 0) continue;
+    const ReadVariable& variable = check->withNames.variables[reaches.get()[candidate]];
+    settings[i].status = SettingStatus::OK;
+    settings[i].hidden = false;
+    settings[i].reached = variable.name;
+    settings[i].suggestions = nullptr;
+    if (variable.value != nullptr) settings[i].held = strdup(variable.value);
+  }
+}
+
 // Names under the library's prefixes that no variable declares may still
 // be read by the library (other names of a variable, deprecated synonyms):
 // a reading without all of them shows whether any changes something, and
@@ -855,26 +900,7 @@ void findOtherNames(Check* check, Printer* printer) {
       answered = false;
     }
   }
-  Owned<bool> changed(static_cast<bool*>(
-      std::calloc(static_cast<size_t>(check->withNames.count) + 1, 1)));
-  Owned<int> reaches(static_cast<int*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(int))));
-  if (answered && changed && reaches) {
-    markChanged(check->withNames, without, changed.get());
-    NameContext context{check, candidates.get(), printer};
-    if (attributeChanges(count, check->withNames.count, changed.get(), changeReading, &context,
-                         reaches.get(), MAX_READINGS - check->readings) >= 0) {
-      for (int i = 0; i < check->settingCount; ++i) {
-        const int candidate = candidates.get()[i];
-        if (candidate < 0 || reaches.get()[candidate] < 0) continue;
-        const ReadVariable& variable = check->withNames.variables[reaches.get()[candidate]];
-        settings[i].status = SettingStatus::OK;
-        settings[i].hidden = false;
-        settings[i].reached = variable.name;
-        settings[i].suggestions = nullptr;
-        if (variable.value != nullptr) settings[i].held = strdup(variable.value);
-      }
-    }
-  }
+  if (answered) tieNames(check, candidates.get(), count, without, printer);
   releaseReading(&without);
 }
 
@@ -1031,6 +1057,25 @@ bool reportSettings(Printer& printer, Check* check) {
   return problems > 0 || check->readingFailed;
 }
 
+// Judges one setting: refused as the readings found, else against the
+// value held in this process, or in the reading without the refused ones.
+void judgeOne(Check* check, Setting* setting, Printer& printer) {
+  if (check->refused.get()[setting->entry]) {
+    setting->status = SettingStatus::REFUSED;
+    setting->libraryText = check->refusalText.get()[setting->entry];
+    setting->suggestions = nullptr;
+    setting->hidden = false;
+    return;
+  }
+  if (setting->variable < 0 || setting->hidden) return;
+  const Declared& declared = check->declared.get()[setting->variable];
+  if (declared.index >= 0) {
+    judgeSetting(setting, declared.index, printer);
+  } else {
+    judgeReadSetting(setting, declared);
+  }
+}
+
 }  // namespace
 
 Failure checkEnvironment(Printer& printer, const char* const* environment) {
@@ -1067,23 +1112,7 @@ Failure checkEnvironment(Printer& printer, const char* const* environment) {
   markLauncherSettings(&check);
   Setting* settings = check.settings.get();
   std::qsort(settings, static_cast<size_t>(check.settingCount), sizeof(Setting), compareForReport);
-  for (int i = 0; i < check.settingCount; ++i) {
-    Setting& setting = settings[i];
-    if (check.refused.get()[setting.entry]) {
-      setting.status = SettingStatus::REFUSED;
-      setting.libraryText = check.refusalText.get()[setting.entry];
-      setting.suggestions = nullptr;
-      setting.hidden = false;
-      continue;
-    }
-    if (setting.variable < 0 || setting.hidden) continue;
-    const Declared& declared = check.declared.get()[setting.variable];
-    if (declared.index >= 0) {
-      judgeSetting(&setting, declared.index, printer);
-    } else {
-      judgeReadSetting(&setting, declared);
-    }
-  }
+  for (int i = 0; i < check.settingCount; ++i) judgeOne(&check, &settings[i], printer);
   findConflicts(&check);
   findOtherNames(&check, &printer);
   if (defaultsStarted) {

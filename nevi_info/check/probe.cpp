@@ -110,6 +110,7 @@ int halvings(int count) {
 int findRefusedSettings(int count, RefusalReading reading, void* context, bool* refused,
                         int maxReadings) {
   if (count <= 0) return 0;
+  for (int i = 0; i < count; ++i) refused[i] = false;
   bool* present = static_cast<bool*>(std::calloc(static_cast<size_t>(count), sizeof(bool)));
   if (present == nullptr) return -1;
   RefusalSearch search{count, reading, context, refused, present, 0, maxReadings};

@@ -15,7 +15,8 @@ using RefusalReading = int (*)(const bool* present, void* context);
 /// that make the library refuse, halving the settings present: each refused
 /// setting costs at most two readings per halving, so at most
 /// 2 * R * ceil(log2(count)) readings for R refused settings. Settings that
-/// are refused only together are all marked. Marks `refused[i]`; returns the
+/// are refused only together are all marked. Sets `refused[i]` for each
+/// refused setting and clears the others; returns the
 /// number of readings made, or -1 when a reading gave no answer or
 /// `maxReadings` would be passed (the marks so far stand).
 int findRefusedSettings(int count, RefusalReading reading, void* context, bool* refused,

@@ -224,6 +224,46 @@ void settle(PendingReading* pending, Reading* reading) {
   reading->detail = exitStatus;
 }
 
+void closeAnswer(PendingReading* pending) {
+  if (pending->fd < 0) return;
+  close(pending->fd);
+  pending->fd = -1;
+}
+
+// Takes what one child wrote so far; its end closes the pipe.
+void takeAnswer(PendingReading* pending) {
+  if (pending == nullptr) return;
+  char buffer[1 << 14];
+  const ssize_t got = read(pending->fd, buffer, sizeof buffer);
+  if (got > 0) {
+    appendData(pending, buffer, static_cast<size_t>(got));
+  } else if (got == 0 || errno != EINTR) {
+    closeAnswer(pending);
+  }
+}
+
+void drain(PendingReading* pending) {
+  while (pending->fd >= 0) takeAnswer(pending);
+}
+
+// The pipes still open, into `fds`; returns how many.
+int watch(const PendingReading* pending, int count, pollfd* fds) {
+  int watched = 0;
+  for (int i = 0; i < count; ++i) {
+    if (pending[i].fd < 0) continue;
+    fds[watched] = {pending[i].fd, POLLIN, 0};
+    ++watched;
+  }
+  return watched;
+}
+
+PendingReading* findPending(PendingReading* pending, int count, int fd) {
+  for (int i = 0; i < count; ++i) {
+    if (pending[i].fd == fd) return &pending[i];
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void releaseReading(Reading* reading) {
@@ -285,9 +325,10 @@ void startReading(const char* const* environment, PendingReading* pending) {
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   const char* const argv[] = {"nevi_info", MARK_OPTION, token, nullptr};
   pid_t pid = -1;
+  // posix_spawn's prototype predates const; it does not write the strings.
   const int rc = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr,
-                             const_cast<char* const*>(argv),
-                             const_cast<char* const*>(childEnvironment));
+                             const_cast<char* const*>(argv),  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+                             const_cast<char* const*>(childEnvironment));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   std::free(mark);
@@ -303,59 +344,25 @@ void startReading(const char* const* environment, PendingReading* pending) {
 
 void finishReadings(PendingReading* pending, int count, Reading* readings) {
   pollfd* fds = static_cast<pollfd*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(pollfd)));
-  int open = 0;
-  for (int i = 0; i < count; ++i) {
-    if (pending[i].fd >= 0) ++open;
+  if (fds == nullptr) {
+    // Without room to poll, each answer is read to its end in turn.
+    for (int i = 0; i < count; ++i) drain(&pending[i]);
   }
-  char buffer[1 << 16];
-  while (open > 0) {
-    int watched = 0;
-    for (int i = 0; i < count; ++i) {
-      if (pending[i].fd < 0) continue;
-      if (fds == nullptr) {
-        // Without room to poll, each answer is read to its end in turn.
-        ssize_t got = 0;
-        while ((got = read(pending[i].fd, buffer, sizeof buffer)) > 0 ||
-               (got < 0 && errno == EINTR)) {
-          if (got > 0) appendData(&pending[i], buffer, static_cast<size_t>(got));
-        }
-        close(pending[i].fd);
-        pending[i].fd = -1;
-        --open;
-        continue;
-      }
-      fds[watched].fd = pending[i].fd;
-      fds[watched].events = POLLIN;
-      fds[watched].revents = 0;
-      ++watched;
-    }
+  while (fds != nullptr) {
+    const int watched = watch(pending, count, fds);
     if (watched == 0) break;
     if (poll(fds, static_cast<nfds_t>(watched), -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
     for (int w = 0; w < watched; ++w) {
-      if (fds[w].revents == 0) continue;
-      for (int i = 0; i < count; ++i) {
-        if (pending[i].fd != fds[w].fd) continue;
-        const ssize_t got = read(pending[i].fd, buffer, sizeof buffer);
-        if (got > 0) {
-          appendData(&pending[i], buffer, static_cast<size_t>(got));
-        } else if (got == 0 || errno != EINTR) {
-          close(pending[i].fd);
-          pending[i].fd = -1;
-          --open;
-        }
-      }
+      if (fds[w].revents != 0) takeAnswer(findPending(pending, count, fds[w].fd));
     }
   }
   std::free(fds);
   for (int i = 0; i < count; ++i) {
     readings[i] = Reading{};
-    if (pending[i].fd >= 0) {
-      close(pending[i].fd);
-      pending[i].fd = -1;
-    }
+    closeAnswer(&pending[i]);
     if (pending[i].pid < 0) {
       readings[i].end = ReadingEnd::NOT_STARTED;
       readings[i].detail = pending[i].startError;

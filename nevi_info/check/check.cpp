@@ -15,6 +15,7 @@
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/readings/readings.h"
 #include "nevi_info/suggest/suggest.h"
+#include "nevi_info/verdict/listed_words.h"
 #include "nevi_info/variables/record.h"
 
 namespace {
@@ -339,7 +340,30 @@ const char* unverifiedReason(const VariableRecord& record) {
 }
 
 // Reads the variable a setting reaches and judges the setting against it.
-void judgeSetting(Setting* setting, int index, Printer& printer) {
+// Whether MPICH took a word for an integer variable. MPICH refuses every
+// value it cannot read, so a word it did not refuse was read: as the word
+// its description lists at the position held (where the list can be read
+// reliably), or as the default when the list cannot be read. A number it
+// holds otherwise is no word, and is judged as a number.
+bool wordTaken(const char* text, const VariableRecord& record) {
+  if (record.value.state != ValueState::READ || record.value.count != 1 ||
+      elementKind(record.info.datatype) != ElementKind::SIGNED) {
+    return false;
+  }
+  // A word as MPICH's lists spell them: a letter, then letters, digits and
+  // underscores.
+  const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!isLetter(text[0]) || booleanWord(text) >= 0) return false;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (!isLetter(*c) && *c != '_' && (*c < '0' || *c > '9')) return false;
+  }
+  ListedWords words;
+  readListedWords(record.info.description, &words);
+  const int position = listedWordPosition(record.info.description, words, text);
+  return position < 0 || position == record.value.integers[0];
+}
+
+void judgeSetting(Setting* setting, int index, Family family, Printer& printer) {
   VariableRecord record;
   if (readVariableRecord(index, &record)) {
     setting->status = SettingStatus::UNVERIFIED;
@@ -360,7 +384,11 @@ void judgeSetting(Setting* setting, int index, Printer& printer) {
     setting->reason = "could not be read";
     return;
   }
-  switch (judgeValue(setting->value, record)) {
+  Verdict verdict = judgeValue(setting->value, record);
+  if (verdict != Verdict::TAKEN && family == Family::MPICH_FAMILY && wordTaken(setting->value, record)) {
+    verdict = Verdict::TAKEN;
+  }
+  switch (verdict) {
     case Verdict::TAKEN:
       setting->status = SettingStatus::OK;
       break;
@@ -1070,7 +1098,7 @@ void judgeOne(Check* check, Setting* setting, Printer& printer) {
   if (setting->variable < 0 || setting->hidden) return;
   const Declared& declared = check->declared.get()[setting->variable];
   if (declared.index >= 0) {
-    judgeSetting(setting, declared.index, printer);
+    judgeSetting(setting, declared.index, check->family, printer);
   } else {
     judgeReadSetting(setting, declared);
   }

@@ -357,7 +357,7 @@ bool wordTaken(const char* text, const VariableRecord& record) {
   for (const char* c = text; *c != '\0'; ++c) {
     if (!isLetter(*c) && *c != '_' && (*c < '0' || *c > '9')) return false;
   }
-  ListedWords words;
+  ListedWords words{};
   readListedWords(record.info.description, &words);
   const int position = listedWordPosition(record.info.description, words, text);
   return position < 0 || position == record.value.integers[0];
@@ -467,6 +467,7 @@ struct Check {
   Reading base;      // the reading the settings are judged by after a refusal
   Reading defaults;  // the reading without any setting
   Reading withNames;     // the reading the undeclared names are compared by
+  Owned<bool> unstable;  // per variable of withNames: differs between two starts
   int readings;          // made so far
   bool readingFailed;    // a reading gave no answer: the check cannot pass
 };
@@ -832,7 +833,9 @@ bool declareFromReading(Check* check, const Reading& reading) {
 }
 
 // Which variables differ between two readings, by name, over `from`'s.
-void markChanged(const Reading& from, const Reading& other, bool* changed) {
+// Variables marked in `unstable` (null: none) are never marked changed.
+void markChanged(const Reading& from, const Reading& other, bool* changed,
+                 const bool* unstable) {
   for (int i = 0; i < from.count; ++i) {
     const ReadVariable& variable = from.variables[i];
     const ReadVariable* same = i < other.count && std::strcmp(other.variables[i].name, variable.name) == 0
@@ -842,7 +845,7 @@ void markChanged(const Reading& from, const Reading& other, bool* changed) {
                        (same->value == nullptr ? variable.value == nullptr
                                                : variable.value != nullptr &&
                                                      std::strcmp(same->value, variable.value) == 0);
-    changed[i] = !equal;
+    changed[i] = !equal && (unstable == nullptr || !unstable[i]);
   }
 }
 
@@ -864,7 +867,7 @@ int changeReading(const bool* absent, bool* changed, void* context) {
   }
   Reading reading;
   if (!readWith(check, keep.get(), &reading, names->printer)) return -1;
-  markChanged(check->withNames, reading, changed);
+  markChanged(check->withNames, reading, changed, check->unstable.get());
   releaseReading(&reading);
   return 0;
 }
@@ -877,7 +880,7 @@ void tieNames(Check* check, const int* candidates, int count, const Reading& wit
       std::calloc(static_cast<size_t>(check->withNames.count) + 1, 1)));
   Owned<int> reaches(static_cast<int*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(int))));
   if (!changed || !reaches) return;
-  markChanged(check->withNames, without, changed.get());
+  markChanged(check->withNames, without, changed.get(), check->unstable.get());
   NameContext context{check, candidates, printer};
   if (attributeChanges(count, check->withNames.count, changed.get(), changeReading, &context,
                        reaches.get(), MAX_READINGS - check->readings) < 0) {
@@ -913,14 +916,28 @@ void findOtherNames(Check* check, Printer* printer) {
     candidates.get()[i] = undeclared ? count++ : -1;
     if (undeclared) keepNone.get()[settings[i].entry] = false;
   }
-  if (count == 0 || check->readings + 2 > MAX_READINGS) return;
-  PendingReading pending[2];
+  // Open MPI holds some values that differ from one start to the next
+  // beyond what two readings can tell apart, so its names are not tied to
+  // variables by readings: only MPICH's, whose values are stable.
+  if (count == 0 || check->family != Family::MPICH_FAMILY ||
+      check->readings + 3 > MAX_READINGS) {
+    return;
+  }
+  // Some variables differ from one start of the library to the next (Open
+  // MPI has such): a second reading with every name shows which, and they
+  // are never taken for a name's doing.
+  PendingReading pending[3];
   startWith(check, keepAll.get(), &pending[0]);
   startWith(check, keepNone.get(), &pending[1]);
-  Reading readings[2];
-  finishReadings(pending, 2, readings);
+  startWith(check, keepAll.get(), &pending[2]);
+  Reading readings[3];
+  finishReadings(pending, 3, readings);
   check->withNames = readings[0];
   Reading& without = readings[1];
+  check->unstable.reset(
+      static_cast<bool*>(std::calloc(static_cast<size_t>(check->withNames.count) + 1, 1)));
+  if (check->unstable) markChanged(check->withNames, readings[2], check->unstable.get(), nullptr);
+  releaseReading(&readings[2]);
   bool answered = true;
   for (const Reading& reading : readings) {
     if (reading.end != ReadingEnd::ANSWERED) {

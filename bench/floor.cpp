@@ -17,6 +17,9 @@
 //   nevi_floor --events             reads every event type with the items of
 //                                   its enumeration, and every source (none
 //                                   where the library has no event calls)
+//   nevi_floor --job                what --values does between MPI_Init and
+//                                   MPI_Finalize, in every process of a job:
+//                                   the floor of -ranks under a launcher
 //
 // It speaks to the library directly instead of going through nevi_info's own
 // layer, so that the floor does not inherit that layer's costs.
@@ -35,7 +38,7 @@ constexpr int DESCRIPTION_BUFFER_SIZE = 2048;
 // doubles, whatever datatype a library chooses for it.
 constexpr size_t WIDEST_ELEMENT_SIZE = 16;
 
-enum class Floor { LISTING, VALUES, JSON, LARGEST_CATEGORY, PERFORMANCE_VARIABLES, EVENTS };
+enum class Floor { LISTING, VALUES, JSON, LARGEST_CATEGORY, PERFORMANCE_VARIABLES, EVENTS, JOB };
 
 // An event type has at most this many elements, as the program reads them.
 constexpr int MAX_EVENT_ELEMENTS = 256;
@@ -89,7 +92,7 @@ int readValue(int index, MPI_Datatype datatype, Buffer* value) {
 // The same buffers and arguments that a listing hands to the library for
 // every variable; with `readValues`, also the value of every variable that
 // can be read without an object.
-int readEveryVariable(bool readValues) {
+int readEveryVariable(bool readValues, bool withdrawnAllowed = false) {
   int count = 0;
   if (const int rc = MPI_T_cvar_get_num(&count); rc != MPI_SUCCESS) return rc;
   char name[NAME_BUFFER_SIZE];
@@ -105,8 +108,15 @@ int readEveryVariable(bool readValues) {
     MPI_Datatype datatype = MPI_DATATYPE_NULL;
     rc = MPI_T_cvar_get_info(index, name, &nameLen, &verbosity, &datatype, nullptr, description,
                              &descLen, &binding, &scope);
+    // After MPI_Init Open MPI answers so for the variables of the components
+    // it closed: they are withdrawn, and passed over.
+    if (rc == MPI_T_ERR_INVALID_INDEX && withdrawnAllowed) {
+      rc = MPI_SUCCESS;
+      continue;
+    }
     if (rc == MPI_SUCCESS && readValues && binding == MPI_T_BIND_NO_OBJECT) {
       rc = readValue(index, datatype, &value);
+      if (rc == MPI_T_ERR_INVALID_INDEX && withdrawnAllowed) rc = MPI_SUCCESS;
     }
   }
   std::free(value.data);
@@ -295,6 +305,8 @@ bool parseFloor(int argc, char** argv, Floor* floor) {
     *floor = Floor::PERFORMANCE_VARIABLES;
   } else if (std::strcmp(argv[1], "--events") == 0) {
     *floor = Floor::EVENTS;
+  } else if (std::strcmp(argv[1], "--job") == 0) {
+    *floor = Floor::JOB;
   } else {
     return false;
   }
@@ -307,6 +319,8 @@ int runFloor(Floor floor) {
       return readEveryVariable(false);
     case Floor::VALUES:
       return readEveryVariable(true);
+    case Floor::JOB:
+      return readEveryVariable(true, true);
     case Floor::JSON:
       return readDocument();
     case Floor::LARGEST_CATEGORY:
@@ -324,13 +338,16 @@ int runFloor(Floor floor) {
 int main(int argc, char** argv) {
   Floor floor = Floor::LISTING;
   if (!parseFloor(argc, argv, &floor)) {
-    std::fputs("Usage: nevi_floor [--values|--json|--largest-category|--pvars|--events]\n", stderr);
+    std::fputs("Usage: nevi_floor [--values|--json|--largest-category|--pvars|--events|--job]\n",
+               stderr);
     return 2;
   }
   int provided = 0;
+  if (floor == Floor::JOB) MPI_Init_thread(nullptr, nullptr, MPI_THREAD_SINGLE, &provided);
   MPI_T_init_thread(MPI_THREAD_SINGLE, &provided);
   const int rc = runFloor(floor);
   MPI_T_finalize();
+  if (floor == Floor::JOB) MPI_Finalize();
   if (rc != MPI_SUCCESS) std::fprintf(stderr, "nevi_floor: the library answered %d\n", rc);
   return rc == MPI_SUCCESS ? 0 : 1;
 }

@@ -109,7 +109,14 @@ Failure noMemoryFor(const char* what, long long count) {
 
 // Every variable's own name, sorted for lookup. On a failure `count` is how
 // many names are held.
-Failure readDeclared(Owned<Declared>* declared, int* count) {
+// Open MPI withdraws the variables of the components MPI_Init closed: their
+// indices stay, and are invalid from then on. Only a run after MPI_Init
+// passes them over.
+bool isWithdrawn(const Failure& failure) {
+  return failure.kind == FailureKind::CALL && failure.code == MPI_T_ERR_INVALID_INDEX;
+}
+
+Failure readDeclared(Owned<Declared>* declared, int* count, bool passWithdrawn = false) {
   int declaredCount = 0;
   *count = 0;
   if (Failure failure = countVariables(&declaredCount)) return failure;
@@ -121,6 +128,7 @@ Failure readDeclared(Owned<Declared>* declared, int* count) {
   int kept = 0;
   for (int index = 0; index < declaredCount; ++index) {
     if (Failure failure = readVariable(index, &info)) {
+      if (passWithdrawn && isWithdrawn(failure)) continue;
       *count = kept;
       return failure;
     }
@@ -539,4 +547,25 @@ Failure checkEnvironment(Printer& printer, const char* const* environment) {
   releaseCheck(&check);
   const bool found = (counts.ignored + counts.unknown + counts.conflict) > 0;
   return found ? makeFailure(FailureKind::FINDINGS) : Failure();
+}
+
+Failure listSettings(const char* const* environment,
+                     void (*each)(void* context, const char* name, std::size_t nameLength,
+                                  const char* value),
+                     void* context) {
+  Check check{};
+  check.family = libraryFamily();
+  Failure failure = readDeclared(&check.declared, &check.declaredCount, true);
+  if (!failure && !collectSettings(&check, environment)) {
+    failure = noMemoryFor("the settings", check.declaredCount);
+  }
+  if (!failure) {
+    Setting* settings = check.settings.get();
+    std::qsort(settings, static_cast<size_t>(check.settingCount), sizeof(Setting), compareSettings);
+    for (int i = 0; i < check.settingCount; ++i) {
+      each(context, settings[i].name, settings[i].nameLength, settings[i].value);
+    }
+  }
+  releaseCheck(&check);
+  return failure;
 }

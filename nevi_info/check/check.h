@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "nevi_info/error/failure.h"
 #include "nevi_info/output/printer.h"
 
@@ -11,3 +13,14 @@
 /// ignored, unknown or in conflict, the failure when the variables cannot be
 /// listed, else none.
 Failure checkEnvironment(Printer& printer, const char* const* environment);
+
+/// Hands `each` every environment entry the check judges (one that sets, or
+/// looks meant to set, a control variable; the launcher's own names left
+/// out), sorted by name, with its name's length and its value. The tool
+/// interface must be open; after MPI_Init, variables the library withdrew
+/// (an invalid index) are passed over. Returns the failure when the variables cannot be
+/// listed, else none.
+Failure listSettings(const char* const* environment,
+                     void (*each)(void* context, const char* name, std::size_t nameLength,
+                                  const char* value),
+                     void* context);

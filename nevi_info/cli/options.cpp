@@ -15,6 +15,10 @@ struct Seen {
   bool version = false;
   bool check = false;
   bool json = false;
+  bool ranks = false;
+  // The first option that is neither -ranks, -json nor -h: -ranks takes no
+  // other, since the comparison reads every variable whatever the others say.
+  const char* notWithRanks = nullptr;
   bool values = false;                       // the last of -a and -values was -values
   OutputMode format = OutputMode::TABLE;     // TABLE, LIST or FULL
   const char* variable = nullptr;            // -v NAME
@@ -34,6 +38,13 @@ bool isCategoryOption(const char* argument) {
 }
 
 bool isFindOption(const char* argument) { return equals(argument, "-find"); }
+
+// Keeps the first option that -ranks cannot be given with.
+void noteOption(const char* argument, Seen* seen) {
+  const bool allowed = equals(argument, "-ranks") || equals(argument, "-json") ||
+                       equals(argument, "-h") || equals(argument, "-help");
+  if (!allowed && seen->notWithRanks == nullptr) seen->notWithRanks = argument;
+}
 
 // The next argument, when the option at `i` takes it as its value: a name
 // after -v or -c holds no '-' anywhere; a word after -find only must not
@@ -93,6 +104,8 @@ bool applyFlag(const char* argument, Seen* seen) {
     seen->version = true;
   } else if (equals(argument, "-pvars") || equals(argument, "-events")) {
     seen->objects = argument;
+  } else if (equals(argument, "-ranks")) {
+    seen->ranks = true;
   } else {
     return false;
   }
@@ -111,6 +124,8 @@ Request resolve(const Seen& seen) {
   }
   if (seen.help) {
     request.operation = Operation::HELP;
+  } else if (seen.ranks) {
+    request.operation = Operation::RANKS;
   } else if (seen.version) {
     request.operation = Operation::VERSION;
   } else if (seen.check) {
@@ -141,27 +156,39 @@ Request resolve(const Seen& seen) {
   return request;
 }
 
+// A rejected command line: the request prints the usage text, as a JSON
+// document when -json was given anywhere (the arguments from `rest` on were
+// not read yet).
+Failure reject(const Failure& failure, int argc, const char* const* argv, int rest, Seen* seen,
+               Request* request) {
+  *request = Request{};
+  request->operation = Operation::HELP;
+  for (int j = rest; j < argc; ++j) {
+    if (equals(argv[j], "-json")) seen->json = true;
+  }
+  if (seen->json) request->mode = OutputMode::JSON;
+  return failure;
+}
+
 }  // namespace
 
 Failure parseArguments(int argc, const char* const* argv, Request* request) {
   Seen seen;
   for (int i = 1; i < argc; ++i) {
-    const char* argument = argv[i];
     Failure failure;
-    if (isVariableOption(argument) || isCategoryOption(argument) || isFindOption(argument)) {
+    if (isVariableOption(argv[i]) || isCategoryOption(argv[i]) || isFindOption(argv[i])) {
+      noteOption(argv[i], &seen);
       failure = takeValueOption(argc, argv, &i, &seen);
-    } else if (!applyFlag(argument, &seen)) {
-      failure = makeFailure(FailureKind::UNKNOWN_OPTION, argument);
+    } else if (applyFlag(argv[i], &seen)) {
+      noteOption(argv[i], &seen);
+    } else {
+      failure = makeFailure(FailureKind::UNKNOWN_OPTION, argv[i]);
     }
-    if (failure) {
-      *request = Request{};
-      request->operation = Operation::HELP;
-      for (int j = i + 1; j < argc; ++j) {
-        if (equals(argv[j], "-json")) seen.json = true;
-      }
-      if (seen.json) request->mode = OutputMode::JSON;
-      return failure;
-    }
+    if (failure) return reject(failure, argc, argv, i + 1, &seen, request);
+  }
+  if (seen.ranks && !seen.help && seen.notWithRanks != nullptr) {
+    return reject(makeFailure(FailureKind::NOT_WITH_RANKS, seen.notWithRanks), argc, argv, argc,
+                  &seen, request);
   }
   // Categories list control variables; there is no category view of the
   // other kinds, so asking for both is a mistake, not a choice.
@@ -191,6 +218,7 @@ void printUsage(std::FILE* err) {
       "[-version] to show the versions of this program and of the MPI library\n"
       "[-pvars] to show the performance variables instead of the control variables\n"
       "[-events] to show the event types and their sources instead of the control variables\n"
+      "[-ranks] to compare every process of the MPI job it runs in (under mpiexec)\n"
       "Options may come in any order: -values and -json apply wherever they stand,\n"
       "and of -a and -values the last one wins.\n",
       err);

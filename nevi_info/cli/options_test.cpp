@@ -113,6 +113,11 @@ const ParseCase PARSE_CASES[] = {
     {{"-json", "-a"}, LIST, nullptr, JSON, 1},
     {{"-a", "-json"}, LIST, nullptr, JSON, 1},
     {{"-values", "-json"}, LIST, nullptr, JSON, 1},
+    // -ranks takes -json and nothing else; -h still only prints the usage.
+    {{"-ranks"}, Operation::RANKS, nullptr, TABLE, 1},
+    {{"-ranks", "-json"}, Operation::RANKS, nullptr, JSON, 1},
+    {{"-json", "-ranks", "-ranks"}, Operation::RANKS, nullptr, JSON, 1},
+    {{"-ranks", "-h"}, Operation::HELP, nullptr, TABLE, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ParseArguments, testing::ValuesIn(PARSE_CASES));
@@ -160,6 +165,17 @@ const RejectCase REJECT_CASES[] = {
     {{"-find"}, FailureKind::MISSING_WORD, "-find", "Option \"-find\" needs a word to search for"},
     {{"-find", "-a"}, FailureKind::MISSING_WORD, "-find",
      "Option \"-find\" needs a word to search for"},
+    // Every other option with -ranks, before or after it: the first is named.
+    {{"-ranks", "-check"}, FailureKind::NOT_WITH_RANKS, "-check",
+     "Option \"-ranks\" cannot be combined with \"-check\""},
+    {{"-find", "tcp", "-ranks", "-a"}, FailureKind::NOT_WITH_RANKS, "-find",
+     "Option \"-ranks\" cannot be combined with \"-find\""},
+    {{"-values", "-ranks"}, FailureKind::NOT_WITH_RANKS, "-values",
+     "Option \"-ranks\" cannot be combined with \"-values\""},
+    {{"-e", "-ranks"}, FailureKind::NOT_WITH_RANKS, "-e",
+     "Option \"-ranks\" cannot be combined with \"-e\""},
+    {{"-ranks", "-q"}, FailureKind::UNKNOWN_OPTION, "-q",
+     "Unrecognized command line argument \"-q\""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RejectArguments, testing::ValuesIn(REJECT_CASES));
@@ -261,7 +277,7 @@ TEST(PrintUsage, KeepsTheFirstLinesAndListsTheNewOptionsAfterThem) {
   const std::string rest = text.substr(first.size());
   for (const char* option :
        {"\n[-values] ", "\n[-find] [word] ", "\n[-check] ", "\n[-json] ", "\n[-version] ",
-        "\n[-pvars] ", "\n[-events] "}) {
+        "\n[-pvars] ", "\n[-events] ", "\n[-ranks] "}) {
     EXPECT_NE(("\n" + rest).find(option), std::string::npos) << option;
   }
   // The order rule closes the text, after every option.

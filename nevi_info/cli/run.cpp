@@ -11,6 +11,7 @@
 #include "nevi_info/output/json_printer.h"
 #include "nevi_info/output/text_printer.h"
 #include "nevi_info/output/values_printer.h"
+#include "nevi_info/ranks/ranks.h"
 #include "nevi_info/views/categories.h"
 #include "nevi_info/views/events.h"
 #include "nevi_info/views/listing.h"
@@ -25,8 +26,16 @@ void applyEnvironment(Request* request) {
   if (value != nullptr && std::strcmp(value, "1") == 0) request->level = LEVEL_HIDDEN;
 }
 
+// The job-wide comparison's report, on the job's first process, and what
+// it makes the run end with.
+struct RanksResult {
+  const JobReport& report;
+  Failure failure;
+};
+
 // The one operation the request names, its findings handed to `printer`.
-Failure runOperation(const Request& request, Printer& printer, Suggestions* suggestions) {
+Failure runOperation(const Request& request, Printer& printer, Suggestions* suggestions,
+                     const RanksResult* ranks) {
   switch (request.operation) {
     case Operation::LIST:
       return listVariables(printer, request.level);
@@ -50,6 +59,9 @@ Failure runOperation(const Request& request, Printer& printer, Suggestions* sugg
                  ? showEvents(printer, name, word, suggestions)
                  : showPerformanceVariables(printer, name, word, suggestions);
     }
+    case Operation::RANKS:
+      printer.ranks(ranks->report);
+      return ranks->failure;
     case Operation::HELP:
       break;
   }
@@ -58,31 +70,65 @@ Failure runOperation(const Request& request, Printer& printer, Suggestions* sugg
 
 // Runs the request (or reports `rejected`, a command line that was not
 // accepted) through the printer of its output mode.
-int runWith(Printer& printer, const Request& request, const Failure& rejected) {
+int runWith(Printer& printer, const Request& request, const Failure& rejected,
+            const RanksResult* ranks) {
   if (rejected) return printer.finish(rejected, nullptr);
   Suggestions suggestions{};
-  const Failure failure = runOperation(request, printer, &suggestions);
+  const Failure failure = runOperation(request, printer, &suggestions, ranks);
   return printer.finish(failure, failure.kind == FailureKind::NOT_FOUND ? &suggestions : nullptr);
 }
 
 // The one place that chooses how the run's findings are printed.
-int dispatch(const Request& request, const Failure& rejected, std::FILE* out, std::FILE* err) {
+int dispatch(const Request& request, const Failure& rejected, std::FILE* out, std::FILE* err,
+             const RanksResult* ranks = nullptr) {
   switch (request.mode) {
     case OutputMode::JSON: {
       LibraryIdentity identity;
       readIdentity(&identity);
       JsonPrinter printer(out, err, request, identity);
-      return runWith(printer, request, rejected);
+      return runWith(printer, request, rejected, ranks);
     }
     case OutputMode::VALUES: {
       ValuesPrinter printer(out, err, request);
-      return runWith(printer, request, rejected);
+      return runWith(printer, request, rejected, ranks);
     }
     default: {
       TextPrinter printer(out, err, request);
-      return runWith(printer, request, rejected);
+      return runWith(printer, request, rejected, ranks);
     }
   }
+}
+
+// The run of -ranks on this process: whether it printed the report, and
+// the status that printing ended with.
+struct RanksRun {
+  const Request& request;
+  std::FILE* out;
+  std::FILE* err;
+  bool printed;
+  int status;
+};
+
+// Prints the report on the first process while the others still wait, and
+// hands the output over before they may end.
+void printRanks(void* context, const JobReport& report) {
+  auto* run = static_cast<RanksRun*>(context);
+  const RanksResult ranks{report, reportStatus(report) != 0 ? makeFailure(FailureKind::FINDINGS)
+                                                            : Failure()};
+  run->status = dispatch(run->request, Failure(), run->out, run->err, &ranks);
+  std::fflush(run->out);
+  run->printed = true;
+}
+
+// Every process of the job compares; the first prints the report, the
+// others end with the job's status, or say why they could not take part.
+int runRanks(const Request& request, std::FILE* out, std::FILE* err) {
+  RanksRun run{request, out, err, false, 0};
+  const Failure failure = compareRanks(environ, err, printRanks, &run);
+  if (run.printed) return run.status;
+  if (!failure || failure.kind == FailureKind::FINDINGS) return exitStatus(failure);
+  TextPrinter printer(out, err, request);
+  return printer.finish(failure, nullptr);
 }
 
 }  // namespace
@@ -102,6 +148,7 @@ int runInfo(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     printUsage(err);
     return 0;
   }
+  if (request.operation == Operation::RANKS) return runRanks(request, out, err);
   applyEnvironment(&request);
   return dispatch(request, Failure(), out, err);
 }

@@ -55,6 +55,9 @@ void writeFailure(std::FILE* stream, const Failure& failure) {
     case FailureKind::NOT_COMBINED:
       std::fprintf(stream, "Option \"%s\" cannot be combined with -c", what);
       break;
+    case FailureKind::NOT_WITH_RANKS:
+      std::fprintf(stream, "Option \"-ranks\" cannot be combined with \"%s\"", what);
+      break;
     case FailureKind::TOO_LONG:
       std::fprintf(stream, "Value of option \"%s\" is longer than %lld characters", what,
                     failure.count);

@@ -23,6 +23,7 @@ enum class FailureKind : unsigned char {
   MISSING_WORD,    // option `what` needs a word
   TOO_LONG,        // the value of option `what` is longer than `count` characters
   NOT_COMBINED,    // option `what` cannot be given with -c
+  NOT_WITH_RANKS,  // option `what` was given with -ranks, which takes none but -json
 };
 
 struct Failure {

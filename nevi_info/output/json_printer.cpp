@@ -6,6 +6,7 @@
 
 #include "nevi_info/markup/tags.h"
 #include "nevi_info/output/constants.h"
+#include "nevi_info/output/ranks_text.h"
 
 namespace {
 
@@ -555,6 +556,15 @@ int JsonPrinter::finish(const Failure& failure, const Suggestions* suggestions) 
     json_.endObject();
   } else {
     json_.null();
+  }
+  if (request_.operation == Operation::RANKS) {
+    json_.lineBreak();
+    json_.key("ranks");
+    if (ranks_ != nullptr) {
+      writeRanksReport(json_, *ranks_);
+    } else {
+      json_.null();
+    }
   }
   json_.lineBreak();
   json_.key("error");

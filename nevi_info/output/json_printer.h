@@ -36,6 +36,7 @@ class JsonPrinter final : public Printer {
   void event(const EventRecord& record) override;
   void source(const SourceRecord& record) override;
   void eventsMissing(int major, int minor) override;
+  void ranks(const JobReport& report) override { ranks_ = &report; }
   void problem(const Failure& failure) override;
   int finish(const Failure& failure, const Suggestions* suggestions) override;
 
@@ -73,6 +74,7 @@ class JsonPrinter final : public Printer {
   bool eventsMissing_ = false;
   bool haveSummary_ = false;
   SettingCounts summary_{};
+  const JobReport* ranks_ = nullptr;
   Failure error_;  // the document's error: the first failure met
   Suggestions errorSuggestions_{};
 };

@@ -6,6 +6,7 @@
 #include "nevi_info/identity/identity.h"
 #include "nevi_info/membership/membership.h"
 #include "nevi_info/mpit/records.h"
+#include "nevi_info/ranks/report.h"
 #include "nevi_info/suggest/suggest.h"
 #include "nevi_info/variables/objects.h"
 #include "nevi_info/variables/record.h"
@@ -92,6 +93,9 @@ class Printer {
     (void)major;
     (void)minor;
   }
+  /// The job-wide comparison, on the job's first process; valid until the
+  /// run finishes.
+  virtual void ranks(const JobReport& report) { (void)report; }
 
   /// A failure that did not end the operation (a length the library
   /// misreported, a setting's variable that could not be read).

@@ -6,6 +6,7 @@
 #include "nevi_info/markup/layout.h"
 #include "nevi_info/markup/tags.h"
 #include "nevi_info/output/constants.h"
+#include "nevi_info/output/ranks_text.h"
 
 namespace {
 
@@ -284,6 +285,8 @@ void TextPrinter::problem(const Failure& failure) {
   writeFailure(err_, failure);
   std::fputc('\n', err_);
 }
+
+void TextPrinter::ranks(const JobReport& report) { printRanksReport(out_, report); }
 
 int TextPrinter::finish(const Failure& failure, const Suggestions* suggestions) {
   switch (failure.kind) {

@@ -30,6 +30,7 @@ class TextPrinter : public Printer {
   void source(const SourceRecord& record) override;
   void noneDeclared() override;
   void eventsMissing(int major, int minor) override;
+  void ranks(const JobReport& report) override;
   void problem(const Failure& failure) override;
   int finish(const Failure& failure, const Suggestions* suggestions) override;
 

@@ -18,6 +18,8 @@ const char* operationName(Operation operation) {
       return "performance_variables";
     case Operation::EVENTS:
       return "events";
+    case Operation::RANKS:
+      return "ranks";
     case Operation::HELP:
       return "usage";
     case Operation::LIST:

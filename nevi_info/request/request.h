@@ -14,6 +14,7 @@ enum class Operation : unsigned char {
   VERSION,         // -version
   PVARS,           // -pvars: the performance variables
   EVENTS,          // -events: the event types and their sources
+  RANKS,           // -ranks: every process of the MPI job compared
   HELP,            // -h: the usage text only
 };
 
@@ -36,5 +37,5 @@ struct Request {
 
 /// The operation's name in the JSON document ("list", "lookup", "find",
 /// "category_index", "category", "check", "version", "performance_variables",
-/// "events").
+/// "events", "ranks").
 const char* operationName(Operation operation);

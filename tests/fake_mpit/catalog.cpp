@@ -166,6 +166,11 @@ const std::vector<std::string> kCalls = {
     "MPI_T_category_get_num_events",
     "MPI_T_category_get_events",
     "MPI_Info_free",
+    "MPI_Init_thread",
+    "MPI_Comm_rank",
+    "MPI_Comm_size",
+    "MPI_Get_processor_name",
+    "MPI_Finalize",
 };
 
 std::invalid_argument badWord(const std::string& word, const char* why) {
@@ -651,6 +656,10 @@ void parseLine(const std::vector<Token>& t, FakeCatalog& catalog) {
   } else if (keyword == "initialized" || keyword == "finalized") {
     expectWords(t, 2, keyword + " yes|no");
     (keyword == "initialized" ? catalog.initialized : catalog.finalized) = parseYesNo(t[1].text);
+  } else if (keyword == "processor_name") {
+    expectShape(t, "ws", R"(processor_name "NAME")");
+    if (t.size() != 2) throw std::invalid_argument(R"(expected: processor_name "NAME")");
+    catalog.processorName = t[1].text;
   } else if (keyword == "library_version") {
     parseLibraryVersion(t, catalog);
   } else if (keyword == "error_string") {

@@ -117,6 +117,7 @@ struct FakeCatalog {
   std::map<MPI_Datatype, std::string> typeNames;
   bool initialized = false;
   bool finalized = false;
+  std::string processorName = "fakehost";
   FakeText libraryVersion{"Fake MPI tool interface 1.0\n"};
   std::map<int, std::string> errorStrings;  // `error_string CODE "TEXT"`
   int version = 3, subversion = 1;

@@ -600,4 +600,80 @@ int MPI_Get_version(int* version, int* subversion) {
   return MPI_SUCCESS;
 }
 
+// A job of one process: MPI_Init_thread and MPI_Finalize change what
+// MPI_Initialized and MPI_Finalized report, and there is no other process to
+// send to or receive from.
+int MPI_Init_thread(int* /*argc*/, char*** /*argv*/, int required, int* provided) {
+  record("MPI_Init_thread");
+  if (const int rc = injectedFailure("MPI_Init_thread")) return rc;
+  FakeCatalog& c = state().catalog;
+  if (c.initialized || c.finalized) die("MPI_Init_thread called twice");
+  c.initialized = true;
+  set(provided, required);
+  return MPI_SUCCESS;
+}
+
+int MPI_Finalize(void) {
+  record("MPI_Finalize");
+  FakeCatalog& c = state().catalog;
+  if (!c.initialized || c.finalized) die("MPI_Finalize called without MPI_Init");
+  c.finalized = true;
+  return injectedFailure("MPI_Finalize");
+}
+
+int MPI_Comm_rank(MPI_Comm /*comm*/, int* rank) {
+  record("MPI_Comm_rank");
+  if (const int rc = injectedFailure("MPI_Comm_rank")) return rc;
+  set(rank, 0);
+  return MPI_SUCCESS;
+}
+
+int MPI_Comm_size(MPI_Comm /*comm*/, int* size) {
+  record("MPI_Comm_size");
+  if (const int rc = injectedFailure("MPI_Comm_size")) return rc;
+  set(size, 1);
+  return MPI_SUCCESS;
+}
+
+int MPI_Get_processor_name(char* name, int* resultlen) {
+  record("MPI_Get_processor_name");
+  if (const int rc = injectedFailure("MPI_Get_processor_name")) return rc;
+  if (name == nullptr || resultlen == nullptr) return MPI_ERR_ARG;
+  std::string text = state().catalog.processorName;
+  text.resize(std::min<size_t>(text.size(), MPI_MAX_PROCESSOR_NAME - 1));
+  std::memcpy(name, text.c_str(), text.size() + 1);
+  *resultlen = static_cast<int>(text.size());
+  return MPI_SUCCESS;
+}
+
+int MPI_Send(const void* /*buf*/, int /*count*/, MPI_Datatype /*datatype*/, int dest, int /*tag*/,
+             MPI_Comm /*comm*/) {
+  record("MPI_Send " + std::to_string(dest));
+  return MPI_ERR_RANK;
+}
+
+int MPI_Probe(int source, int /*tag*/, MPI_Comm /*comm*/, MPI_Status* /*status*/) {
+  record("MPI_Probe " + std::to_string(source));
+  return MPI_ERR_RANK;
+}
+
+int MPI_Get_count(const MPI_Status* /*status*/, MPI_Datatype /*datatype*/, int* count) {
+  record("MPI_Get_count");
+  set(count, 0);
+  return MPI_ERR_ARG;
+}
+
+int MPI_Recv(void* /*buf*/, int /*count*/, MPI_Datatype /*datatype*/, int source, int /*tag*/,
+             MPI_Comm /*comm*/, MPI_Status* /*status*/) {
+  record("MPI_Recv " + std::to_string(source));
+  return MPI_ERR_RANK;
+}
+
+// Ends the process with the code, as the libraries end the job.
+int MPI_Abort(MPI_Comm /*comm*/, int errorcode) {
+  record("MPI_Abort " + std::to_string(errorcode));
+  std::fflush(nullptr);
+  _exit(errorcode);
+}
+
 }  // extern "C"

@@ -1,0 +1,88 @@
+#pragma once
+
+// The calls between the processes of a job. `MpiJob` is the only code that
+// makes them (MPI_Init_thread, MPI_Comm_rank and _size,
+// MPI_Get_processor_name, point-to-point sends and receives, MPI_Abort,
+// MPI_Finalize); the comparison talks to the `Job` interface, so the tests
+// run it over processes held in memory.
+
+#include <cstddef>
+#include <cstdio>
+
+#include "nevi_info/ranks/array.h"
+
+constexpr int ANY_SOURCE = -1;
+constexpr int ANY_TAG = -1;
+
+/// A message received, with the process that sent it and its tag.
+struct JobMessage {
+  Array<unsigned char> bytes;
+  int source = 0;
+  int tag = 0;
+};
+
+/// The processes of one job, as one of them sees them. Only point-to-point
+/// messages: the collective operations run the algorithms each process was
+/// told to use, and processes told different ones can hang.
+class Job {
+ public:
+  virtual int rank() const = 0;
+  virtual int size() const = 0;
+  /// Sends `size` bytes to process `destination`. Returns 0 or the error.
+  virtual int send(int destination, int tag, const unsigned char* bytes, std::size_t size) = 0;
+  /// Waits for the next message from `source` (or ANY_SOURCE) with `tag`
+  /// (or ANY_TAG). Returns 0 or the error.
+  virtual int receive(int source, int tag, JobMessage* message) = 0;
+  /// Ends every process of the job with `code`: what one process cannot do
+  /// leaves the others waiting for it otherwise.
+  virtual void abort(int code) = 0;
+
+ protected:
+  Job() = default;
+  // Jobs live on the stack of the run; a virtual destructor would pull in
+  // the C++ runtime.
+  ~Job() = default;
+  Job(const Job&) = delete;
+  Job& operator=(const Job&) = delete;
+  Job(Job&&) = delete;
+  Job& operator=(Job&&) = delete;
+};
+
+/// Room for a host name, terminator included.
+constexpr int HOST_NAME_SIZE = 256;
+
+/// This process's part of the MPI job it was started in (alone, when no
+/// launcher started it): `start` initialises MPI, the destructor finalises
+/// it on every path once it started.
+class MpiJob final : public Job {
+ public:
+  MpiJob() = default;
+  ~MpiJob();
+  MpiJob(const MpiJob&) = delete;
+  MpiJob& operator=(const MpiJob&) = delete;
+  MpiJob(MpiJob&&) = delete;
+  MpiJob& operator=(MpiJob&&) = delete;
+
+  /// Initialises MPI (MPI_Init_thread, one thread) and learns this
+  /// process's rank and the job's size. Returns 0, or the library's error
+  /// with the call that failed in `*failedCall`. When MPI_Init_thread has
+  /// not returned after `timeoutSeconds` (0: no limit), the process says so
+  /// on standard error and ends with status 1: MPICH's launcher leaves the
+  /// other processes waiting in MPI_Init for ever when one process's
+  /// MPI_Init fails, and only their ending ends the job.
+  int start(unsigned timeoutSeconds, const char** failedCall);
+  /// The name of the host this process runs on (MPI_Get_processor_name),
+  /// into `name` (HOST_NAME_SIZE bytes, always terminated).
+  static int hostName(char* name);
+
+  int rank() const override { return rank_; }
+  int size() const override { return size_; }
+  int send(int destination, int tag, const unsigned char* bytes, std::size_t size) override;
+  int receive(int source, int tag, JobMessage* message) override;
+  void abort(int code) override;
+
+ private:
+  bool started_ = false;
+  int rank_ = 0;
+  int size_ = 1;
+};

@@ -1,0 +1,54 @@
+#include "nevi_info/ranks/ranks.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "nevi_info/job/job.h"
+#include "nevi_info/mpit/mpit.h"
+#include "nevi_info/ranks/gather.h"
+#include "nevi_info/ranks/local.h"
+
+namespace {
+
+// NEVI_INFO_START_TIMEOUT from `environment`: whole seconds, 0 for no
+// limit; anything else leaves the default.
+unsigned startTimeout(const char* const* environment) {
+  static const char NAME[] = "NEVI_INFO_START_TIMEOUT=";
+  for (const char* const* entry = environment; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, NAME, sizeof NAME - 1) != 0) continue;
+    const char* digits = *entry + sizeof NAME - 1;
+    char* end = nullptr;
+    const unsigned long seconds = std::strtoul(digits, &end, 10);
+    const bool valid = *digits >= '0' && *digits <= '9' && *end == '\0' && seconds <= 86400;
+    return valid ? static_cast<unsigned>(seconds) : DEFAULT_START_TIMEOUT;
+  }
+  return DEFAULT_START_TIMEOUT;
+}
+
+}  // namespace
+
+Failure compareRanks(const char* const* environment, std::FILE* err, PublishReport publish,
+                     void* context) {
+  MpiJob job;
+  // A process that cannot start MPI ends here: its launcher sees it end
+  // without MPI and ends the job, so no other process waits for it.
+  const char* failedCall = nullptr;
+  if (const int rc = job.start(startTimeout(environment), &failedCall); rc != 0) {
+    return callFailure(failedCall, rc);
+  }
+  char host[HOST_NAME_SIZE];
+  if (MpiJob::hostName(host) != 0 || host[0] == '\0') std::strcpy(host, "(unknown host)");
+  ProcessReadings readings;
+  // A failed reading is part of the readings and reported by the first
+  // process; only running out of memory keeps this one from taking part.
+  if (const Failure failure = readProcess(environment, &readings);
+      failure.kind == FailureKind::NO_MEMORY) {
+    std::fprintf(err, "nevi_info: rank %d: out of memory for its readings\n", job.rank());
+    job.abort(1);
+    return failure;
+  }
+  JobReport report;
+  const int status = compareJob(job, readings, host, &report, err, publish, context);
+  if (status < 0) return callFailure("MPI_Abort", 1);
+  return status > 0 ? makeFailure(FailureKind::FINDINGS) : Failure();
+}

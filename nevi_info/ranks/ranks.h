@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdio>
+
+#include "nevi_info/error/failure.h"
+#include "nevi_info/ranks/gather.h"
+
+/// How long a process waits for MPI_Init_thread, unless
+/// NEVI_INFO_START_TIMEOUT (whole seconds, 0 for no limit) says otherwise.
+constexpr unsigned DEFAULT_START_TIMEOUT = 300;
+
+/// The job-wide comparison, run by every process of the job (or by one
+/// process started without a launcher): initialises MPI, reads this
+/// process's readings and host name, compares them across the job, and
+/// finalises MPI. The first process hands the job's report to `publish`
+/// before any other process may end. Returns the same on every process:
+/// FINDINGS when the report holds an error, else none; or what kept this
+/// process from taking part (MPI did not start: its launcher then ends the
+/// job). A process that cannot exchange its messages says why on `err` and
+/// aborts the job, since no caller would be left to say it.
+Failure compareRanks(const char* const* environment, std::FILE* err, PublishReport publish,
+                     void* context);

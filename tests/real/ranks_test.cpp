@@ -1,0 +1,197 @@
+// -ranks under the real launchers: jobs of 1, 2, 4 and 16 processes that
+// agree, jobs whose processes were started with different settings through
+// the launchers' multiple-program form, and jobs in which a process cannot
+// start MPI or dies, which must end rather than wait for ever.
+#include <gtest/gtest.h>
+#include <mpi.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/json_schema.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+using nevi_test::ProgramResult;
+
+// Open MPI's mpi.h defines OPEN_MPI.
+#ifdef OPEN_MPI
+constexpr bool OPEN_MPI_BUILD = true;
+#else
+constexpr bool OPEN_MPI_BUILD = false;
+#endif
+
+// Long enough for 16 processes of Open MPI on two busy cores; a job that
+// hangs is ended by it and fails with 124.
+constexpr const char* TIMEOUT_SECONDS = "120";
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) result.push_back(line);
+  return result;
+}
+
+std::string hostName() {
+  char name[256] = "";
+  gethostname(name, sizeof name - 1);
+  return name;
+}
+
+// One part of a multiple-program launch: `count` processes of the program
+// with -ranks and `setting` in their environment (none when empty).
+struct Part {
+  int count;
+  std::string setting;  // NAME=VALUE
+  std::vector<std::string> program{NEVI_INFO_BINARY, "-ranks"};
+};
+
+// Runs the parts as one job under the launcher, from an environment holding
+// only PATH (Open MPI's launcher looks for its remote shell there) and
+// `env`, ended by timeout if it does not end by itself.
+ProgramResult launch(const std::vector<Part>& parts,
+                     std::vector<std::pair<std::string, std::string>> env = {}) {
+  std::vector<std::string> args{TIMEOUT_SECONDS, NEVI_LAUNCHER};
+  if (OPEN_MPI_BUILD) {
+    args.insert(args.end(), {"--allow-run-as-root", "--oversubscribe"});
+  }
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) args.push_back(":");
+    args.insert(args.end(), {"-n", std::to_string(parts[i].count)});
+    if (!parts[i].setting.empty()) {
+      const size_t equals = parts[i].setting.find('=');
+      if (OPEN_MPI_BUILD) {
+        args.insert(args.end(), {"-x", parts[i].setting});
+      } else {
+        args.insert(args.end(), {"-env", parts[i].setting.substr(0, equals),
+                                 parts[i].setting.substr(equals + 1)});
+      }
+    }
+    args.insert(args.end(), parts[i].program.begin(), parts[i].program.end());
+  }
+  env.emplace_back("PATH", "/usr/bin:/bin");
+  return nevi_test::runProgram("/usr/bin/timeout", args,
+                               {.env = env, .inheritEnvironment = false});
+}
+
+const char* libraryLabel() { return OPEN_MPI_BUILD ? "Open MPI v4.1.4" : "MPICH Version: 4.0.2"; }
+
+TEST(RealRanks, AgreeingJobsPrintOneLineFromTheFirstProcess) {
+  const std::string processes =
+      "(\\d+) process(es)? on 1 host agree: \\d+ variables, \\d+ settings?, ";
+  const std::regex agreed(processes + std::regex_replace(libraryLabel(), std::regex("[.]"), "\\.") +
+                          "\n");
+  // Without a launcher the program is a job of one process.
+  const ProgramResult alone =
+      nevi_test::runProgram(NEVI_INFO_BINARY, {"-ranks"},
+                            {.env = {{"PATH", "/usr/bin:/bin"}}, .inheritEnvironment = false});
+  EXPECT_EQ(alone.status, 0) << alone.err;
+  EXPECT_TRUE(std::regex_match(alone.out, agreed)) << alone.out;
+  EXPECT_TRUE(alone.out.starts_with("1 process on 1 host agree: ")) << alone.out;
+  for (const int count : {1, 2, 4, 16}) {
+    const ProgramResult r = launch({{count, ""}});
+    EXPECT_EQ(r.status, 0) << count << "\n" << r.out << r.err;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(r.out, match, agreed)) << count << "\n" << r.out << r.err;
+    EXPECT_EQ(match[1], std::to_string(count));
+  }
+}
+
+TEST(RealRanks, ASettingOnSomeProcessesIsReportedByRank) {
+  const std::string host = hostName();
+  const struct {
+    bool openMpi;
+    std::string setting;
+    std::vector<std::string> block;  // the report without its last line
+    std::string summary;             // the start of its last line
+    int status;
+  } rows[] = {
+      {false,
+       "MPIR_CVAR_BCAST_INTRA_ALGORITHM=binomial",
+       {"error: MPIR_CVAR_BCAST_INTRA_ALGORITHM must be equal (scope ALL_EQ)",
+        "  ranks 0-1 on " + host + ": 1", "  ranks 2-3 on " + host + ": 0",
+        "likely cause: MPIR_CVAR_BCAST_INTRA_ALGORITHM is set on some processes only",
+        "  ranks 0-1 on " + host + ": binomial", "  ranks 2-3 on " + host + ": (not set)"},
+       "4 processes on 1 host: 1 error, 0 notes, 1 likely cause; ",
+       1},
+      {false,
+       "MPIR_CVAR_REQUEST_POLL_FREQ=16",
+       {"note: MPIR_CVAR_REQUEST_POLL_FREQ differs (scope LOCAL)",
+        "  ranks 0-1 on " + host + ": 16", "  ranks 2-3 on " + host + ": 8",
+        "likely cause: MPIR_CVAR_REQUEST_POLL_FREQ is set on some processes only",
+        "  ranks 0-1 on " + host + ": 16", "  ranks 2-3 on " + host + ": (not set)"},
+       "4 processes on 1 host: 0 errors, 1 note, 1 likely cause; ",
+       0},
+      {true,
+       "OMPI_MCA_btl=self,vader,tcp",
+       {"error: btl must be equal (scope ALL_EQ)", "  ranks 0-1 on " + host + ": self,vader,tcp",
+        "  ranks 2-3 on " + host + ": ^uct,openib,ofi",
+        "likely cause: OMPI_MCA_btl is set on some processes only",
+        "  ranks 0-1 on " + host + ": self,vader,tcp", "  ranks 2-3 on " + host + ": (not set)"},
+       "4 processes on 1 host: 1 error, 0 notes, 1 likely cause; ",
+       1},
+      {true,
+       "OMPI_MCA_shmem_mmap_enable_nfs_warning=0",
+       {"note: shmem_mmap_enable_nfs_warning differs (scope LOCAL)",
+        "  ranks 0-1 on " + host + ": false", "  ranks 2-3 on " + host + ": true",
+        "likely cause: OMPI_MCA_shmem_mmap_enable_nfs_warning is set on some processes only",
+        "  ranks 0-1 on " + host + ": 0", "  ranks 2-3 on " + host + ": (not set)"},
+       "4 processes on 1 host: 0 errors, 1 note, 1 likely cause; ",
+       0},
+  };
+  for (const auto& row : rows) {
+    if (row.openMpi != OPEN_MPI_BUILD) continue;
+    const ProgramResult r = launch({{2, row.setting}, {2, ""}});
+    std::vector<std::string> out = lines(r.out);
+    ASSERT_EQ(out.size(), row.block.size() + 1) << row.setting << "\n" << r.out << r.err;
+    EXPECT_TRUE(out.back().starts_with(row.summary)) << out.back();
+    EXPECT_TRUE(out.back().ends_with(libraryLabel())) << out.back();
+    out.pop_back();
+    EXPECT_EQ(out, row.block) << row.setting;
+    EXPECT_EQ(r.status, row.status) << row.setting << "\n" << r.err;
+  }
+}
+
+TEST(RealRanks, JsonIsOneDocumentFromTheFirstProcess) {
+  const std::string setting =
+      OPEN_MPI_BUILD ? "OMPI_MCA_btl=self,vader,tcp" : "MPIR_CVAR_BCAST_INTRA_ALGORITHM=binomial";
+  const std::string variable = OPEN_MPI_BUILD ? "btl" : "MPIR_CVAR_BCAST_INTRA_ALGORITHM";
+  const std::vector<std::string> program{NEVI_INFO_BINARY, "-json", "-ranks"};
+  const ProgramResult r = launch({{1, setting, program}, {2, "", program}});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(nevi_test::schemaViolations(r.out), "");
+  const nlohmann::json ranks = nlohmann::json::parse(r.out).at("ranks");
+  EXPECT_EQ(ranks.at("processes"), 3);
+  EXPECT_EQ(ranks.at("errors"), 1);
+  const nlohmann::json& finding = ranks.at("findings").at(0);
+  EXPECT_EQ(finding.at("name"), variable);
+  EXPECT_EQ(finding.at("values").at(0).at("ranks"), "0");
+  EXPECT_EQ(finding.at("values").at(1).at("ranks"), "1-2");
+}
+
+TEST(RealRanks, AJobWithAProcessThatCannotTakePartEnds) {
+  const std::string refused =
+      OPEN_MPI_BUILD ? "OMPI_MCA_btl=self,vader,tcpp" : "MPIR_CVAR_BCAST_INTRA_ALGORITHM=Binomial";
+  const struct {
+    const char* what;
+    std::vector<Part> parts;
+  } jobs[] = {
+      {"MPI_Init fails in one process", {{1, ""}, {1, refused}, {1, ""}}},
+      {"one process dies before MPI_Init", {{2, ""}, {1, "", {"/bin/sh", "-c", "kill -9 $$"}}}},
+  };
+  for (const auto& job : jobs) {
+    // MPICH's launcher leaves the others waiting in MPI_Init when one
+    // process's MPI_Init fails; they give up after the start timeout, which
+    // is made short here (MPICH's launcher passes the environment on).
+    const ProgramResult r = launch(job.parts, {{"NEVI_INFO_START_TIMEOUT", "5"}});
+    EXPECT_NE(r.status, 0) << job.what;
+    EXPECT_NE(r.status, 124) << job.what << ": the job had to be ended by timeout";
+  }
+}
+
+}  // namespace

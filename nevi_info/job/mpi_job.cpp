@@ -27,7 +27,20 @@ void endStartThatTimedOut(int /*signal*/) {
   _exit(1);
 }
 
+// Set once MPI_Init_thread has been called: from then on the process holds
+// what MPI_Init leaves behind in modules it loads and unloads again, which
+// no leak report could name or suppress.
+bool mpiStartCalled = false;
+
 }  // namespace
+
+// Asked by the leak checker of a sanitizer build at exit (and by nothing in
+// any other build): the program's own memory is checked on every run that
+// does not start MPI.
+extern "C" __attribute__((used, visibility("default"))) int
+__lsan_is_turned_off() {  // NOLINT(bugprone-reserved-identifier,readability-identifier-naming)
+  return mpiStartCalled ? 1 : 0;
+}
 
 MpiJob::~MpiJob() {
   if (started_) MPI_Finalize();
@@ -51,6 +64,7 @@ int MpiJob::start(unsigned timeoutSeconds, const char** failedCall) {
   }
   int provided = 0;
   *failedCall = "MPI_Init_thread";
+  mpiStartCalled = true;
   const int rc = MPI_Init_thread(nullptr, nullptr, MPI_THREAD_SINGLE, &provided);
   if (timeoutSeconds > 0) {
     alarm(0);

@@ -7,7 +7,8 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
-#include <regex>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,24 +82,37 @@ ProgramResult launch(const std::vector<Part>& parts,
 
 const char* libraryLabel() { return OPEN_MPI_BUILD ? "Open MPI v4.1.4" : "MPICH Version: 4.0.2"; }
 
+// The process count of an agreeing job's one line, "N process(es) on 1 host
+// agree: V variables, S setting(s), LIBRARY", or -1 for any other text.
+long agreedProcesses(const std::string& out) {
+  char* end = nullptr;
+  const long count = std::strtol(out.c_str(), &end, 10);
+  std::string rest(end);
+  const std::string hosts = count == 1 ? " process on 1 host agree: " : " processes on 1 host agree: ";
+  if (end == out.c_str() || !rest.starts_with(hosts)) return -1;
+  rest.erase(0, hosts.size());
+  const long variables = std::strtol(rest.c_str(), &end, 10);
+  rest = std::string(end);
+  if (variables <= 0 || !rest.starts_with(" variables, ")) return -1;
+  rest.erase(0, std::strlen(" variables, "));
+  const long settings = std::strtol(rest.c_str(), &end, 10);
+  rest = std::string(end);
+  const std::string tail = std::string(settings == 1 ? " setting, " : " settings, ") +
+                           libraryLabel() + "\n";
+  return settings >= 0 && rest == tail ? count : -1;
+}
+
 TEST(RealRanks, AgreeingJobsPrintOneLineFromTheFirstProcess) {
-  const std::string processes =
-      "(\\d+) process(es)? on 1 host agree: \\d+ variables, \\d+ settings?, ";
-  const std::regex agreed(processes + std::regex_replace(libraryLabel(), std::regex("[.]"), "\\.") +
-                          "\n");
   // Without a launcher the program is a job of one process.
   const ProgramResult alone =
       nevi_test::runProgram(NEVI_INFO_BINARY, {"-ranks"},
                             {.env = {{"PATH", "/usr/bin:/bin"}}, .inheritEnvironment = false});
   EXPECT_EQ(alone.status, 0) << alone.err;
-  EXPECT_TRUE(std::regex_match(alone.out, agreed)) << alone.out;
-  EXPECT_TRUE(alone.out.starts_with("1 process on 1 host agree: ")) << alone.out;
+  EXPECT_EQ(agreedProcesses(alone.out), 1) << alone.out;
   for (const int count : {1, 2, 4, 16}) {
     const ProgramResult r = launch({{count, ""}});
     EXPECT_EQ(r.status, 0) << count << "\n" << r.out << r.err;
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(r.out, match, agreed)) << count << "\n" << r.out << r.err;
-    EXPECT_EQ(match[1], std::to_string(count));
+    EXPECT_EQ(agreedProcesses(r.out), count) << r.out << r.err;
   }
 }
 

@@ -7,9 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+
+#include "nevi_info/check/probe.h"
+#include "nevi_info/error/failure.h"
 #include "nevi_info/memory/owned.h"
 #include "nevi_info/mpit/mpit.h"
+#include "nevi_info/readings/readings.h"
 #include "nevi_info/suggest/suggest.h"
+#include "nevi_info/verdict/listed_words.h"
 #include "nevi_info/variables/record.h"
 
 namespace {
@@ -66,13 +72,15 @@ constexpr int MAX_SUGGESTED_SETTINGS = 1000;
 
 struct Declared {
   char* name;  // owned
-  int index;
+  int index;   // the variable's index in this process, or -1 when a reading gave it
+  const char* value;  // its value in that reading, or null
 };
 
 struct Setting {
-  const char* name;  // a copy of the entry's name, held in Check::names
+  const char* name;  // a NUL-terminated copy of the entry's name
   size_t nameLength;
   const char* value;
+  int entry;  // position in the environment
   const SettingPrefix* prefix;  // null: the name is a variable's own name
   int variable;                 // position in the declared list, or -1
   SettingStatus status;
@@ -80,6 +88,11 @@ struct Setting {
   const char* reason;
   int conflictWith;  // position in the settings list, or -1
   Suggestions* suggestions;
+  const char* defaultValue;  // from the reading without any setting, or null
+  const char* libraryText;   // the library's words on a refusal, or null
+  const char* reached;       // the variable another name reaches, from a reading
+  bool launcher;             // set by the launcher that started this process
+  bool hidden;               // a name under a shared prefix, not reported unless it proves to be a setting
 };
 
 bool startsWith(const char* text, const char* prefix) {
@@ -137,7 +150,7 @@ Failure readDeclared(Owned<Declared>* declared, int* count, bool passWithdrawn =
       *count = kept;
       return noMemoryFor("the names", declaredCount);
     }
-    declared->get()[kept++] = {name, index};
+    declared->get()[kept++] = {name, index, nullptr};
   }
   *count = kept;
   std::qsort(declared->get(), static_cast<size_t>(kept), sizeof(Declared), compareDeclared);
@@ -335,7 +348,30 @@ const char* unverifiedReason(const VariableRecord& record) {
 }
 
 // Reads the variable a setting reaches and judges the setting against it.
-void judgeSetting(Setting* setting, int index, Printer& printer) {
+// Whether MPICH took a word for an integer variable. MPICH refuses every
+// value it cannot read, so a word it did not refuse was read: as the word
+// its description lists at the position held (where the list can be read
+// reliably), or as the default when the list cannot be read. A number it
+// holds otherwise is no word, and is judged as a number.
+bool wordTaken(const char* text, const VariableRecord& record) {
+  if (record.value.state != ValueState::READ || record.value.count != 1 ||
+      elementKind(record.info.datatype) != ElementKind::SIGNED) {
+    return false;
+  }
+  // A word as MPICH's lists spell them: a letter, then letters, digits and
+  // underscores.
+  const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!isLetter(text[0]) || booleanWord(text) >= 0) return false;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (!isLetter(*c) && *c != '_' && (*c < '0' || *c > '9')) return false;
+  }
+  ListedWords words{};
+  readListedWords(record.info.description, &words);
+  const int position = listedWordPosition(record.info.description, words, text);
+  return position < 0 || position == record.value.integers[0];
+}
+
+void judgeSetting(Setting* setting, int index, Family family, Printer& printer) {
   VariableRecord record;
   if (readVariableRecord(index, &record)) {
     setting->status = SettingStatus::UNVERIFIED;
@@ -356,7 +392,11 @@ void judgeSetting(Setting* setting, int index, Printer& printer) {
     setting->reason = "could not be read";
     return;
   }
-  switch (judgeValue(setting->value, record)) {
+  Verdict verdict = judgeValue(setting->value, record);
+  if (verdict != Verdict::TAKEN && family == Family::MPICH_FAMILY && wordTaken(setting->value, record)) {
+    verdict = Verdict::TAKEN;
+  }
+  switch (verdict) {
     case Verdict::TAKEN:
       setting->status = SettingStatus::OK;
       break;
@@ -377,8 +417,51 @@ int compareSettings(const void* a, const void* b) {
   return x->nameLength < y->nameLength ? -1 : (x->nameLength > y->nameLength ? 1 : 0);
 }
 
+// Judges a setting against a value text that a reading gave, when the
+// variable could not be read in this process (the library stopped before
+// it): the same text, the same word, the same number or boolean.
+Verdict judgeText(const char* text, const char* held) {
+  if (std::strcmp(text, held) == 0 || sameWord(text, held)) return Verdict::TAKEN;
+  const int heldBoolean = sameWord(held, "true") ? 1 : (sameWord(held, "false") ? 0 : -1);
+  if (heldBoolean >= 0) return booleanWord(text) == heldBoolean ? Verdict::TAKEN : Verdict::NOT_TAKEN;
+  long long heldNumbers[3];
+  if (integerReadings(held, false, heldNumbers) == 0) return Verdict::CANNOT_TELL;
+  long long readings[3];
+  const int count = integerReadings(text, false, readings);
+  for (int i = 0; i < count; ++i) {
+    if (readings[i] == heldNumbers[0]) return Verdict::TAKEN;
+  }
+  return Verdict::NOT_TAKEN;
+}
+
+void judgeReadSetting(Setting* setting, const Declared& declared) {
+  if (declared.value == nullptr) {
+    setting->status = SettingStatus::UNVERIFIED;
+    setting->reason = "could not be read";
+    return;
+  }
+  setting->held = strdup(declared.value);
+  switch (judgeText(setting->value, declared.value)) {
+    case Verdict::TAKEN:
+      setting->status = SettingStatus::OK;
+      break;
+    case Verdict::NOT_TAKEN:
+      setting->status = SettingStatus::IGNORED;
+      break;
+    case Verdict::CANNOT_TELL:
+      setting->status = SettingStatus::UNVERIFIED;
+      break;
+  }
+}
+
+// Readings of the library in other processes are bounded: past this many
+// for one check, what is left unfound stays as the program alone judges it.
+constexpr int MAX_READINGS = 64;
+
 struct Check {
   Family family;
+  const char* const* environment;
+  int entries;
   Owned<Declared> declared;
   int declaredCount;
   Owned<Setting> settings;
@@ -386,6 +469,15 @@ struct Check {
   Owned<Suggestions> suggestions;
   int suggestionCount;
   Owned<char> names;  // the settings' names, each NUL-terminated
+  int opening;        // MPI_T_init_thread's result in this process
+  Owned<bool> refused;  // per environment entry: the library refuses it
+  Owned<char*> refusalText;  // per environment entry, owned, or null
+  Reading base;      // the reading the settings are judged by after a refusal
+  Reading defaults;  // the reading without any setting
+  Reading withNames;     // the reading the undeclared names are compared by
+  Owned<bool> unstable;  // per variable of withNames: differs between two starts
+  int readings;          // made so far
+  bool readingFailed;    // a reading gave no answer: the check cannot pass
 };
 
 void suggestFor(Check* check, Setting* setting, const char* stem) {
@@ -403,60 +495,75 @@ void suggestFor(Check* check, Setting* setting, const char* stem) {
   ++check->suggestionCount;
 }
 
+// The variable a name reaches through the family's prefixes: its own name,
+// or the prefix replaced; -1 when none.
+int reachedVariable(const Check* check, const char* name, const SettingPrefix** prefix) {
+  const int own = findDeclared(check->declared.get(), check->declaredCount, name);
+  *prefix = settingPrefix(check->family, name);
+  if (own >= 0 || *prefix == nullptr) return own;
+  char target[NAME_BUFFER_SIZE];
+  const int written = std::snprintf(target, sizeof target, "%s%s", (*prefix)->variablePrefix,
+                                    name + std::strlen((*prefix)->prefix));
+  if (written <= 0 || written >= static_cast<int>(sizeof target)) return -1;
+  return findDeclared(check->declared.get(), check->declaredCount, target);
+}
+
 // Whether the environment entry in `setting` sets, or looks meant to set, a
 // variable: it names one, reaches one through the family's prefix, or
 // carries a prefix of the library's own (or one that is a near miss).
 bool isSetting(Check* check, Setting* setting) {
-  setting->variable = findDeclared(check->declared.get(), check->declaredCount, setting->name);
-  if (setting->variable >= 0) return true;
-  setting->prefix = settingPrefix(check->family, setting->name);
+  setting->variable = reachedVariable(check, setting->name, &setting->prefix);
+  if (setting->variable >= 0) {
+    if (findDeclared(check->declared.get(), check->declaredCount, setting->name) >= 0) {
+      setting->prefix = nullptr;
+    }
+    return true;
+  }
   if (setting->prefix == nullptr ||
       isLauncherName(check->family, setting->name, setting->nameLength)) {
     return false;
   }
-  const char* stem = setting->name + std::strlen(setting->prefix->prefix);
-  char target[NAME_BUFFER_SIZE];
-  const int written =
-      std::snprintf(target, sizeof target, "%s%s", setting->prefix->variablePrefix, stem);
-  if (written > 0 && written < static_cast<int>(sizeof target)) {
-    setting->variable = findDeclared(check->declared.get(), check->declaredCount, target);
-  }
-  if (setting->variable >= 0) return true;
   setting->status = SettingStatus::UNKNOWN;
-  suggestFor(check, setting, stem);
-  return setting->prefix->strict || setting->suggestions != nullptr;
+  suggestFor(check, setting, setting->name + std::strlen(setting->prefix->prefix));
+  // Other software shares the loose prefixes: such a name is reported only
+  // when it is a near miss, refused, or a reading shows that it reaches a
+  // variable; until then it is kept, unreported, for those readings.
+  setting->hidden = !setting->prefix->strict && setting->suggestions == nullptr &&
+                    !check->refused.get()[setting->entry];
+  return true;
 }
 
-// Finds the settings among the environment's entries.
-bool collectSettings(Check* check, const char* const* environment) {
-  int entries = 0;
+// The entry's name, or null when the entry has none.
+size_t entryNameLength(const char* entry) {
+  const char* equalsSign = std::strchr(entry, '=');
+  return equalsSign != nullptr ? static_cast<size_t>(equalsSign - entry) : 0;
+}
+
+// Finds the settings among the environment's entries. Entries the library
+// is known to refuse are settings whatever their names.
+bool collectSettings(Check* check) {
   size_t nameBytes = 0;
-  for (const char* const* entry = environment; *entry != nullptr; ++entry) {
-    ++entries;
-    const char* equalsSign = std::strchr(*entry, '=');
-    nameBytes += (equalsSign != nullptr ? static_cast<size_t>(equalsSign - *entry) : 0) + 1;
-  }
+  for (int i = 0; i < check->entries; ++i) nameBytes += entryNameLength(check->environment[i]) + 1;
   check->settings.reset(
-      static_cast<Setting*>(std::calloc(static_cast<size_t>(entries) + 1, sizeof(Setting))));
+      static_cast<Setting*>(std::calloc(static_cast<size_t>(check->entries) + 1, sizeof(Setting))));
   check->suggestions.reset(static_cast<Suggestions*>(
-      std::calloc(std::min(entries, MAX_SUGGESTED_SETTINGS) + 1, sizeof(Suggestions))));
+      std::calloc(std::min(check->entries, MAX_SUGGESTED_SETTINGS) + 1, sizeof(Suggestions))));
   check->names.reset(static_cast<char*>(std::malloc(nameBytes + 1)));
   if (!check->settings || !check->suggestions || !check->names) return false;
 
   char* names = check->names.get();
-  for (const char* const* entry = environment; *entry != nullptr; ++entry) {
-    const char* equalsSign = std::strchr(*entry, '=');
-    if (equalsSign == nullptr || equalsSign == *entry) continue;
-    const size_t length = static_cast<size_t>(equalsSign - *entry);
-    std::memcpy(names, *entry, length);
+  for (int i = 0; i < check->entries; ++i) {
+    const char* entry = check->environment[i];
+    const size_t length = entryNameLength(entry);
+    if (length == 0) continue;
+    std::memcpy(names, entry, length);
     names[length] = '\0';
-    const char* name = names;
-    names += length + 1;
-
     Setting setting{};
-    setting.name = name;
+    setting.name = names;
+    names += length + 1;
     setting.nameLength = length;
-    setting.value = equalsSign + 1;
+    setting.value = entry + length + 1;
+    setting.entry = i;
     setting.conflictWith = -1;
     if (isSetting(check, &setting)) check->settings.get()[check->settingCount++] = setting;
   }
@@ -466,9 +573,10 @@ bool collectSettings(Check* check, const char* const* environment) {
 void findConflicts(Check* check) {
   Setting* settings = check->settings.get();
   for (int i = 0; i < check->settingCount; ++i) {
-    if (settings[i].variable < 0) continue;
+    if (settings[i].variable < 0 || settings[i].status == SettingStatus::REFUSED) continue;
     for (int j = 0; j < check->settingCount; ++j) {
       if (i == j || settings[j].variable != settings[i].variable) continue;
+      if (settings[j].status == SettingStatus::REFUSED || settings[j].hidden) continue;
       if (sameRequest(settings[i].value, settings[j].value)) continue;
       settings[i].status = SettingStatus::CONFLICT;
       settings[i].conflictWith = j;
@@ -477,41 +585,507 @@ void findConflicts(Check* check) {
   }
 }
 
+void releaseDeclared(Check* check) {
+  for (int i = 0; i < check->declaredCount; ++i) std::free(check->declared.get()[i].name);
+  check->declared.reset();
+  check->declaredCount = 0;
+}
+
 void releaseCheck(Check* check) {
   for (int i = 0; i < check->settingCount; ++i) std::free(check->settings.get()[i].held);
-  for (int i = 0; i < check->declaredCount; ++i) {
-    std::free(check->declared.get()[i].name);
+  for (int i = 0; i < check->entries && check->refusalText; ++i) {
+    std::free(check->refusalText.get()[i]);
+  }
+  releaseDeclared(check);
+  releaseReading(&check->base);
+  releaseReading(&check->defaults);
+  releaseReading(&check->withNames);
+}
+
+// ---- Readings of the library in other processes.
+
+// Whether an entry's name starts with one of the family's prefixes: an
+// entry the library may read.
+bool hasFamilyPrefix(const Check* check, const char* entry) {
+  return settingPrefix(check->family, entry) != nullptr;
+}
+
+// Starts a reading with the entries whose `keep` flag is set.
+// Entries that keep Open MPI from reading its parameter files, for the
+// reading of the defaults: what the files set is a setting like any other.
+const char* const WITHOUT_PARAMETER_FILES[] = {
+    "OMPI_MCA_mca_base_param_files=/dev/null",
+    "OMPI_MCA_mca_base_override_param_file=/dev/null",
+};
+
+// Whether `name` is a variable that only the reading of the defaults sets.
+bool setForDefaults(const Check* check, const char* name) {
+  if (check->family != Family::OPEN_MPI_FAMILY) return false;
+  return std::strcmp(name, "mca_base_param_files") == 0 || std::strcmp(name, "mca_param_files") == 0 ||
+         std::strcmp(name, "mca_base_override_param_file") == 0;
+}
+
+void startWith(Check* check, const bool* keep, PendingReading* pending,
+               bool withoutFiles = false) {
+  const size_t extra = sizeof WITHOUT_PARAMETER_FILES / sizeof WITHOUT_PARAMETER_FILES[0];
+  const char** environment = static_cast<const char**>(
+      std::calloc(static_cast<size_t>(check->entries) + extra + 1, sizeof(const char*)));
+  if (environment == nullptr) {
+    *pending = PendingReading{};
+    pending->startError = ENOMEM;
+    return;
+  }
+  int kept = 0;
+  for (int i = 0; i < check->entries; ++i) {
+    if (keep[i]) environment[kept++] = check->environment[i];
+  }
+  if (withoutFiles && check->family == Family::OPEN_MPI_FAMILY) {
+    for (const char* entry : WITHOUT_PARAMETER_FILES) environment[kept++] = entry;
+  }
+  ++check->readings;
+  startReading(environment, pending);
+  std::free(environment);
+}
+
+// A reading that gave no answer is never taken for one: the printer hears
+// how it ended, and the check cannot pass.
+void reportReadingFailure(Check* check, const Reading& reading, Printer* printer) {
+  check->readingFailed = true;
+  Failure failure = makeFailure(FailureKind::READING);
+  switch (reading.end) {
+    case ReadingEnd::NOT_STARTED:
+      std::snprintf(failure.text, sizeof failure.text, "could not be started: %s",
+                    std::strerror(reading.detail));
+      break;
+    case ReadingEnd::DIED:
+      std::snprintf(failure.text, sizeof failure.text, "died of signal %d (%s)", reading.detail,
+                    strsignal(reading.detail));
+      break;
+    case ReadingEnd::EXITED:
+      std::snprintf(failure.text, sizeof failure.text,
+                    "ended with status %d before answering", reading.detail);
+      break;
+    default:
+      std::snprintf(failure.text, sizeof failure.text, "gave an answer that cannot be read");
+      break;
+  }
+  printer->problem(failure);
+}
+
+// One reading with the entries whose `keep` flag is set, waited for.
+bool readWith(Check* check, const bool* keep, Reading* reading, Printer* printer) {
+  PendingReading pending;
+  startWith(check, keep, &pending);
+  finishReadings(&pending, 1, reading);
+  if (reading->end == ReadingEnd::ANSWERED) return true;
+  reportReadingFailure(check, *reading, printer);
+  return false;
+}
+
+// Every entry kept but those the library refuses.
+Owned<bool> keptWithoutRefused(const Check* check) {
+  Owned<bool> keep(static_cast<bool*>(std::calloc(static_cast<size_t>(check->entries) + 1, 1)));
+  if (!keep) return keep;
+  for (int i = 0; i < check->entries; ++i) keep.get()[i] = !check->refused.get()[i];
+  return keep;
+}
+
+// The most specific part of a library's text for a refusal: MPICH's comes
+// as an error stack, "Other MPI error, error stack:\nFUNC(LINE): words",
+// whose last line, without the place in its sources, says what was wrong.
+const char* refusalWords(const char* text) {
+  if (text == nullptr) return nullptr;
+  const char* line = std::strrchr(text, '\n');
+  if (line == nullptr || line[1] == '\0') return text;
+  ++line;
+  const char* place = std::strstr(line, "): ");
+  const char* open = std::strchr(line, '(');
+  if (place != nullptr && open != nullptr && open < place) {
+    bool digits = place > open + 1;
+    for (const char* p = open + 1; p < place; ++p) digits = digits && *p >= '0' && *p <= '9';
+    if (digits) return place + 3;
+  }
+  return line;
+}
+
+// The entries that reach `variable` (its own name, or a prefix replaced).
+int markEntriesReaching(Check* check, const char* variable, const char* text) {
+  int marked = 0;
+  for (int i = 0; i < check->entries; ++i) {
+    const char* entry = check->environment[i];
+    const size_t length = entryNameLength(entry);
+    if (length == 0 || check->refused.get()[i]) continue;
+    bool reaches = std::strlen(variable) == length && std::strncmp(variable, entry, length) == 0;
+    for (const SettingPrefix& prefix : SETTING_PREFIXES) {
+      if (reaches || prefix.family != check->family || !startsWith(entry, prefix.prefix)) continue;
+      const size_t variablePrefix = std::strlen(prefix.variablePrefix);
+      const size_t stem = length - std::strlen(prefix.prefix);
+      reaches = std::strncmp(variable, prefix.variablePrefix, variablePrefix) == 0 &&
+                std::strlen(variable) == variablePrefix + stem &&
+                std::strncmp(variable + variablePrefix, entry + std::strlen(prefix.prefix), stem) == 0;
+    }
+    if (!reaches) continue;
+    check->refused.get()[i] = true;
+    // The text lives in a reading that the next round replaces.
+    const char* words = refusalWords(text);
+    check->refusalText.get()[i] = words != nullptr ? strdup(words) : nullptr;
+    ++marked;
+  }
+  return marked;
+}
+
+struct RefusalContext {
+  Check* check;
+  const int* candidates;  // environment entries
+  Printer* printer;
+};
+
+int refusalReading(const bool* present, void* context) {
+  auto* refusal = static_cast<RefusalContext*>(context);
+  Check* check = refusal->check;
+  Owned<bool> keep = keptWithoutRefused(check);
+  if (!keep) return -1;
+  int candidate = 0;
+  for (int i = 0; i < check->entries; ++i) {
+    if (hasFamilyPrefix(check, check->environment[i]) && !check->refused.get()[i]) {
+      keep.get()[i] = present[candidate++];
+    }
+  }
+  Reading reading;
+  const bool answered = readWith(check, keep.get(), &reading, refusal->printer);
+  const int refused = reading.opening != 0 ? 1 : 0;
+  releaseReading(&reading);
+  return answered ? refused : -1;
+}
+
+// The library refused its opening. MPICH stops at the setting it could not
+// read, the last variable it declares, and says why; a reading without that
+// setting shows the next one. Other libraries name none: readings with only
+// some of the settings find them. Then the settings are judged by a reading
+// without every refused one.
+// MPICH stops at the setting it could not read, the last variable it
+// declares, and says why: each round marks the entries reaching that
+// variable refused and reads the library again without them, until it
+// opens. False when a round finds no entry to blame, so that the settings
+// must be searched instead.
+bool followNamedRefusals(Check* check, const char* culprit, const char* text,
+                         Printer* printer) {
+  for (int round = 0; round <= check->entries && check->readings < MAX_READINGS; ++round) {
+    if (markEntriesReaching(check, culprit, text) == 0) return false;
+    Owned<bool> keep = keptWithoutRefused(check);
+    releaseReading(&check->base);
+    if (!keep || !readWith(check, keep.get(), &check->base, printer)) return true;
+    if (check->base.opening == 0 || check->base.count == 0) return true;
+    culprit = check->base.variables[check->base.count - 1].name;
+    text = check->base.reason;
+  }
+  return true;
+}
+
+// The entries a search for refused settings may blame: the family's
+// settings not blamed yet.
+bool isRefusalCandidate(const Check* check, int entry) {
+  return hasFamilyPrefix(check, check->environment[entry]) && !check->refused.get()[entry];
+}
+
+// Other libraries name no setting: readings with halves of the settings
+// find each refused one.
+void searchRefusals(Check* check, Printer* printer) {
+  int candidates = 0;
+  for (int i = 0; i < check->entries; ++i) candidates += isRefusalCandidate(check, i) ? 1 : 0;
+  Owned<bool> found(static_cast<bool*>(std::calloc(static_cast<size_t>(candidates) + 1, 1)));
+  if (!found) return;
+  RefusalContext context{check, nullptr, printer};
+  if (findRefusedSettings(candidates, refusalReading, &context, found.get(),
+                          MAX_READINGS - check->readings) < 0) {
+    return;
+  }
+  int candidate = 0;
+  for (int i = 0; i < check->entries; ++i) {
+    if (!isRefusalCandidate(check, i)) continue;
+    if (found.get()[candidate++]) check->refused.get()[i] = true;
   }
 }
 
-}  // namespace
+// The library refused its opening: finds the settings it refuses, then
+// reads it without them, the reading every other setting is judged by.
+void findRefusals(Check* check, const char* lastDeclared, Printer* printer) {
+  // The library's text for this process's own refusal, where it may be
+  // asked for one.
+  static Failure refusal;
+  refusal = callFailure("MPI_T_init_thread", check->opening);
+  const char* text = refusal.text[0] != '\0' ? refusal.text : nullptr;
+  const bool named = check->family == Family::MPICH_FAMILY && lastDeclared != nullptr &&
+                     followNamedRefusals(check, lastDeclared, text, printer);
+  if (named) return;
+  searchRefusals(check, printer);
+  Owned<bool> keep = keptWithoutRefused(check);
+  releaseReading(&check->base);
+  if (keep) readWith(check, keep.get(), &check->base, printer);
+}
 
-Failure checkEnvironment(Printer& printer, const char* const* environment) {
-  Check check{};
-  check.family = libraryFamily();
-  ToolSession session;
-  Failure failure = readDeclared(&check.declared, &check.declaredCount);
-  if (!failure && !collectSettings(&check, environment)) {
-    failure = noMemoryFor("the settings", check.declaredCount);
+// The declared variables as a reading lists them, with their values.
+bool declareFromReading(Check* check, const Reading& reading) {
+  releaseDeclared(check);
+  check->declared.reset(
+      static_cast<Declared*>(std::calloc(static_cast<size_t>(reading.count) + 1, sizeof(Declared))));
+  if (!check->declared) return false;
+  for (int i = 0; i < reading.count; ++i) {
+    char* name = strdup(reading.variables[i].name);
+    if (name == nullptr) return false;
+    check->declared.get()[check->declaredCount++] = {name, -1, reading.variables[i].value};
   }
-  if (failure) {
-    releaseCheck(&check);
-    return failure;
-  }
+  std::qsort(check->declared.get(), static_cast<size_t>(check->declaredCount), sizeof(Declared),
+             compareDeclared);
+  return true;
+}
 
-  Setting* settings = check.settings.get();
-  std::qsort(settings, static_cast<size_t>(check.settingCount), sizeof(Setting), compareSettings);
-  for (int i = 0; i < check.settingCount; ++i) {
-    if (settings[i].variable >= 0) {
-      judgeSetting(&settings[i], check.declared.get()[settings[i].variable].index, printer);
+// Which variables differ between two readings, by name, over `from`'s.
+// Variables marked in `unstable` (null: none) are never marked changed.
+void markChanged(const Reading& from, const Reading& other, bool* changed,
+                 const bool* unstable) {
+  for (int i = 0; i < from.count; ++i) {
+    const ReadVariable& variable = from.variables[i];
+    const ReadVariable* same = i < other.count && std::strcmp(other.variables[i].name, variable.name) == 0
+                                   ? &other.variables[i]
+                                   : findReadVariable(other, variable.name);
+    const bool equal = same != nullptr &&
+                       (same->value == nullptr ? variable.value == nullptr
+                                               : variable.value != nullptr &&
+                                                     std::strcmp(same->value, variable.value) == 0);
+    changed[i] = !equal && (unstable == nullptr || !unstable[i]);
+  }
+}
+
+struct NameContext {
+  Check* check;
+  const int* candidates;  // the undeclared names' settings
+  Printer* printer;
+};
+
+int changeReading(const bool* absent, bool* changed, void* context) {
+  auto* names = static_cast<NameContext*>(context);
+  Check* check = names->check;
+  Owned<bool> keep = keptWithoutRefused(check);
+  if (!keep) return -1;
+  int candidate = 0;
+  for (int i = 0; i < check->settingCount; ++i) {
+    if (names->candidates[i] < 0) continue;
+    if (absent[candidate++]) keep.get()[check->settings.get()[i].entry] = false;
+  }
+  Reading reading;
+  if (!readWith(check, keep.get(), &reading, names->printer)) return -1;
+  markChanged(check->withNames, reading, changed, check->unstable.get());
+  releaseReading(&reading);
+  return 0;
+}
+
+// Ties each undeclared name to the variable it changes, halving the names
+// absent from readings; a name that reaches one is ok, naming it.
+void tieNames(Check* check, const int* candidates, int count, const Reading& without,
+              Printer* printer) {
+  Owned<bool> changed(static_cast<bool*>(
+      std::calloc(static_cast<size_t>(check->withNames.count) + 1, 1)));
+  Owned<int> reaches(static_cast<int*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(int))));
+  if (!changed || !reaches) return;
+  markChanged(check->withNames, without, changed.get(), check->unstable.get());
+  NameContext context{check, candidates, printer};
+  if (attributeChanges(count, check->withNames.count, changed.get(), changeReading, &context,
+                       reaches.get(), MAX_READINGS - check->readings) < 0) {
+    return;
+  }
+  Setting* settings = check->settings.get();
+  for (int i = 0; i < check->settingCount; ++i) {
+    const int candidate = candidates[i];
+    if (candidate < 0 || reaches.get()[candidate] < 0) continue;
+    const ReadVariable& variable = check->withNames.variables[reaches.get()[candidate]];
+    settings[i].status = SettingStatus::OK;
+    settings[i].hidden = false;
+    settings[i].reached = variable.name;
+    settings[i].suggestions = nullptr;
+    if (variable.value != nullptr) settings[i].held = strdup(variable.value);
+  }
+}
+
+// Names under the library's prefixes that no variable declares may still
+// be read by the library (other names of a variable, deprecated synonyms):
+// a reading without all of them shows whether any changes something, and
+// halving finds which name reaches which variable.
+void findOtherNames(Check* check, Printer* printer) {
+  Setting* settings = check->settings.get();
+  Owned<int> candidates(static_cast<int*>(
+      std::calloc(static_cast<size_t>(check->settingCount) + 1, sizeof(int))));
+  Owned<bool> keepAll = keptWithoutRefused(check);
+  Owned<bool> keepNone = keptWithoutRefused(check);
+  if (!candidates || !keepAll || !keepNone) return;
+  int count = 0;
+  for (int i = 0; i < check->settingCount; ++i) {
+    const bool undeclared = settings[i].variable < 0 && settings[i].status == SettingStatus::UNKNOWN;
+    candidates.get()[i] = undeclared ? count++ : -1;
+    if (undeclared) keepNone.get()[settings[i].entry] = false;
+  }
+  // Open MPI holds some values that differ from one start to the next
+  // beyond what two readings can tell apart, so its names are not tied to
+  // variables by readings: only MPICH's, whose values are stable.
+  if (count == 0 || check->family != Family::MPICH_FAMILY ||
+      check->readings + 3 > MAX_READINGS) {
+    return;
+  }
+  // Some variables differ from one start of the library to the next (Open
+  // MPI has such): a second reading with every name shows which, and they
+  // are never taken for a name's doing.
+  PendingReading pending[3];
+  startWith(check, keepAll.get(), &pending[0]);
+  startWith(check, keepNone.get(), &pending[1]);
+  startWith(check, keepAll.get(), &pending[2]);
+  Reading readings[3];
+  finishReadings(pending, 3, readings);
+  check->withNames = readings[0];
+  Reading& without = readings[1];
+  check->unstable.reset(
+      static_cast<bool*>(std::calloc(static_cast<size_t>(check->withNames.count) + 1, 1)));
+  if (check->unstable) markChanged(check->withNames, readings[2], check->unstable.get(), nullptr);
+  releaseReading(&readings[2]);
+  bool answered = true;
+  for (const Reading& reading : readings) {
+    if (reading.end != ReadingEnd::ANSWERED) {
+      reportReadingFailure(check, reading, printer);
+      answered = false;
     }
   }
-  findConflicts(&check);
+  if (answered) tieNames(check, candidates.get(), count, without, printer);
+  releaseReading(&without);
+}
 
+// A reading without any setting gives each variable's default; started
+// before this process opens the library, so that both run at once.
+void startDefaults(Check* check, PendingReading* pending, bool* started) {
+  *started = false;
+  Owned<bool> keep(static_cast<bool*>(std::calloc(static_cast<size_t>(check->entries) + 1, 1)));
+  if (!keep) return;
+  bool any = false;
+  for (int i = 0; i < check->entries; ++i) {
+    const bool setting = hasFamilyPrefix(check, check->environment[i]);
+    keep.get()[i] = !setting;
+    any = any || setting;
+  }
+  if (!any) return;
+  startWith(check, keep.get(), pending, true);
+  *started = true;
+}
+
+// What a setting that the library did not take as written did: a variable
+// whose value moved from its default took it (MPICH refuses any value it
+// cannot read, so a word the program cannot map was read all the same);
+// under another library a value that is neither the one asked for nor the
+// default was misread.
+void judgeByDefault(Check* check, Setting* setting) {
+  if (setting->variable < 0 || setting->held == nullptr) return;
+  const ReadVariable* read =
+      findReadVariable(check->defaults, check->declared.get()[setting->variable].name);
+  if (read == nullptr || read->value == nullptr) return;
+  setting->defaultValue = read->value;
+  const bool moved = std::strcmp(setting->held, read->value) != 0;
+  const bool unjudged = setting->status == SettingStatus::IGNORED ||
+                        (setting->status == SettingStatus::UNVERIFIED && setting->reason == nullptr);
+  if (!moved || !unjudged) return;
+  if (check->family == Family::MPICH_FAMILY) {
+    setting->status = SettingStatus::OK;
+  } else if (setting->status == SettingStatus::IGNORED) {
+    setting->status = SettingStatus::MISREAD;
+  }
+}
+
+// The settings a launcher exports to the processes it starts, and the
+// entry that shows this process was started by it.
+struct LauncherSetting {
+  Family family;
+  const char* mark;
+  const char* name;
+};
+
+const LauncherSetting LAUNCHER_SETTINGS[] = {
+    {Family::MPICH_FAMILY, "PMI_FD", "MPIR_CVAR_CH3_INTERFACE_HOSTNAME"},
+    {Family::OPEN_MPI_FAMILY, "OMPI_COMM_WORLD_SIZE", "OMPI_MCA_mpi_oversubscribe"},
+    {Family::OPEN_MPI_FAMILY, "OMPI_COMM_WORLD_SIZE", "OMPI_MCA_rmaps_base_oversubscribe"},
+};
+
+bool hasEntry(const Check* check, const char* name) {
+  const size_t length = std::strlen(name);
+  for (int i = 0; i < check->entries; ++i) {
+    if (entryNameLength(check->environment[i]) == length &&
+        std::strncmp(check->environment[i], name, length) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void markLauncherSettings(Check* check) {
+  for (const LauncherSetting& launcher : LAUNCHER_SETTINGS) {
+    if (launcher.family != check->family || !hasEntry(check, launcher.mark)) continue;
+    for (int i = 0; i < check->settingCount; ++i) {
+      Setting& setting = check->settings.get()[i];
+      if (std::strcmp(setting.name, launcher.name) == 0) setting.launcher = true;
+    }
+  }
+}
+
+// The user's settings by name, then the launcher's.
+int compareForReport(const void* a, const void* b) {
+  const Setting* x = static_cast<const Setting*>(a);
+  const Setting* y = static_cast<const Setting*>(b);
+  if (x->launcher != y->launcher) return x->launcher ? 1 : -1;
+  return compareSettings(a, b);
+}
+
+void count(SettingCounts* counts, SettingStatus status) {
+  ++counts->total;
+  switch (status) {
+    case SettingStatus::OK:
+      ++counts->ok;
+      break;
+    case SettingStatus::IGNORED:
+      ++counts->ignored;
+      break;
+    case SettingStatus::UNKNOWN:
+      ++counts->unknown;
+      break;
+    case SettingStatus::CONFLICT:
+      ++counts->conflict;
+      break;
+    case SettingStatus::UNVERIFIED:
+      ++counts->unverified;
+      break;
+    case SettingStatus::REFUSED:
+      ++counts->refused;
+      break;
+    case SettingStatus::MISREAD:
+      ++counts->misread;
+      break;
+  }
+}
+
+// The last variable the library declared, by its index in this process.
+const char* lastDeclaredName(const Check* check) {
+  const Declared* last = nullptr;
+  for (int i = 0; i < check->declaredCount; ++i) {
+    const Declared& declared = check->declared.get()[i];
+    if (last == nullptr || declared.index > last->index) last = &declared;
+  }
+  return last != nullptr ? last->name : nullptr;
+}
+
+// Hands every reported setting to the printer, then the counts; true when
+// something was found (a problem, or a reading without answer).
+bool reportSettings(Printer& printer, Check* check) {
+  Setting* settings = check->settings.get();
   SettingCounts counts{};
-  for (int i = 0; i < check.settingCount; ++i) {
+  for (int i = 0; i < check->settingCount; ++i) {
     const Setting& s = settings[i];
-    const char* variable = s.variable >= 0 ? check.declared.get()[s.variable].name : nullptr;
+    if (s.hidden) continue;
+    const char* variable = s.reached;
+    if (variable == nullptr && s.variable >= 0) variable = check->declared.get()[s.variable].name;
     const Setting* other = s.conflictWith >= 0 ? &settings[s.conflictWith] : nullptr;
     const SettingReport report{s.status,
                                s.name,
@@ -522,30 +1096,88 @@ Failure checkEnvironment(Printer& printer, const char* const* environment) {
                                other != nullptr ? other->name : nullptr,
                                other != nullptr ? other->value : nullptr,
                                s.suggestions,
-                               s.prefix != nullptr ? s.prefix->prefix : ""};
+                               s.prefix != nullptr ? s.prefix->prefix : "",
+                               s.defaultValue,
+                               s.libraryText,
+                               s.reached != nullptr,
+                               s.launcher ? "launcher" : "environment"};
     printer.setting(report);
-    ++counts.total;
-    switch (s.status) {
-      case SettingStatus::OK:
-        ++counts.ok;
-        break;
-      case SettingStatus::IGNORED:
-        ++counts.ignored;
-        break;
-      case SettingStatus::UNKNOWN:
-        ++counts.unknown;
-        break;
-      case SettingStatus::CONFLICT:
-        ++counts.conflict;
-        break;
-      case SettingStatus::UNVERIFIED:
-        ++counts.unverified;
-        break;
-    }
+    count(&counts, s.status);
   }
   printer.settingsSummary(counts);
+  const int problems = counts.ignored + counts.unknown + counts.conflict + counts.refused +
+                       counts.misread;
+  return problems > 0 || check->readingFailed;
+}
+
+// Judges one setting: refused as the readings found, else against the
+// value held in this process, or in the reading without the refused ones.
+void judgeOne(Check* check, Setting* setting, Printer& printer) {
+  if (check->refused.get()[setting->entry]) {
+    setting->status = SettingStatus::REFUSED;
+    setting->libraryText = check->refusalText.get()[setting->entry];
+    setting->suggestions = nullptr;
+    setting->hidden = false;
+    return;
+  }
+  if (setting->variable < 0 || setting->hidden) return;
+  const Declared& declared = check->declared.get()[setting->variable];
+  if (declared.index >= 0) {
+    judgeSetting(setting, declared.index, check->family, printer);
+  } else {
+    judgeReadSetting(setting, declared);
+  }
+}
+
+}  // namespace
+
+Failure checkEnvironment(Printer& printer, const char* const* environment) {
+  Check check{};
+  check.family = libraryFamily();
+  check.environment = environment;
+  while (environment[check.entries] != nullptr) ++check.entries;
+  check.refused.reset(static_cast<bool*>(std::calloc(static_cast<size_t>(check.entries) + 1, 1)));
+  check.refusalText.reset(
+      static_cast<char**>(std::calloc(static_cast<size_t>(check.entries) + 1, sizeof(char*))));
+  if (!check.refused || !check.refusalText) return noMemoryFor("the settings", check.entries);
+  PendingReading defaults;
+  bool defaultsStarted = false;
+  startDefaults(&check, &defaults, &defaultsStarted);
+
+  ToolSession session;
+  check.opening = session.opening();
+  Failure failure = readDeclared(&check.declared, &check.declaredCount);
+  if (!failure && check.opening != 0) {
+    findRefusals(&check, lastDeclaredName(&check), &printer);
+    if (check.base.end == ReadingEnd::ANSWERED && !declareFromReading(&check, check.base)) {
+      failure = noMemoryFor("the names", check.base.count);
+    }
+  }
+  if (!failure && !collectSettings(&check)) {
+    failure = noMemoryFor("the settings", check.declaredCount);
+  }
+  if (failure) {
+    if (defaultsStarted) finishReadings(&defaults, 1, &check.defaults);
+    releaseCheck(&check);
+    return failure;
+  }
+
+  markLauncherSettings(&check);
+  Setting* settings = check.settings.get();
+  std::qsort(settings, static_cast<size_t>(check.settingCount), sizeof(Setting), compareForReport);
+  for (int i = 0; i < check.settingCount; ++i) judgeOne(&check, &settings[i], printer);
+  findConflicts(&check);
+  findOtherNames(&check, &printer);
+  if (defaultsStarted) {
+    finishReadings(&defaults, 1, &check.defaults);
+    if (check.defaults.end != ReadingEnd::ANSWERED) {
+      reportReadingFailure(&check, check.defaults, &printer);
+    } else {
+      for (int i = 0; i < check.settingCount; ++i) judgeByDefault(&check, &settings[i]);
+    }
+  }
+  const bool found = reportSettings(printer, &check);
   releaseCheck(&check);
-  const bool found = (counts.ignored + counts.unknown + counts.conflict) > 0;
   return found ? makeFailure(FailureKind::FINDINGS) : Failure();
 }
 
@@ -555,8 +1187,10 @@ Failure listSettings(const char* const* environment,
                      void* context) {
   Check check{};
   check.family = libraryFamily();
+  check.environment = environment;
+  while (environment[check.entries] != nullptr) ++check.entries;
   Failure failure = readDeclared(&check.declared, &check.declaredCount, true);
-  if (!failure && !collectSettings(&check, environment)) {
+  if (!failure && !collectSettings(&check)) {
     failure = noMemoryFor("the settings", check.declaredCount);
   }
   if (!failure) {
@@ -568,4 +1202,85 @@ Failure listSettings(const char* const* environment,
   }
   releaseCheck(&check);
   return failure;
+}
+
+namespace {
+
+// Where a variable's value comes from: the first environment entry that
+// reaches it (its own name, or a prefix of the family replaced), marked as
+// the launcher's when the launcher set it; written into `source`.
+void sourceOf(Check* check, const char* variable, char* source, size_t size) {
+  for (int i = 0; i < check->entries; ++i) {
+    const char* entry = check->environment[i];
+    const size_t length = entryNameLength(entry);
+    if (length == 0 || length >= NAME_BUFFER_SIZE) continue;
+    char name[NAME_BUFFER_SIZE];
+    std::memcpy(name, entry, length);
+    name[length] = '\0';
+    const SettingPrefix* prefix = nullptr;
+    const int reached = reachedVariable(check, name, &prefix);
+    if (reached < 0 || std::strcmp(check->declared.get()[reached].name, variable) != 0) continue;
+    bool launcher = false;
+    for (const LauncherSetting& set : LAUNCHER_SETTINGS) {
+      launcher = launcher || (set.family == check->family && hasEntry(check, set.mark) &&
+                              std::strcmp(set.name, name) == 0);
+    }
+    std::snprintf(source, size, launcher ? "the launcher's %s" : "%s", name);
+    return;
+  }
+  std::snprintf(source, size, "an unknown source");
+}
+
+}  // namespace
+
+Failure showChanged(Printer& printer, const char* const* environment) {
+  Check check{};
+  check.family = libraryFamily();
+  check.environment = environment;
+  while (environment[check.entries] != nullptr) ++check.entries;
+  Owned<bool> keep(static_cast<bool*>(std::calloc(static_cast<size_t>(check.entries) + 1, 1)));
+  if (!keep) return noMemoryFor("the settings", check.entries);
+  // The defaults come from a reading without any entry the library could
+  // read as a setting, made while this process reads what it holds.
+  bool settings = false;
+  for (int i = 0; i < check.entries; ++i) {
+    keep.get()[i] = !hasFamilyPrefix(&check, environment[i]);
+    settings = settings || !keep.get()[i];
+  }
+  // MPICH reads nothing but its prefixed names: without any, this process
+  // holds the defaults itself.
+  const bool needReading = settings || check.family != Family::MPICH_FAMILY;
+  PendingReading pending;
+  if (needReading) startWith(&check, keep.get(), &pending, true);
+
+  ToolSession session;
+  Failure failure = readDeclared(&check.declared, &check.declaredCount);
+  if (needReading) finishReadings(&pending, 1, &check.defaults);
+  if (failure) {
+    releaseCheck(&check);
+    return failure;
+  }
+  if (needReading && check.defaults.end != ReadingEnd::ANSWERED) {
+    reportReadingFailure(&check, check.defaults, &printer);
+    releaseCheck(&check);
+    return makeFailure(FailureKind::FINDINGS);
+  }
+  VariableRecord record;
+  char buffer[VALUE_TEXT_BUFFER_SIZE];
+  char source[NAME_BUFFER_SIZE + 32];
+  int count = 0;
+  for (int index = 0; needReading && index < check.declaredCount; ++index) {
+    if (readVariableRecord(index, &record) || setForDefaults(&check, record.info.name)) continue;
+    const ReadVariable* fallback = findReadVariable(check.defaults, record.info.name);
+    if (fallback == nullptr || fallback->value == nullptr) continue;
+    if (readRecordValue(&record) || record.value.state != ValueState::READ) continue;
+    const char* value = valueText(record, buffer);
+    if (std::strcmp(value, fallback->value) == 0) continue;
+    sourceOf(&check, record.info.name, source, sizeof source);
+    printer.changedVariable({record.info.name, value, fallback->value, source});
+    ++count;
+  }
+  printer.changedSummary(count);
+  releaseCheck(&check);
+  return Failure();
 }

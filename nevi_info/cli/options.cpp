@@ -14,6 +14,7 @@ struct Seen {
   bool help = false;
   bool version = false;
   bool check = false;
+  bool changed = false;
   bool json = false;
   bool ranks = false;
   // The first option that is neither -ranks, -json nor -h: -ranks takes no
@@ -100,6 +101,8 @@ bool applyFlag(const char* argument, Seen* seen) {
     seen->json = true;
   } else if (equals(argument, "-check")) {
     seen->check = true;
+  } else if (equals(argument, "-changed")) {
+    seen->changed = true;
   } else if (equals(argument, "-version")) {
     seen->version = true;
   } else if (equals(argument, "-pvars") || equals(argument, "-events")) {
@@ -141,6 +144,8 @@ Request resolve(const Seen& seen) {
     }
     // Values are read for control variables only: these show list entries.
     if (request.mode == OutputMode::VALUES) request.mode = OutputMode::LIST;
+  } else if (seen.changed) {
+    request.operation = Operation::CHANGED;
   } else if (seen.category == CategoryChoice::INDEX) {
     request.operation = Operation::CATEGORY_INDEX;
   } else if (seen.category == CategoryChoice::NAME) {
@@ -219,6 +224,8 @@ void printUsage(std::FILE* err) {
       "[-pvars] to show the performance variables instead of the control variables\n"
       "[-events] to show the event types and their sources instead of the control variables\n"
       "[-ranks] to compare every process of the MPI job it runs in (under mpiexec)\n"
+      "[-changed] to show each variable whose value is not its default, and where it comes "
+      "from\n"
       "Options may come in any order: -values and -json apply wherever they stand,\n"
       "and of -a and -values the last one wins.\n",
       err);

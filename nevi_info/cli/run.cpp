@@ -8,6 +8,8 @@
 #include "nevi_info/check/check.h"
 #include "nevi_info/cli/options.h"
 #include "nevi_info/identity/identity.h"
+#include "nevi_info/mpit/mpit.h"
+#include "nevi_info/readings/readings.h"
 #include "nevi_info/output/json_printer.h"
 #include "nevi_info/output/text_printer.h"
 #include "nevi_info/output/values_printer.h"
@@ -49,6 +51,8 @@ Failure runOperation(const Request& request, Printer& printer, Suggestions* sugg
       return findVariables(printer, request.argument, request.level);
     case Operation::CHECK:
       return checkEnvironment(printer, environ);
+    case Operation::CHANGED:
+      return showChanged(printer, environ);
     case Operation::VERSION:
       return showVersion(printer);
     case Operation::PVARS:
@@ -68,13 +72,39 @@ Failure runOperation(const Request& request, Printer& printer, Suggestions* sugg
   return Failure();
 }
 
+// A library that refused the opening but answered all the same has shown
+// only what it declared before it stopped: the view printed that, and the
+// run ends with the refusal (with the library's words where it may be asked
+// for them), after a warning that the list may be partial. A call that
+// failed after the opening ends the run as it always did; a name not found
+// among what the library declared gives way to the refusal, which explains
+// it; a check that judged the refused settings has said so itself.
+Failure refusedOpening(Printer& printer, const Failure& failure) {
+  const int opening = lastOpeningFailure();
+  if (opening == 0) return failure;
+  const bool unexplained =
+      (failure.kind == FailureKind::NOT_FOUND || failure.kind == FailureKind::NO_MATCH) &&
+      failure.code == 0;
+  if (failure && !unexplained) return failure;
+  printer.problem(makeFailure(FailureKind::PARTIAL));
+  const Failure refusal = callFailure("MPI_T_init_thread", opening);
+  if (!failure) return refusal;
+  // The name not found is said as ever, and the run ends with the code of
+  // the refusal that explains it.
+  printer.problem(refusal);
+  Failure explained = failure;
+  explained.code = opening;
+  return explained;
+}
+
 // Runs the request (or reports `rejected`, a command line that was not
 // accepted) through the printer of its output mode.
 int runWith(Printer& printer, const Request& request, const Failure& rejected,
             const RanksResult* ranks) {
   if (rejected) return printer.finish(rejected, nullptr);
   Suggestions suggestions{};
-  const Failure failure = runOperation(request, printer, &suggestions, ranks);
+  const Failure failure =
+      refusedOpening(printer, runOperation(request, printer, &suggestions, ranks));
   return printer.finish(failure, failure.kind == FailureKind::NOT_FOUND ? &suggestions : nullptr);
 }
 
@@ -134,6 +164,7 @@ int runRanks(const Request& request, std::FILE* out, std::FILE* err) {
 }  // namespace
 
 int runInfo(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+  if (isReadingProcess(argc, argv)) return answerReading(out);
   Request request;
   const Failure rejected = parseArguments(argc, argv, &request);
   if (rejected) {

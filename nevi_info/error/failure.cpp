@@ -46,6 +46,13 @@ void writeFailure(std::FILE* stream, const Failure& failure) {
       std::fprintf(stream, "Incorrect return value for %s = %lld, should = %lld", what,
                     failure.count, failure.expected);
       break;
+    case FailureKind::READING:
+      std::fprintf(stream, "A reading of the library %s", failure.text);
+      break;
+    case FailureKind::PARTIAL:
+      std::fputs("The library refused the opening of its tool interface: it may have declared "
+                 "only some of its variables", stream);
+      break;
     case FailureKind::UNKNOWN_OPTION:
       std::fprintf(stream, "Unrecognized command line argument \"%s\"", what);
       break;

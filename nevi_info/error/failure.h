@@ -19,6 +19,8 @@ enum class FailureKind : unsigned char {
   NO_MATCH,        // a search matched nothing; `count` match with option `what`
   WRONG_LENGTH,    // the library reported `count` as `what`, which should be `expected`
   FINDINGS,        // a check ran and found problems
+  READING,         // a reading of the library in another process gave no answer: `text` says how
+  PARTIAL,         // the library refused the opening: what it declared may be partial
   UNKNOWN_OPTION,  // the command-line argument `what` is no option
   MISSING_WORD,    // option `what` needs a word
   TOO_LONG,        // the value of option `what` is longer than `count` characters

@@ -46,12 +46,27 @@ Failure callFailure(const char* call, int code) {
   return failure;
 }
 
-ToolSession::ToolSession() {
-  int provided = 0;
-  MPI_T_init_thread(MPI_THREAD_SINGLE, &provided);
+namespace {
+
+// The process's record of a refused opening, kept for the run to report.
+int& openingFailure() {
+  static int failure = 0;
+  return failure;
 }
 
-ToolSession::~ToolSession() { MPI_T_finalize(); }
+}  // namespace
+
+ToolSession::ToolSession() {
+  int provided = 0;
+  opening_ = MPI_T_init_thread(MPI_THREAD_SINGLE, &provided);
+  if (opening_ != MPI_SUCCESS) openingFailure() = opening_;
+}
+
+ToolSession::~ToolSession() {
+  if (opening_ == MPI_SUCCESS) MPI_T_finalize();
+}
+
+int lastOpeningFailure() { return openingFailure(); }
 
 Failure countVariables(int* count) {
   return checked("MPI_T_cvar_get_num", MPI_T_cvar_get_num(count));

@@ -10,9 +10,12 @@
 #include "nevi_info/mpit/records.h"
 
 /// Opens the tool interface for one operation (MPI_T_init_thread at
-/// MPI_THREAD_SINGLE; its result is not examined: a failed opening shows in
-/// the next call) and closes it with MPI_T_finalize when the operation
-/// leaves, whatever path it leaves by.
+/// MPI_THREAD_SINGLE) and closes it with MPI_T_finalize when the operation
+/// leaves, whatever path it leaves by. A library that refuses the opening
+/// (a setting it cannot read) may still answer, with the variables it
+/// declared before it stopped; after such a refusal the interface is left
+/// open, since Open MPI dies in MPI_T_finalize then (a division by zero in
+/// its component release) and the process ends soon after anyway.
 class ToolSession {
  public:
   ToolSession();
@@ -21,7 +24,18 @@ class ToolSession {
   ToolSession& operator=(const ToolSession&) = delete;
   ToolSession(ToolSession&&) = delete;
   ToolSession& operator=(ToolSession&&) = delete;
+
+  /// MPI_T_init_thread's result: 0, or the library's code for the refusal.
+  int opening() const { return opening_; }
+
+ private:
+  int opening_;
 };
+
+/// The result of the last MPI_T_init_thread of this process that failed,
+/// or 0: a view that read what the library still answered leaves the
+/// refusal for the run to report.
+int lastOpeningFailure();
 
 /// The failure of `call`, which returned `code`, with the library's own
 /// text for the code where the library may be asked for it: a library that

@@ -137,19 +137,21 @@ JsonPrinter::JsonPrinter(std::FILE* out, std::FILE* err, const Request& request,
   json_.string(levelName(request.level));
   if (request.operation == Operation::PVARS) objectsSection_ = PERFORMANCE_VARIABLES;
   if (request.operation == Operation::EVENTS) objectsSection_ = EVENTS;
+  if (request.operation == Operation::CHANGED) objectsSection_ = CHANGED;
   keepError(identity.failure, nullptr);
 }
 
 bool JsonPrinter::written(int section) const {
-  if (section <= SETTINGS) return true;
-  if (objectsSection_ == PERFORMANCE_VARIABLES) return section == PERFORMANCE_VARIABLES;
-  return objectsSection_ == EVENTS && section >= EVENTS;
+  if (section <= SETTINGS || section == objectsSection_) return true;
+  return objectsSection_ == EVENTS && section == SOURCES;
 }
 
 bool JsonPrinter::openSection(Section section) {
   static const char* const NAMES[SECTION_COUNT] = {
-      "categories", "variables", "settings", "performance_variables", "events", "sources"};
+      "categories", "variables", "settings", "changed", "performance_variables", "events",
+      "sources"};
   if (openSection_ == section) return true;
+  if (section > lastSection()) return false;
   // Every operation hands over its findings in the sections' order; an
   // array that is closed already cannot take more.
   if (section < nextSection_ || !written(section)) return false;
@@ -182,9 +184,8 @@ void JsonPrinter::closeSections() {
     json_.endArray();
     openSection_ = -1;
   }
-  const int last = objectsSection_ == EVENTS ? SOURCES : objectsSection_;
-  if (nextSection_ <= last) {
-    openSection(static_cast<Section>(last));
+  if (nextSection_ <= lastSection()) {
+    openSection(lastSection());
     if (openSection_ >= 0) json_.endArray();
     openSection_ = -1;
   }
@@ -447,12 +448,11 @@ void JsonPrinter::problem(const Failure& failure) {
 }
 
 void JsonPrinter::setting(const SettingReport& report) {
-  static const char* const WORDS[] = {"ok", "ignored", "unknown", "conflict", "unverified"};
   if (!openSection(SETTINGS)) return;
   json_.lineBreak();
   json_.beginObject();
   json_.key("status");
-  json_.string(WORDS[static_cast<int>(report.status)]);
+  json_.string(settingStatusWord(report.status));
   json_.key("name");
   json_.string(report.name);
   json_.key("value");
@@ -482,6 +482,31 @@ void JsonPrinter::setting(const SettingReport& report) {
     std::free(text);
   }
   json_.endArray();
+  json_.key("source");
+  json_.string(report.source);
+  json_.key("default");
+  json_.string(report.defaultValue);
+  json_.key("library_text");
+  json_.string(report.libraryText);
+  json_.endObject();
+}
+
+JsonPrinter::Section JsonPrinter::lastSection() const {
+  return objectsSection_ == EVENTS ? SOURCES : objectsSection_;
+}
+
+void JsonPrinter::changedVariable(const ChangedReport& report) {
+  if (!openSection(CHANGED)) return;
+  json_.lineBreak();
+  json_.beginObject();
+  json_.key("name");
+  json_.string(report.name);
+  json_.key("value");
+  json_.string(report.value);
+  json_.key("default");
+  json_.string(report.defaultValue);
+  json_.key("source");
+  json_.string(report.source);
   json_.endObject();
 }
 
@@ -548,7 +573,8 @@ int JsonPrinter::finish(const Failure& failure, const Suggestions* suggestions) 
       int count;
     } counts[] = {{"settings", summary_.total},    {"ok", summary_.ok},
                   {"ignored", summary_.ignored},   {"unknown", summary_.unknown},
-                  {"conflict", summary_.conflict}, {"unverified", summary_.unverified}};
+                  {"conflict", summary_.conflict}, {"unverified", summary_.unverified},
+                  {"refused", summary_.refused},   {"misread", summary_.misread}};
     for (const auto& count : counts) {
       json_.key(count.name, std::strlen(count.name));
       json_.integer(count.count);

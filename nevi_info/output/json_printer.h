@@ -37,21 +37,26 @@ class JsonPrinter final : public Printer {
   void source(const SourceRecord& record) override;
   void eventsMissing(int major, int minor) override;
   void ranks(const JobReport& report) override { ranks_ = &report; }
+  void changedVariable(const ChangedReport& report) override;
   void problem(const Failure& failure) override;
   int finish(const Failure& failure, const Suggestions* suggestions) override;
 
  private:
-  // The arrays of the document, in the order they are written. The last
-  // three belong to the operations that list those objects only.
+  // The arrays of the document, in the order they are written. The first
+  // three are in every document; each of the others belongs to the
+  // operation that lists those objects only.
   enum Section {
     CATEGORIES,
     VARIABLES,
     SETTINGS,
+    CHANGED,
     PERFORMANCE_VARIABLES,
     EVENTS,
     SOURCES,
     SECTION_COUNT
   };
+
+  Section lastSection() const;
 
   bool written(int section) const;
   bool openSection(Section section);
@@ -68,8 +73,8 @@ class JsonPrinter final : public Printer {
   const Membership* membership_ = nullptr;
   int openSection_ = -1;
   int nextSection_ = 0;
-  // PERFORMANCE_VARIABLES or EVENTS when the operation lists those, else
-  // SETTINGS: the last section every document has.
+  // CHANGED, PERFORMANCE_VARIABLES or EVENTS when the operation lists
+  // those, else SETTINGS: the last section every document has.
   Section objectsSection_ = SETTINGS;
   bool eventsMissing_ = false;
   bool haveSummary_ = false;

@@ -11,8 +11,12 @@
 #include "nevi_info/variables/objects.h"
 #include "nevi_info/variables/record.h"
 
-/// What the environment check found for one setting.
-enum class SettingStatus { OK, IGNORED, UNKNOWN, CONFLICT, UNVERIFIED };
+/// What the environment check found for one setting. OK and UNVERIFIED are
+/// fine; every other status is a problem.
+enum class SettingStatus { OK, IGNORED, UNKNOWN, CONFLICT, UNVERIFIED, REFUSED, MISREAD };
+
+/// The status's word, as the check prints it.
+const char* settingStatusWord(SettingStatus status);
 
 /// One environment entry that sets, or looks meant to set, a variable.
 struct SettingReport {
@@ -24,13 +28,25 @@ struct SettingReport {
   const char* reason;              // why the value could not be judged, or null
   const char* conflictName;        // another setting of the same variable (CONFLICT)
   const char* conflictValue;       // and its value
-  const Suggestions* suggestions;  // close variable names (UNKNOWN), or null
+  const Suggestions* suggestions;  // close variable names (UNKNOWN, REFUSED), or null
   const char* prefix;              // written before each suggested name
+  const char* defaultValue;        // the variable's value without any setting, or null
+  const char* libraryText;         // the library's own words on the setting (REFUSED), or null
+  bool otherName;     // the name is no variable's own: a reading showed what it reaches
+  const char* source;  // "environment", "launcher", or FILE:LINE
 };
 
 /// How many settings had each status.
 struct SettingCounts {
-  int total, ok, ignored, unknown, conflict, unverified;
+  int total, ok, ignored, unknown, conflict, unverified, refused, misread;
+};
+
+/// A variable whose value is not its default (-changed).
+struct ChangedReport {
+  const char* name;
+  const char* value;
+  const char* defaultValue;
+  const char* source;  // the environment entry, file and line, or the launcher's entry
 };
 
 /// What a printer needs read for it beyond each variable's information.
@@ -71,6 +87,10 @@ class Printer {
   /// The environment check: one judged setting, then the counts.
   virtual void setting(const SettingReport& report) { (void)report; }
   virtual void settingsSummary(const SettingCounts& counts) { (void)counts; }
+
+  /// -changed: one variable that differs from its default, then how many.
+  virtual void changedVariable(const ChangedReport& report) { (void)report; }
+  virtual void changedSummary(int count) { (void)count; }
 
   /// The versions of the library and of the standard it implements.
   virtual void version(const LibraryIdentity& identity) { (void)identity; }

@@ -223,13 +223,48 @@ void TextPrinter::categoryFrame(const CategoryInfo& info) {
 }
 
 void TextPrinter::setting(const SettingReport& report) {
-  static const char* const WORDS[] = {"ok", "ignored", "unknown", "conflict", "unverified"};
-  std::fprintf(out_, "%s ", WORDS[static_cast<int>(report.status)]);
+  if (settingLine(report)) return;
+  // The launcher's settings come after the user's, each marked, so that a
+  // job script's own settings read apart from them.
+  if (report.source != nullptr && std::strcmp(report.source, "launcher") == 0) {
+    std::fputs(" (set by the launcher)", out_);
+  }
+  std::fputc('\n', out_);
+}
+
+// Writes the setting's line without its end; true when suggestions ended it.
+bool TextPrinter::settingLine(const SettingReport& report) {
+  std::fprintf(out_, "%s ", settingStatusWord(report.status));
   printVisible(out_, report.name);
   std::fputc('=', out_);
   printVisible(out_, report.value);
   switch (report.status) {
     case SettingStatus::OK:
+      // A variable's own name needs no more; another name says what it
+      // reaches, which the user could not tell from the name.
+      if (report.otherName) {
+        std::fprintf(out_, ": sets %s, which holds ", report.variable);
+        printVisible(out_, report.held);
+      }
+      break;
+    case SettingStatus::REFUSED:
+      std::fputs(": refused by the library", out_);
+      if (report.libraryText != nullptr) {
+        std::fputs(": ", out_);
+        printVisible(out_, report.libraryText);
+      }
+      if (report.suggestions != nullptr && report.suggestions->count > 0) {
+        printSuggestions(out_, *report.suggestions, "; did you mean ", "");
+        return true;
+      }
+      break;
+    case SettingStatus::MISREAD:
+      std::fprintf(out_, ": %s holds ", report.variable);
+      printVisible(out_, report.held);
+      if (report.defaultValue != nullptr) {
+        std::fputs(", neither the value set nor its default ", out_);
+        printVisible(out_, report.defaultValue);
+      }
       break;
     case SettingStatus::IGNORED:
       std::fprintf(out_, ": %s holds ", report.variable);
@@ -239,7 +274,7 @@ void TextPrinter::setting(const SettingReport& report) {
       std::fputs(": no such variable", out_);
       if (report.suggestions != nullptr && report.suggestions->count > 0) {
         printSuggestions(out_, *report.suggestions, "; did you mean ", report.prefix);
-        return;
+        return true;
       }
       break;
     case SettingStatus::CONFLICT:
@@ -262,7 +297,7 @@ void TextPrinter::setting(const SettingReport& report) {
       }
       break;
   }
-  std::fputc('\n', out_);
+  return false;
 }
 
 void TextPrinter::settingsSummary(const SettingCounts& counts) {
@@ -270,9 +305,28 @@ void TextPrinter::settingsSummary(const SettingCounts& counts) {
     std::fputs("No settings of control variables in the environment\n", out_);
     return;
   }
-  std::fprintf(out_, "%d %s: %d ok, %d ignored, %d unknown, %d conflict, %d unverified\n",
+  std::fprintf(out_, "%d %s: %d ok, %d ignored, %d unknown, %d conflict, %d unverified",
                counts.total, counts.total == 1 ? "setting" : "settings", counts.ok, counts.ignored,
                counts.unknown, counts.conflict, counts.unverified);
+  // The statuses that only a refusing or misreading library gives are
+  // counted where they occur, so that a check without them reads as before.
+  if (counts.refused > 0) std::fprintf(out_, ", %d refused", counts.refused);
+  if (counts.misread > 0) std::fprintf(out_, ", %d misread", counts.misread);
+  std::fputc('\n', out_);
+}
+
+void TextPrinter::changedVariable(const ChangedReport& report) {
+  std::fprintf(out_, "%s = ", report.name);
+  printVisible(out_, report.value);
+  std::fputs(" (default ", out_);
+  printVisible(out_, report.defaultValue);
+  std::fputs(", from ", out_);
+  printVisible(out_, report.source);
+  std::fputs(")\n", out_);
+}
+
+void TextPrinter::changedSummary(int count) {
+  if (count == 0) std::fputs("Every variable holds its default\n", out_);
 }
 
 void TextPrinter::version(const LibraryIdentity& identity) {
@@ -396,4 +450,10 @@ void TextPrinter::noneDeclared() {
 
 void TextPrinter::eventsMissing(int major, int minor) {
   std::fprintf(out_, "This MPI library has no events (it implements MPI %d.%d)\n", major, minor);
+}
+
+const char* settingStatusWord(SettingStatus status) {
+  static const char* const WORDS[] = {"ok",         "ignored", "unknown", "conflict",
+                                      "unverified", "refused", "misread"};
+  return WORDS[static_cast<int>(status)];
 }

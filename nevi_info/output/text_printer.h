@@ -21,6 +21,8 @@ class TextPrinter : public Printer {
   void categoryFrame(const CategoryInfo& info) override;
   void setting(const SettingReport& report) override;
   void settingsSummary(const SettingCounts& counts) override;
+  void changedVariable(const ChangedReport& report) override;
+  void changedSummary(int count) override;
   void version(const LibraryIdentity& identity) override;
   void performanceVariablesHeading() override;
   void performanceVariable(const PerformanceVariableRecord& record) override;
@@ -39,6 +41,8 @@ class TextPrinter : public Printer {
   std::FILE* err() const { return err_; }
 
  private:
+  bool settingLine(const SettingReport& report);
+
   std::FILE* out_;
   std::FILE* err_;
   const Request& request_;

@@ -12,6 +12,8 @@ const char* operationName(Operation operation) {
       return "find";
     case Operation::CHECK:
       return "check";
+    case Operation::CHANGED:
+      return "changed";
     case Operation::VERSION:
       return "version";
     case Operation::PVARS:

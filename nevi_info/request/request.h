@@ -11,6 +11,7 @@ enum class Operation : unsigned char {
   CATEGORY_VIEW,   // -c NAME: one category and its variables
   FIND,            // -find WORD: the variables that mention the word
   CHECK,           // -check: the environment's settings judged
+  CHANGED,         // -changed: the variables that differ from their defaults
   VERSION,         // -version
   PVARS,           // -pvars: the performance variables
   EVENTS,          // -events: the event types and their sources

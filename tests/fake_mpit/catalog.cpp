@@ -1,5 +1,6 @@
 #include "tests/fake_mpit/catalog.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -414,6 +415,11 @@ void parseVariable(const std::vector<Token>& t, FakeCatalog& catalog) {
       variable.enumeration = findEnumeration(catalog, option.value);
     } else if (option.key == "count") {
       variable.reportedCount = parseInt(bare(option));
+    } else if (option.key == "env") {
+      variable.environmentNames.push_back(option.value);
+    } else if (option.key == "words") {
+      std::stringstream list(option.value);
+      for (std::string word; std::getline(list, word, ',');) variable.words.push_back(word);
     } else {
       throw unknownOption("cvar", option);
     }
@@ -662,10 +668,26 @@ void parseLine(const std::vector<Token>& t, FakeCatalog& catalog) {
     catalog.processorName = t[1].text;
   } else if (keyword == "library_version") {
     parseLibraryVersion(t, catalog);
+  } else if (keyword == "refusal") {
+    expectWords(t, 3, "refusal CODE stop|go");
+    if (t[2].text != "stop" && t[2].text != "go")
+      throw std::invalid_argument("expected: refusal CODE stop|go");
+    catalog.refusalCode = parseCode(t[1].text);
+    catalog.refusalStops = t[2].text == "stop";
   } else if (keyword == "error_string") {
     expectShape(t, "wws", R"(error_string CODE "TEXT")");
     if (t.size() != 3) throw std::invalid_argument(R"(expected: error_string CODE "TEXT")");
     catalog.errorStrings[parseCode(t[1].text)] = t[2].text;
+  } else if (keyword == "abort_unless") {
+    expectShape(t, "ws", R"(abort_unless "NAME")");
+    if (t.size() != 2) throw std::invalid_argument(R"(expected: abort_unless "NAME")");
+    catalog.abortUnless = t[1].text;
+  } else if (keyword == "param_files") {
+    expectShape(t, "ws", R"(param_files "VARIABLE")");
+    if (t.size() != 2) throw std::invalid_argument(R"(expected: param_files "VARIABLE")");
+    catalog.parameterFilesVariable = t[1].text;
+  } else if (keyword == "library_version") {
+    parseLibraryVersion(t, catalog);
   } else if (keyword == "mpi_version") {
     expectWords(t, 3, "mpi_version MAJOR MINOR");
     catalog.version = parseInt(t[1].text);
@@ -693,6 +715,26 @@ FakeCatalog parseCatalog(const std::string& text, const std::string& source) {
     }
   }
   return catalog;
+}
+
+std::optional<std::string> readSetting(const FakeVariable& variable, const std::string& setting) {
+  if (!variable.value) return std::nullopt;
+  if (variable.datatype == MPI_CHAR) return setting;
+  const Encoder encode = numberEncoders().at(variable.datatype);
+  std::string number = setting;
+  if (!variable.words.empty()) {
+    const auto word = std::find(variable.words.begin(), variable.words.end(), setting);
+    if (word == variable.words.end()) return std::nullopt;
+    number = std::to_string(word - variable.words.begin());
+  } else if (variable.datatype == MPI_C_BOOL) {
+    if (setting == "yes" || setting == "true" || setting == "on") number = "1";
+    if (setting == "no" || setting == "false" || setting == "off") number = "0";
+  }
+  try {
+    return encode(number);
+  } catch (const std::invalid_argument&) {
+    return std::nullopt;
+  }
 }
 
 std::string predefinedTypeName(MPI_Datatype datatype) {

@@ -37,6 +37,12 @@ struct FakeVariable {
   /// datatype whose values the fake cannot give.
   std::optional<FakeText> value;
   std::optional<int> reportedCount;  // reported by MPI_T_cvar_handle_alloc
+  /// Environment names the library reads this variable from at the opening,
+  /// the first one set winning, as a library with other names for a
+  /// variable does.
+  std::vector<std::string> environmentNames;
+  /// The words a setting may name; the value held is the word's position.
+  std::vector<std::string> words;
 };
 
 struct FakeEnumItem {
@@ -121,7 +127,20 @@ struct FakeCatalog {
   FakeText libraryVersion{"Fake MPI tool interface 1.0\n"};
   std::map<int, std::string> errorStrings;  // `error_string CODE "TEXT"`
   int version = 3, subversion = 1;
+  /// What MPI_T_init_thread returns when a setting cannot be read, and
+  /// whether the library stops declaring variables at that one.
+  int refusalCode = MPI_ERR_OTHER;
+  bool refusalStops = true;
+  /// The library aborts at the opening unless this environment name is set.
+  std::string abortUnless;
+  /// A text variable listing parameter files (separated by commas) whose
+  /// `name = value` lines set variables the environment leaves alone.
+  std::string parameterFilesVariable;
 };
+
+/// The value's bytes as MPI_T_cvar_read writes them when the library reads
+/// `setting` for `variable`, or nullopt when it cannot read it.
+std::optional<std::string> readSetting(const FakeVariable& variable, const std::string& setting);
 
 /// Parses a whole catalog; `source` names it in error messages.
 FakeCatalog parseCatalog(const std::string& text, const std::string& source);

@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <cstring>
+#include <fstream>
+#include <optional>
 
 #include "tests/fake_mpit/fake_control.h"
 
@@ -252,6 +254,9 @@ TEST(ParseCatalog, NamesTheLineOfEachMistake) {
       {"pvar_count", "expected: pvar_count N"},
       {"fail MPI_T_pvar_get_num 0 62", "takes no index"},
       {"fail MPI_Info_free 0 62", "takes no index"},
+      {"refusal 15 later", "expected: refusal CODE stop|go"},
+      {"error_string 15 text", "expected: error_string"},
+      {"param_files", "expected: param_files"},
   };
   for (const auto& c : cases) {
     try {
@@ -968,6 +973,90 @@ TEST(FakeMpi, AFailedOpeningFailsTheCallsAfterIt) {
   int count = 0;
   EXPECT_EQ(MPI_T_init_thread(MPI_THREAD_SINGLE, nullptr), 61);
   EXPECT_EQ(MPI_T_cvar_get_num(&count), MPI_T_ERR_NOT_INITIALIZED);
+}
+
+// The value a variable holds once the library has read `setting` for it, as
+// its datatype lays it out; nullopt where the library refuses the setting.
+TEST(FakeMpi, ReadsSettingsAsTheLibraryWould) {
+  const auto variable = [](const std::string& line) {
+    return parseCatalog(line, "test").variables.at(0);
+  };
+  const struct {
+    std::string line, setting;
+    std::optional<std::string> held;
+  } cases[] = {
+      {R"(cvar "A" MPI_INT "")", "42", bytesOf(42)},
+      {R"(cvar "A" MPI_INT "")", "-7", bytesOf(-7)},
+      {R"(cvar "A" MPI_INT "")", "2k", std::nullopt},
+      {R"(cvar "A" MPI_INT "")", "", std::nullopt},
+      {R"(cvar "A" MPI_UNSIGNED "")", "-1", std::nullopt},
+      {R"(cvar "A" MPI_C_BOOL "")", "yes", "\x01"s},
+      {R"(cvar "A" MPI_C_BOOL "")", "off", "\x00"s},
+      {R"(cvar "A" MPI_C_BOOL "")", "banana", std::nullopt},
+      {R"(cvar "A" MPI_INT "" words="auto,binomial,nb")", "nb", bytesOf(2)},
+      {R"(cvar "A" MPI_INT "" words="auto,binomial,nb")", "Binomial", std::nullopt},
+      {R"(cvar "A" MPI_INT "" words="auto,binomial,nb")", "1", std::nullopt},
+      {R"(cvar "A" MPI_CHAR "")", "any text", "any text"s},
+      {R"(cvar "A" MPI_DOUBLE "")", "0.5", bytesOf(0.5)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(nevi_fake::readSetting(variable(c.line), c.setting), c.held)
+        << c.line << " " << c.setting;
+  }
+}
+
+// The library reads its environment at the opening: the first name set
+// wins, a parameter file fills in what the environment left, and a setting
+// it cannot read refuses the opening while the session still answers, with
+// or without the variables after the refused one.
+TEST(FakeMpi, ReadsItsEnvironmentAndFilesAtTheOpening) {
+  const std::string path = ::testing::TempDir() + "fake_params.conf";
+  {
+    std::ofstream file(path);
+    file << "# comment\n  FILED = 9 \nFIRST = 5\n";
+  }
+  setenv("NEVI_FAKE_TEST_OTHER", "3", 1);
+  setenv("NEVI_FAKE_TEST_BAD", "x", 1);
+  const std::string variables = R"(cvar "FILES" MPI_CHAR "" value=")" + path + R"("
+param_files "FILES"
+error_string 15 "cannot read NEVI_FAKE_TEST_BAD"
+cvar "FIRST" MPI_INT "" env="NEVI_FAKE_TEST_UNSET" env="NEVI_FAKE_TEST_OTHER"
+cvar "FILED" MPI_INT ""
+cvar "BAD" MPI_INT "" env="NEVI_FAKE_TEST_BAD" value=4
+cvar "AFTER" MPI_INT ""
+)";
+  const struct {
+    std::string refusal;
+    int rc, declared;
+  } cases[] = {{"", MPI_ERR_OTHER, 4}, {"refusal 72 go\n", 72, 5}};
+  for (const auto& c : cases) {
+    fakeLoadCatalog(c.refusal + variables);
+    EXPECT_EQ(MPI_T_init_thread(MPI_THREAD_SINGLE, nullptr), c.rc);
+    int count = 0;
+    EXPECT_EQ(MPI_T_cvar_get_num(&count), MPI_SUCCESS);
+    EXPECT_EQ(count, c.declared);
+    const struct {
+      int index, value;
+    } held[] = {{1, 3}, {2, 9}, {3, 4}};
+    for (const auto& h : held) {
+      MPI_T_cvar_handle handle = MPI_T_CVAR_HANDLE_NULL;
+      int elements = 0;
+      int value = -1;
+      ASSERT_EQ(MPI_T_cvar_handle_alloc(h.index, nullptr, &handle, &elements), MPI_SUCCESS);
+      EXPECT_EQ(MPI_T_cvar_read(handle, &value), MPI_SUCCESS);
+      EXPECT_EQ(value, h.value) << h.index;
+      MPI_T_cvar_handle_free(&handle);
+    }
+    char text[MPI_MAX_ERROR_STRING] = "";
+    int length = 0;
+    EXPECT_EQ(MPI_Error_string(15, text, &length), MPI_SUCCESS);
+    EXPECT_STREQ(text, "cannot read NEVI_FAKE_TEST_BAD");
+    EXPECT_EQ(MPI_Error_string(16, text, &length), MPI_ERR_ARG);
+    EXPECT_EQ(fakeCalls().front(), "MPI_T_init_thread failed " + std::to_string(c.rc));
+    EXPECT_EQ(fakeOpenSessions(), 1);
+  }
+  unsetenv("NEVI_FAKE_TEST_OTHER");
+  unsetenv("NEVI_FAKE_TEST_BAD");
 }
 
 TEST(FakeMpi, NamesDatatypesOnlyWhileInitialised) {

@@ -57,6 +57,10 @@ struct FakeState {
   std::set<MPI_Info> infos;
   int nextInfo = 1;
   int logFd = -1;
+  // How many variables the library declares: all of them, unless it stopped
+  // at a setting it could not read.
+  size_t declared = 0;
+  std::string lastRefused;  // the variable whose setting the library last refused
 };
 
 // Never destroyed: the program may still call in while static objects are
@@ -83,6 +87,7 @@ void load(const std::string& text, const std::string& source) {
   s.openSessions = 0;
   s.handles.clear();
   s.infos.clear();
+  s.declared = s.catalog.variables.size();
   s.loaded = true;
 }
 
@@ -103,10 +108,12 @@ FakeState& loaded() {
 }
 
 // Written unbuffered, one line per write: a run that ends in abort() or
-// _exit() still leaves its complete record.
+// _exit() still leaves its complete record. The program's own readings in
+// child processes leave none, so the record is the run's alone.
 void record(const std::string& line) {
   FakeState& s = loaded();
   s.calls.push_back(line);
+  if (std::getenv("NEVI_INFO_READING") != nullptr) return;
   if (s.logFd < 0) {
     const char* path = std::getenv("NEVI_FAKE_LOG");
     if (path == nullptr) return;
@@ -241,6 +248,84 @@ const T* entryAt(const std::vector<T>& entries, int index) {
              : nullptr;
 }
 
+std::string trimmed(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// Sets a variable from a setting as the library would; false when the
+// library cannot read it.
+bool applySetting(FakeVariable& variable, const std::string& setting) {
+  std::optional<std::string> value = nevi_fake::readSetting(variable, setting);
+  if (!value) return false;
+  variable.value->text = std::move(*value);
+  return true;
+}
+
+// Every `name = value` line of the files the catalog's file variable lists
+// (as set in the environment, or its value), keyed by name; a later line
+// wins, as the libraries read them.
+std::map<std::string, std::string> fileSettings(const FakeCatalog& c) {
+  std::map<std::string, std::string> settings;
+  for (const FakeVariable& v : c.variables) {
+    if (v.name.text != c.parameterFilesVariable || v.datatype != MPI_CHAR) continue;
+    std::string list = v.value->text;
+    for (const std::string& name : v.environmentNames) {
+      if (const char* setting = std::getenv(name.c_str())) {
+        list = setting;
+        break;
+      }
+    }
+    std::stringstream paths(list);
+    for (std::string path; std::getline(paths, path, ',');) {
+      std::ifstream file(path);
+      for (std::string line; std::getline(file, line);) {
+        const size_t equals = line.find('=');
+        if (trimmed(line).starts_with("#") || equals == std::string::npos) continue;
+        settings[trimmed(line.substr(0, equals))] = trimmed(line.substr(equals + 1));
+      }
+    }
+  }
+  return settings;
+}
+
+// The setting the library reads for a variable: its first environment name
+// that is set, else a parameter file's line, else none.
+const char* settingOf(const FakeVariable& v, const std::map<std::string, std::string>& files) {
+  for (const std::string& name : v.environmentNames) {
+    if (const char* setting = std::getenv(name.c_str())) return setting;
+  }
+  const auto found = files.find(v.name.text);
+  return found != files.end() ? found->second.c_str() : nullptr;
+}
+
+// What the library reads at the opening, in the order it declares its
+// variables. A setting it cannot read refuses the opening and, where the
+// catalog says so, ends the declared variables with that one.
+int readSettings(FakeState& s) {
+  const std::string& needed = s.catalog.abortUnless;
+  if (!needed.empty() && std::getenv(needed.c_str()) == nullptr) die(needed + " is not set");
+  const std::map<std::string, std::string> files = fileSettings(s.catalog);
+  int refused = MPI_SUCCESS;
+  for (size_t i = 0; i < s.declared; ++i) {
+    FakeVariable& v = s.catalog.variables[i];
+    const char* setting = settingOf(v, files);
+    if (setting == nullptr || applySetting(v, setting)) continue;
+    refused = s.catalog.refusalCode;
+    s.lastRefused = v.name.text;
+    if (s.catalog.refusalStops) {
+      s.declared = i + 1;
+      break;
+    }
+  }
+  return refused;
+}
+
+bool isDeclared(int cvar_index) {
+  return cvar_index >= 0 && static_cast<size_t>(cvar_index) < state().declared;
+}
+
 }  // namespace
 
 void fakeLoadCatalog(const std::string& text) { load(text, "(loaded text)"); }
@@ -257,12 +342,19 @@ int fakeOpenInfos() { return static_cast<int>(loaded().infos.size()); }
 
 extern "C" {
 
+// A refused setting still opens the session: the libraries go on answering
+// with what they declared before it. An injected failure opens nothing.
 int MPI_T_init_thread(int /*required*/, int* provided) {
-  record("MPI_T_init_thread");
-  if (const int rc = injectedFailure("MPI_T_init_thread")) return rc;
-  ++state().openSessions;
-  set(provided, MPI_THREAD_SINGLE);
-  return MPI_SUCCESS;
+  FakeState& s = loaded();
+  int rc = injectedFailure("MPI_T_init_thread");
+  if (rc == MPI_SUCCESS) {
+    rc = readSettings(s);
+    ++s.openSessions;
+    set(provided, MPI_THREAD_SINGLE);
+  }
+  record(rc == MPI_SUCCESS ? "MPI_T_init_thread"
+                           : "MPI_T_init_thread failed " + std::to_string(rc));
+  return rc;
 }
 
 int MPI_T_finalize(void) {
@@ -274,7 +366,7 @@ int MPI_T_finalize(void) {
 int MPI_T_cvar_get_num(int* num_cvar) {
   if (const int rc = begin("MPI_T_cvar_get_num")) return rc;
   const FakeCatalog& c = state().catalog;
-  set(num_cvar, c.reportedVariableCount.value_or(static_cast<int>(c.variables.size())));
+  set(num_cvar, c.reportedVariableCount.value_or(static_cast<int>(state().declared)));
   return MPI_SUCCESS;
 }
 
@@ -283,10 +375,8 @@ int MPI_T_cvar_get_info(int cvar_index, char* name, int* name_len, int* verbosit
                         int* bind, int* scope) {
   if (const int rc = begin("MPI_T_cvar_get_info", std::to_string(cvar_index), cvar_index))
     return rc;
-  const auto& variables = state().catalog.variables;
-  if (cvar_index < 0 || static_cast<size_t>(cvar_index) >= variables.size())
-    return MPI_T_ERR_INVALID_INDEX;
-  const FakeVariable& v = variables[static_cast<size_t>(cvar_index)];
+  if (!isDeclared(cvar_index)) return MPI_T_ERR_INVALID_INDEX;
+  const FakeVariable& v = state().catalog.variables[static_cast<size_t>(cvar_index)];
   copyText(v.name, name, name_len);
   copyText(v.description, desc, desc_len);
   set(verbosity, v.verbosity);
@@ -302,8 +392,7 @@ int MPI_T_cvar_handle_alloc(int cvar_index, void* obj_handle, MPI_T_cvar_handle*
   if (const int rc = begin("MPI_T_cvar_handle_alloc", std::to_string(cvar_index), cvar_index))
     return rc;
   FakeState& s = state();
-  if (cvar_index < 0 || static_cast<size_t>(cvar_index) >= s.catalog.variables.size())
-    return MPI_T_ERR_INVALID_INDEX;
+  if (!isDeclared(cvar_index)) return MPI_T_ERR_INVALID_INDEX;
   if (handle == nullptr || count == nullptr) return MPI_T_ERR_INVALID;
   const FakeVariable& v = s.catalog.variables[static_cast<size_t>(cvar_index)];
   // A bound variable has a value per object, so without one there is
@@ -581,12 +670,16 @@ int MPI_Get_library_version(char* version, int* resultlen) {
 // Explains only the codes the catalog declares, and refuses every other one,
 // so a run prints a library's text only where a case gave one. It is no
 // tool-interface call and works at any time, as MPICH's does; it is not
-// recorded.
+// recorded. "{}" in a text stands for the variable whose setting the library
+// last refused, as MPICH names it.
 int MPI_Error_string(int errorcode, char* string, int* resultlen) {
   const auto& texts = loaded().catalog.errorStrings;
   const auto found = texts.find(errorcode);
   if (found == texts.end() || string == nullptr || resultlen == nullptr) return MPI_ERR_ARG;
-  const std::string text = found->second.substr(0, MPI_MAX_ERROR_STRING - 1);
+  std::string text = found->second;
+  if (const size_t mark = text.find("{}"); mark != std::string::npos)
+    text.replace(mark, 2, state().lastRefused);
+  text.resize(std::min<size_t>(text.size(), MPI_MAX_ERROR_STRING - 1));
   std::memcpy(string, text.c_str(), text.size() + 1);
   *resultlen = static_cast<int>(text.size());
   return MPI_SUCCESS;

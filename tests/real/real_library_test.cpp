@@ -325,8 +325,10 @@ TEST(RealLibrary, CheckJudgesEachSetting) {
        "unknown MPIR_CVAR_ASYNC_PROGRES=1: no such variable; did you mean "
        "MPIR_CVAR_ASYNC_PROGRESS",
        1},
+      // MPICH cannot read the word: it refuses the opening, and MPI_Init
+      // would abort.
       {false, "MPIR_CVAR_ASYNC_PROGRESS", "banana",
-       "ignored MPIR_CVAR_ASYNC_PROGRESS=banana: MPIR_CVAR_ASYNC_PROGRESS holds 0", 1},
+       "refused MPIR_CVAR_ASYNC_PROGRESS=banana: refused by the library: Unable to parse", 1},
       {false, "MPIR_CVAR_IBCAST_TREE_TYPE", "knomial_1",
        "unverified MPIR_CVAR_IBCAST_TREE_TYPE=knomial_1: MPIR_CVAR_IBCAST_TREE_TYPE reports", 0},
       {true, "OMPI_MCA_btl_tcp_if_include", "lo", "ok OMPI_MCA_btl_tcp_if_include=lo", 0},

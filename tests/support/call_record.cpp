@@ -11,15 +11,21 @@ std::string sessionFault(const std::vector<std::string>& calls) {
   if (tool.empty()) return "";
   const auto count = [&](const char* name) { return std::count(tool.begin(), tool.end(), name); };
   if (count("MPI_T_init_thread") != 1) return "not opened exactly once";
-  if (count("MPI_T_finalize") != 1) return "not closed exactly once";
   if (tool.front() != "MPI_T_init_thread") return tool.front() + " before the opening";
+  // After a failed opening the interface is never closed: one library dies
+  // in MPI_T_finalize then.
+  const bool openingFailed = std::any_of(calls.begin(), calls.end(), [](const std::string& call) {
+    return call.starts_with("MPI_T_init_thread failed");
+  });
+  if (openingFailed) return count("MPI_T_finalize") == 0 ? "" : "closed after a failed opening";
+  if (count("MPI_T_finalize") != 1) return "not closed exactly once";
   if (tool.back() != "MPI_T_finalize") return tool.back() + " after the closing";
   return "";
 }
 
 std::string openedSessionFault(const std::vector<std::string>& calls) {
   const bool opened = std::any_of(calls.begin(), calls.end(), [](const std::string& call) {
-    return call == "MPI_T_init_thread";
+    return call.starts_with("MPI_T_init_thread");
   });
   return opened ? sessionFault(calls) : "not opened exactly once";
 }

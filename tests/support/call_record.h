@@ -10,7 +10,7 @@ namespace nevi_test {
 
 /// What is wrong with how a run opened and closed the tool interface, or ""
 /// when it made no tool-interface call at all, or opened it once, first, and
-/// closed it once, last.
+/// closed it once, last (or never, when the opening failed).
 std::string sessionFault(const std::vector<std::string>& calls);
 
 /// As sessionFault, for a run whose operation has to use the tool interface:

@@ -1,0 +1,114 @@
+#include "nevi_info/check/probe.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace {
+
+// A library that refuses its opening while any culprit is present, or (with
+// `together`) only while all of them are.
+struct RefusingLibrary {
+  std::set<int> culprits;
+  bool together = false;
+  int readings = 0;
+};
+
+int refuses(const bool* present, void* context) {
+  auto* library = static_cast<RefusingLibrary*>(context);
+  ++library->readings;
+  int seen = 0;
+  for (int culprit : library->culprits) seen += present[culprit] ? 1 : 0;
+  return library->together ? seen == static_cast<int>(library->culprits.size()) : seen > 0;
+}
+
+// Every culprit and nothing else is named, within 2 * R * ceil(log2 N)
+// readings, whether one setting, several or all of them are refused.
+TEST(FindRefusedSettings, NamesEveryCulpritWithinTheBound) {
+  const struct {
+    int count;
+    std::set<int> culprits;
+    bool together;
+  } cases[] = {
+      {1, {0}, false},         {2, {1}, false},       {10, {0}, false},
+      {10, {9}, false},        {10, {3, 7}, false},   {10, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, false},
+      {1000, {517}, false},    {7, {2, 5}, true},     {64, {0, 63}, false},
+  };
+  for (const auto& c : cases) {
+    RefusingLibrary library{c.culprits, c.together};
+    std::vector<char> refused(static_cast<size_t>(c.count), 0);
+    const int readings = findRefusedSettings(c.count, refuses, &library,
+                                             reinterpret_cast<bool*>(refused.data()), 10000);
+    EXPECT_EQ(readings, library.readings);
+    std::set<int> named;
+    for (int i = 0; i < c.count; ++i)
+      if (refused[static_cast<size_t>(i)] != 0) named.insert(i);
+    if (c.together) {
+      for (int culprit : c.culprits) EXPECT_TRUE(named.count(culprit) == 1) << c.count;
+    } else {
+      EXPECT_EQ(named, c.culprits) << c.count;
+      EXPECT_LE(readings, 2 * static_cast<int>(c.culprits.size()) * halvings(c.count)) << c.count;
+    }
+  }
+}
+
+TEST(FindRefusedSettings, StopsAtTheBoundOrAReadingWithoutAnswer) {
+  RefusingLibrary library{{3, 700}};
+  std::vector<char> refused(1000, 0);
+  EXPECT_EQ(findRefusedSettings(1000, refuses, &library, reinterpret_cast<bool*>(refused.data()), 3),
+            -1);
+  EXPECT_EQ(library.readings, 3);
+  const auto dies = [](const bool*, void*) { return -1; };
+  EXPECT_EQ(findRefusedSettings(4, dies, nullptr, reinterpret_cast<bool*>(refused.data()), 100), -1);
+}
+
+// Names that each reach one variable (or none), as other names of variables
+// do.
+struct RenamingLibrary {
+  std::vector<int> reaches;  // per name: the variable it changes, or -1
+  int readings = 0;
+};
+
+int changedWithout(const bool* absent, bool* changed, void* context) {
+  auto* library = static_cast<RenamingLibrary*>(context);
+  ++library->readings;
+  for (size_t i = 0; i < library->reaches.size(); ++i)
+    if (absent[i] && library->reaches[i] >= 0) changed[library->reaches[i]] = true;
+  return 0;
+}
+
+// Each name that changes something is tied to its variable, within
+// k * ceil(log2 N) readings; names that change nothing cost nothing.
+TEST(AttributeChanges, TiesEachNameToTheVariableItChanges) {
+  const std::vector<std::vector<int>> cases = {
+      {-1},       {4},           {-1, -1, -1, 2},         {0, -1, 1, -1, -1, -1, -1, 3},
+      {1, 1, 1},  {-1, 5, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 6},
+  };
+  for (const auto& reaches : cases) {
+    RenamingLibrary library{reaches};
+    const int count = static_cast<int>(reaches.size());
+    bool changedByAll[8] = {};
+    int effective = 0;
+    for (int variable : reaches) {
+      if (variable >= 0) changedByAll[variable] = true;
+      effective += variable >= 0 ? 1 : 0;
+    }
+    std::vector<int> found(reaches.size(), -2);
+    const int readings =
+        attributeChanges(count, 8, changedByAll, changedWithout, &library, found.data(), 1000);
+    EXPECT_EQ(readings, library.readings);
+    EXPECT_LE(readings, effective * halvings(count));
+    for (size_t i = 0; i < reaches.size(); ++i) {
+      // Two names of one variable cannot be told apart: the variable goes to
+      // the first of them that the halving reaches.
+      if (reaches == std::vector<int>{1, 1, 1}) {
+        EXPECT_TRUE(found[i] == 1 || found[i] == -1);
+      } else {
+        EXPECT_EQ(found[i], reaches[i]) << i;
+      }
+    }
+  }
+}
+
+}  // namespace

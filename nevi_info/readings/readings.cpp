@@ -1,0 +1,400 @@
+#include "nevi_info/readings/readings.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/random.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+
+// The reading format, one line each, texts escaped (\\, \t, \n and other
+// control bytes as \xNN) so that any byte of a name or value survives:
+//   opening RC          MPI_T_init_thread's result
+//   reason TEXT         the library's text for a refused opening (optional)
+//   = NAME<TAB>VALUE    a variable and its value as -values prints it
+//   ! NAME              a variable whose value could not be read
+//   end COUNT           the answer is complete: COUNT variable lines
+// A process that dies mid-answer never writes the last line, so a cut
+// answer is never taken for a whole one.
+
+namespace {
+
+// The mark of the reading mode: an environment entry holding a token that
+// the argument vector repeats. A user who sets the variable by chance does
+// not also pass the token, and no option of the program takes this form.
+constexpr const char* MARK_VARIABLE = "NEVI_INFO_READING";
+constexpr const char* MARK_OPTION = "--reading";
+constexpr size_t TOKEN_LENGTH = 32;
+
+// A fresh token per run, so that no reading mode can be reached by a
+// recorded command line.
+const char* readingToken() {
+  static char token[TOKEN_LENGTH + 1];
+  if (token[0] != '\0') return token;
+  unsigned char bytes[TOKEN_LENGTH / 2] = {};
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    // Without randomness the token still differs per process and moment.
+    const unsigned long long seed = static_cast<unsigned long long>(getpid()) * 2654435761ULL ^
+                                    static_cast<unsigned long long>(time(nullptr));
+    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i % 8 * 8));
+  }
+  static const char HEX[] = "0123456789abcdef";
+  for (size_t i = 0; i < sizeof bytes; ++i) {
+    token[2 * i] = HEX[bytes[i] >> 4];
+    token[2 * i + 1] = HEX[bytes[i] & 0xf];
+  }
+  token[TOKEN_LENGTH] = '\0';
+  return token;
+}
+
+void writeEscaped(std::FILE* out, const char* text) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0'; ++p) {
+    if (*p == '\\') {
+      std::fputs("\\\\", out);
+    } else if (*p == '\t') {
+      std::fputs("\\t", out);
+    } else if (*p == '\n') {
+      std::fputs("\\n", out);
+    } else if (*p < 0x20 || *p == 0x7f) {
+      std::fprintf(out, "\\x%02x", *p);
+    } else {
+      std::fputc(*p, out);
+    }
+  }
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Decodes the escaped text from `from` up to `stop` (a tab or the line's
+// end) in place, NUL-terminating it; returns where decoding stopped, or null
+// when an escape is malformed or the text holds a NUL.
+char* unescape(char* from, char stop) {
+  char* to = from;
+  for (;;) {
+    const char c = *from;
+    if (c == stop || c == '\0') break;
+    if (c == '\t') return nullptr;
+    ++from;
+    if (c != '\\') {
+      *to++ = c;
+      continue;
+    }
+    const char kind = *from++;
+    if (kind == '\\') {
+      *to++ = '\\';
+    } else if (kind == 't') {
+      *to++ = '\t';
+    } else if (kind == 'n') {
+      *to++ = '\n';
+    } else if (kind == 'x' && hexDigit(from[0]) >= 0 && hexDigit(from[1]) >= 0) {
+      const int byte = hexDigit(from[0]) * 16 + hexDigit(from[1]);
+      if (byte == 0) return nullptr;
+      *to++ = static_cast<char>(byte);
+      from += 2;
+    } else {
+      return nullptr;
+    }
+  }
+  const bool atStop = *from == stop;
+  *to = '\0';
+  return atStop ? from : nullptr;
+}
+
+// A whole number of a line: digits with an optional minus sign, within int.
+bool readInt(const char* text, int* value) {
+  char* end = nullptr;
+  errno = 0;
+  const long number = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno != 0 || number < INT_MIN || number > INT_MAX) {
+    return false;
+  }
+  *value = static_cast<int>(number);
+  return true;
+}
+
+// Decodes one variable line (after its marker) into `variable`.
+bool decodeVariable(char* line, bool hasValue, ReadVariable* variable) {
+  char* nameEnd = unescape(line, hasValue ? '\t' : '\n');
+  if (nameEnd == nullptr) return false;
+  variable->name = line;
+  variable->value = nullptr;
+  if (!hasValue) return true;
+  char* value = nameEnd + 1;
+  if (unescape(value, '\n') == nullptr) return false;
+  variable->value = value;
+  return true;
+}
+
+bool decodeLines(char* text, size_t size, Reading* reading) {
+  // Every variable takes a line of at least four bytes, which bounds the
+  // array whatever the answer claims.
+  reading->variables =
+      static_cast<ReadVariable*>(std::calloc(size / 4 + 1, sizeof(ReadVariable)));
+  if (reading->variables == nullptr) return false;
+  bool opened = false;
+  for (char* line = text; line < text + size;) {
+    char* newline = static_cast<char*>(std::memchr(line, '\n', text + size - line));
+    if (newline == nullptr) return false;
+    char* next = newline + 1;
+    if (std::strncmp(line, "= ", 2) == 0 || std::strncmp(line, "! ", 2) == 0) {
+      if (!opened ||
+          !decodeVariable(line + 2, line[0] == '=', &reading->variables[reading->count])) {
+        return false;
+      }
+      ++reading->count;
+    } else if (std::strncmp(line, "reason ", 7) == 0 && opened && reading->count == 0 &&
+               reading->reason == nullptr) {
+      if (unescape(line + 7, '\n') == nullptr) return false;
+      reading->reason = line + 7;
+    } else if (std::strncmp(line, "opening ", 8) == 0 && !opened) {
+      *newline = '\0';
+      if (!readInt(line + 8, &reading->opening)) return false;
+      opened = true;
+    } else if (std::strncmp(line, "end ", 4) == 0 && opened) {
+      *newline = '\0';
+      int count = 0;
+      return readInt(line + 4, &count) && count == reading->count && next == text + size;
+    } else {
+      return false;
+    }
+    line = next;
+  }
+  return false;
+}
+
+void appendData(PendingReading* pending, const char* bytes, size_t length) {
+  if (pending->size + length + 1 > pending->capacity) {
+    size_t capacity = pending->capacity == 0 ? 1 << 16 : pending->capacity;
+    while (capacity < pending->size + length + 1) capacity *= 2;
+    char* grown = static_cast<char*>(std::realloc(pending->data, capacity));
+    if (grown == nullptr) {
+      // Out of memory: the answer is dropped and reads as garbled.
+      std::free(pending->data);
+      pending->data = nullptr;
+      pending->size = 0;
+      pending->capacity = 0;
+      pending->startError = ENOMEM;
+      return;
+    }
+    pending->data = grown;
+    pending->capacity = capacity;
+  }
+  std::memcpy(pending->data + pending->size, bytes, length);
+  pending->size += length;
+}
+
+// How the child ended, and its answer decoded when it gave a whole one.
+void settle(PendingReading* pending, Reading* reading) {
+  int status = 0;
+  while (waitpid(pending->pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  char* data = pending->data;
+  const size_t size = pending->size;
+  pending->data = nullptr;
+  if (WIFSIGNALED(status)) {
+    std::free(data);
+    reading->end = ReadingEnd::DIED;
+    reading->detail = WTERMSIG(status);
+    return;
+  }
+  const int exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (data == nullptr || pending->startError != 0) {
+    std::free(data);
+    reading->end = exitStatus == 0 ? ReadingEnd::GARBLED : ReadingEnd::EXITED;
+    reading->detail = exitStatus;
+    return;
+  }
+  if (!decodeReading(data, size, reading)) {
+    reading->end = exitStatus == 0 ? ReadingEnd::GARBLED : ReadingEnd::EXITED;
+    reading->detail = exitStatus;
+    return;
+  }
+  reading->end = exitStatus == 0 ? ReadingEnd::ANSWERED : ReadingEnd::EXITED;
+  reading->detail = exitStatus;
+}
+
+void closeAnswer(PendingReading* pending) {
+  if (pending->fd < 0) return;
+  close(pending->fd);
+  pending->fd = -1;
+}
+
+// Takes what one child wrote so far; its end closes the pipe.
+void takeAnswer(PendingReading* pending) {
+  if (pending == nullptr) return;
+  char buffer[1 << 14];
+  const ssize_t got = read(pending->fd, buffer, sizeof buffer);
+  if (got > 0) {
+    appendData(pending, buffer, static_cast<size_t>(got));
+  } else if (got == 0 || errno != EINTR) {
+    closeAnswer(pending);
+  }
+}
+
+void drain(PendingReading* pending) {
+  while (pending->fd >= 0) takeAnswer(pending);
+}
+
+// The pipes still open, into `fds`; returns how many.
+int watch(const PendingReading* pending, int count, pollfd* fds) {
+  int watched = 0;
+  for (int i = 0; i < count; ++i) {
+    if (pending[i].fd < 0) continue;
+    fds[watched] = {pending[i].fd, POLLIN, 0};
+    ++watched;
+  }
+  return watched;
+}
+
+PendingReading* findPending(PendingReading* pending, int count, int fd) {
+  for (int i = 0; i < count; ++i) {
+    if (pending[i].fd == fd) return &pending[i];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void releaseReading(Reading* reading) {
+  std::free(reading->variables);
+  std::free(reading->text);
+  reading->variables = nullptr;
+  reading->text = nullptr;
+  reading->count = 0;
+}
+
+const ReadVariable* findReadVariable(const Reading& reading, const char* name) {
+  for (int i = 0; i < reading.count; ++i) {
+    if (std::strcmp(reading.variables[i].name, name) == 0) return &reading.variables[i];
+  }
+  return nullptr;
+}
+
+bool decodeReading(char* text, size_t size, Reading* reading) {
+  reading->text = text;
+  reading->count = 0;
+  reading->reason = nullptr;
+  if (text == nullptr) return false;
+  if (decodeLines(text, size, reading)) return true;
+  std::free(reading->variables);
+  reading->variables = nullptr;
+  reading->count = 0;
+  return false;
+}
+
+void startReading(const char* const* environment, PendingReading* pending) {
+  *pending = PendingReading{};
+  const char* token = readingToken();
+  size_t entries = 0;
+  while (environment[entries] != nullptr) ++entries;
+  const size_t markSize = std::strlen(MARK_VARIABLE) + TOKEN_LENGTH + 2;
+  char* mark = static_cast<char*>(std::malloc(markSize));
+  const char** childEnvironment =
+      static_cast<const char**>(std::calloc(entries + 2, sizeof(const char*)));
+  int pipeFds[2] = {-1, -1};
+  posix_spawn_file_actions_t actions;
+  if (mark == nullptr || childEnvironment == nullptr || pipe2(pipeFds, O_CLOEXEC) != 0 ||
+      posix_spawn_file_actions_init(&actions) != 0) {
+    pending->startError = errno != 0 ? errno : ENOMEM;
+    std::free(mark);
+    std::free(childEnvironment);
+    if (pipeFds[0] >= 0) close(pipeFds[0]);
+    if (pipeFds[1] >= 0) close(pipeFds[1]);
+    return;
+  }
+  std::snprintf(mark, markSize, "%s=%s", MARK_VARIABLE, token);
+  size_t kept = 0;
+  for (size_t i = 0; i < entries; ++i) childEnvironment[kept++] = environment[i];
+  childEnvironment[kept++] = mark;
+  childEnvironment[kept] = nullptr;
+  // The answer goes to the pipe; what the library says on its own streams
+  // belongs to that process alone, so it goes nowhere.
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const char* const argv[] = {"nevi_info", MARK_OPTION, token, nullptr};
+  pid_t pid = -1;
+  // posix_spawn's prototype predates const; it does not write the strings.
+  const int rc = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr,
+                             const_cast<char* const*>(argv),  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+                             const_cast<char* const*>(childEnvironment));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  std::free(mark);
+  std::free(childEnvironment);
+  if (rc != 0) {
+    close(pipeFds[0]);
+    pending->startError = rc;
+    return;
+  }
+  pending->pid = pid;
+  pending->fd = pipeFds[0];
+}
+
+void finishReadings(PendingReading* pending, int count, Reading* readings) {
+  pollfd* fds = static_cast<pollfd*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(pollfd)));
+  if (fds == nullptr) {
+    // Without room to poll, each answer is read to its end in turn.
+    for (int i = 0; i < count; ++i) drain(&pending[i]);
+  }
+  while (fds != nullptr) {
+    const int watched = watch(pending, count, fds);
+    if (watched == 0) break;
+    if (poll(fds, static_cast<nfds_t>(watched), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int w = 0; w < watched; ++w) {
+      if (fds[w].revents != 0) takeAnswer(findPending(pending, count, fds[w].fd));
+    }
+  }
+  std::free(fds);
+  for (int i = 0; i < count; ++i) {
+    readings[i] = Reading{};
+    closeAnswer(&pending[i]);
+    if (pending[i].pid < 0) {
+      readings[i].end = ReadingEnd::NOT_STARTED;
+      readings[i].detail = pending[i].startError;
+      continue;
+    }
+    settle(&pending[i], &readings[i]);
+    pending[i].pid = -1;
+  }
+}
+
+bool isReadingProcess(int argc, const char* const* argv) {
+  const char* mark = std::getenv(MARK_VARIABLE);
+  return mark != nullptr && argc == 3 && std::strcmp(argv[1], MARK_OPTION) == 0 &&
+         std::strlen(mark) == TOKEN_LENGTH && std::strcmp(argv[2], mark) == 0;
+}
+
+void writeReadingOpening(std::FILE* out, int opening, const char* reason) {
+  std::fprintf(out, "opening %d\n", opening);
+  if (reason == nullptr) return;
+  std::fputs("reason ", out);
+  writeEscaped(out, reason);
+  std::fputc('\n', out);
+}
+
+void writeReadingVariable(std::FILE* out, const char* name, const char* value) {
+  std::fputs(value != nullptr ? "= " : "! ", out);
+  writeEscaped(out, name);
+  if (value != nullptr) {
+    std::fputc('\t', out);
+    writeEscaped(out, value);
+  }
+  std::fputc('\n', out);
+}
+
+void writeReadingEnd(std::FILE* out, int count) { std::fprintf(out, "end %d\n", count); }

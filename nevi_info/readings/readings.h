@@ -1,0 +1,81 @@
+#pragma once
+
+// Readings of the library in other processes: this program started again,
+// with an environment the caller chooses, opens the tool interface, reads
+// every variable's value and hands back what it saw. A library reads its
+// settings once per process, so asking what it would hold without some of
+// them takes a new process; and a library that dies on a setting takes only
+// that process with it.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdio>
+
+/// How a reading ended.
+enum class ReadingEnd {
+  ANSWERED,     // the whole answer arrived
+  NOT_STARTED,  // the process could not be started: `detail` is the errno
+  DIED,         // a signal ended it (the library aborted): `detail` is the signal
+  EXITED,       // it ended before answering fully: `detail` is its exit status
+  GARBLED,      // its answer was not in the reading format
+};
+
+/// One variable as a reading saw it. `value` is its text as -values prints
+/// it, or null when the reading could not give one.
+struct ReadVariable {
+  const char* name;
+  const char* value;
+};
+
+/// What one reading found. `variables` are in the library's index order;
+/// every text lives in the reading and is released with it.
+struct Reading {
+  ReadingEnd end = ReadingEnd::NOT_STARTED;
+  int detail = 0;
+  int opening = 0;               // MPI_T_init_thread's result in that process
+  const char* reason = nullptr;  // the library's text for a refused opening, where it gives one
+  ReadVariable* variables = nullptr;
+  int count = 0;
+  char* text = nullptr;  // the answer as received, decoded in place
+};
+
+void releaseReading(Reading* reading);
+
+/// The variable named `name` in a reading, or null.
+const ReadVariable* findReadVariable(const Reading& reading, const char* name);
+
+/// A reading under way.
+struct PendingReading {
+  pid_t pid = -1;
+  int fd = -1;
+  int startError = 0;
+  char* data = nullptr;
+  size_t size = 0;
+  size_t capacity = 0;
+};
+
+/// Starts this program again (never through a shell) in its reading mode,
+/// with `environment` (a NULL-terminated array of "NAME=VALUE" entries) and
+/// the mark of that mode added. A failure to start is kept for
+/// `finishReadings`.
+void startReading(const char* const* environment, PendingReading* pending);
+
+/// Waits for every pending reading, taking their answers as they come so
+/// that none waits on a full pipe, and decodes each into `readings[i]`.
+void finishReadings(PendingReading* pending, int count, Reading* readings);
+
+/// Whether this process was started as a reading: the mark in the
+/// environment and the argument vector agree.
+bool isReadingProcess(int argc, const char* const* argv);
+
+/// The answer of a reading, written by the process in the reading mode:
+/// the opening's result and the library's text for it (or null), each
+/// variable's name and value text (null: no value), then the count.
+void writeReadingOpening(std::FILE* out, int opening, const char* reason);
+void writeReadingVariable(std::FILE* out, const char* name, const char* value);
+void writeReadingEnd(std::FILE* out, int count);
+
+/// Decodes an answer in the reading format (exposed for its tests). Takes
+/// ownership of `text` (`size` bytes, from malloc). False when garbled.
+bool decodeReading(char* text, size_t size, Reading* reading);

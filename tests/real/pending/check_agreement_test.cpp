@@ -1,0 +1,199 @@
+// -check's verdicts held against what MPI_Init itself does with the same
+// setting. The judge (tests/real/mpi_init_judge.cpp) initialises MPI for
+// real and prints every variable's value; it ends with a non-zero status
+// when MPI_Init fails. For each setting of a table per library:
+//   - MPI_Init fails: the check must call the setting a problem (status 1);
+//   - MPI_Init succeeds and a variable changed: the setting took, and the
+//     check must not call it a problem;
+//   - MPI_Init succeeds and nothing changed: the check must call it a
+//     problem, unless the setting asks for the default.
+// The same runs are made under the library's launcher, with and without a
+// user's typo, and (Open MPI) with a parameter file in a temporary HOME.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+using nevi_test::ProgramResult;
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+#ifdef OPEN_MPI
+constexpr bool OPEN_MPI_BUILD = true;
+#else
+constexpr bool OPEN_MPI_BUILD = false;
+#endif
+
+// The environment every run starts from: only what the launcher and the
+// library need to start, and the given entries.
+Environment baseEnvironment(const std::string& home) {
+  return {{"PATH", "/usr/bin:/bin"}, {"HOME", home}};
+}
+
+ProgramResult runWith(const std::vector<std::string>& command, const Environment& env,
+                      bool launched) {
+  std::vector<std::string> args;
+  std::string program = command.front();
+  if (launched) {
+    program = NEVI_LAUNCHER;
+    if (OPEN_MPI_BUILD) args = {"--allow-run-as-root", "--oversubscribe"};
+    args.insert(args.end(), {"-n", "1"});
+    args.insert(args.end(), command.begin(), command.end());
+  } else {
+    args.assign(command.begin() + 1, command.end());
+  }
+  return nevi_test::runProgram(program, args, {.env = env, .inheritEnvironment = false});
+}
+
+std::map<std::string, std::string> valuesOf(const std::string& text) {
+  std::map<std::string, std::string> values;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const size_t sign = line.find(" = ");
+    if (sign != std::string::npos) values[line.substr(0, sign)] = line.substr(sign + 3);
+  }
+  return values;
+}
+
+// What MPI_Init did with `extra` set, against a run without it.
+struct Judgement {
+  bool initFails = false;
+  bool changed = false;
+};
+
+class Agreement : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = ::testing::TempDir() + "nevi_agreement_home_" + std::to_string(getpid());
+    std::filesystem::create_directories(home_);
+  }
+  void TearDown() override { std::filesystem::remove_all(home_); }
+
+  Environment environment(const Environment& extra) const {
+    Environment env = baseEnvironment(home_);
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+  }
+
+  Judgement judge(const Environment& extra, bool launched) const {
+    const ProgramResult without = runWith({NEVI_JUDGE_BINARY}, environment({}), launched);
+    EXPECT_EQ(without.status, 0) << without.err;
+    const ProgramResult with = runWith({NEVI_JUDGE_BINARY}, environment(extra), launched);
+    Judgement j;
+    j.initFails = with.status != 0;
+    if (j.initFails) return j;
+    const auto before = valuesOf(without.out);
+    for (const auto& [name, value] : valuesOf(with.out)) {
+      const auto found = before.find(name);
+      j.changed = j.changed || (found != before.end() && found->second != value);
+    }
+    return j;
+  }
+
+  ProgramResult check(const Environment& extra, bool launched) const {
+    return runWith({NEVI_INFO_BINARY, "-check"}, environment(extra), launched);
+  }
+
+  std::string home_;
+};
+
+struct Row {
+  std::string name, value;
+  bool asksForDefault = false;
+};
+
+// The settings of the task's examples and more, per library.
+const std::vector<Row>& rows() {
+  static const std::vector<Row> mpich = {
+      {"MPIR_CVAR_BCAST_INTRA_ALGORITHM", "binomial"},
+      {"MPIR_CVAR_BCAST_INTRA_ALGORITHM", "Binomial"},
+      {"MPIR_CVAR_BCAST_INTRA_ALGORITHM", "bogus"},
+      {"MPIR_CVAR_NO_LOCAL", "1"},
+      {"MPIR_CVAR_PORT_RANGE", "1000:2000"},
+      {"MPICH_PORT_RANGE", "1000:2000"},
+      {"MPICH_EVEN_ODD_CLIQUES", "1"},
+      {"MPIR_CVAR_ENABLE_GPU", "yes"},
+      {"MPIR_CVAR_ASYNC_PROGRESS", "banana"},
+      {"MPIR_CVAR_ASYNC_PROGRESS", "1"},
+      {"MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE", "2k"},
+      {"MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE", "65536"},
+      {"MPIR_CVAR_POLLS_BEFORE_YIELD", "5"},
+      {"MPIR_CVAR_ASYNC_PROGRES", "1"},
+  };
+  static const std::vector<Row> openMpi = {
+      {"OMPI_MCA_opal_set_max_sys_limits", "yes"},
+      {"OMPI_MCA_opal_cuda_support", "TRUE"},
+      {"OMPI_MCA_btl_tcp_eager_limit", "abc"},
+      {"OMPI_MCA_btl_tcp_eager_limit", "64k"},
+      {"OMPI_MCA_btl_tcp_if_inclde", "lo"},
+      {"OMPI_MCA_mpi_param_check", "0"},
+      {"OMPI_MCA_btl_tcp_max_send_size", "131072"},
+  };
+  return OPEN_MPI_BUILD ? openMpi : mpich;
+}
+
+void expectAgreement(const Row& row, const Judgement& j, const ProgramResult& r,
+                     const char* where) {
+  const bool problem = r.status == 1;
+  SCOPED_TRACE(std::string(where) + ": " + row.name + "=" + row.value + "\n" + r.out);
+  if (j.initFails) {
+    EXPECT_TRUE(problem) << "MPI_Init fails, the check passes";
+  } else if (j.changed || row.asksForDefault) {
+    EXPECT_FALSE(problem) << "MPI_Init takes it, the check calls it a problem";
+  } else {
+    EXPECT_TRUE(problem) << "the setting changes nothing, the check passes";
+  }
+  EXPECT_TRUE(r.status == 0 || r.status == 1) << r.err;
+}
+
+TEST_F(Agreement, EverySettingAsMpiInitJudgesIt) {
+  for (const Row& row : rows()) {
+    const Environment setting = {{row.name, row.value}};
+    expectAgreement(row, judge(setting, false), check(setting, false), "alone");
+  }
+}
+
+TEST_F(Agreement, UnderTheLauncherWithAndWithoutATypo) {
+  const ProgramResult clean = check({}, true);
+  EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
+  const Row typo = OPEN_MPI_BUILD ? Row{"OMPI_MCA_btl_tcp_if_inclde", "lo"}
+                                  : Row{"MPIR_CVAR_ASYNC_PROGRES", "1"};
+  const ProgramResult withTypo = check({{typo.name, typo.value}}, true);
+  EXPECT_EQ(withTypo.status, 1) << withTypo.out;
+  // Two settings of the table under the launcher, the first taken, the
+  // second as MPI_Init judges it.
+  for (size_t i = 0; i < rows().size(); i += rows().size() / 2) {
+    const Row& row = rows()[i];
+    const Environment setting = {{row.name, row.value}};
+    expectAgreement(row, judge(setting, true), check(setting, true), "launched");
+  }
+}
+
+TEST_F(Agreement, ParameterFileInHome) {
+  if (!OPEN_MPI_BUILD) GTEST_SKIP() << "parameter files are Open MPI's";
+  std::filesystem::create_directories(home_ + "/.openmpi");
+  const struct {
+    std::string line;
+    bool problem;
+  } cases[] = {
+      {"mpi_param_check = 0", false},
+      {"btl_tcp_eagre_limit = 5", true},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(home_ + "/.openmpi/mca-params.conf") << c.line << "\n";
+    const ProgramResult r = check({}, false);
+    EXPECT_EQ(r.status, c.problem ? 1 : 0) << c.line << "\n" << r.out << r.err;
+    EXPECT_NE(r.out.find("mca-params.conf:1 "), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace

@@ -14,7 +14,9 @@
 #include "nevi_info/memory/owned.h"
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/readings/readings.h"
+#include "nevi_info/settings/param_files.h"
 #include "nevi_info/suggest/suggest.h"
+#include "nevi_info/verdict/components.h"
 #include "nevi_info/verdict/listed_words.h"
 #include "nevi_info/variables/record.h"
 
@@ -92,6 +94,7 @@ struct Setting {
   const char* libraryText;   // the library's words on a refusal, or null
   const char* reached;       // the variable another name reaches, from a reading
   bool launcher;             // set by the launcher that started this process
+  const char* place;         // FILE:LINE of a parameter file's setting, or null
   bool hidden;               // a name under a shared prefix, not reported unless it proves to be a setting
 };
 
@@ -478,6 +481,13 @@ struct Check {
   Owned<bool> unstable;  // per variable of withNames: differs between two starts
   int readings;          // made so far
   bool readingFailed;    // a reading gave no answer: the check cannot pass
+  // Open MPI's parameter files as this process's library reads them, and
+  // their settings, judged after the environment's.
+  ParamReading files;
+  Owned<Setting> fileSettings;
+  int fileSettingCount;
+  Owned<char*> fileTexts;  // per file setting: its place and one more text, owned
+  Owned<Suggestions> fileSuggestions;
 };
 
 void suggestFor(Check* check, Setting* setting, const char* stem) {
@@ -596,6 +606,12 @@ void releaseCheck(Check* check) {
   for (int i = 0; i < check->entries && check->refusalText; ++i) {
     std::free(check->refusalText.get()[i]);
   }
+  for (int i = 0; i < check->fileSettingCount; ++i) {
+    std::free(check->fileSettings.get()[i].held);
+    std::free(check->fileTexts.get()[2 * i]);
+    std::free(check->fileTexts.get()[2 * i + 1]);
+  }
+  releaseParamReading(&check->files);
   releaseDeclared(check);
   releaseReading(&check->base);
   releaseReading(&check->defaults);
@@ -1081,8 +1097,9 @@ const char* lastDeclaredName(const Check* check) {
 bool reportSettings(Printer& printer, Check* check) {
   Setting* settings = check->settings.get();
   SettingCounts counts{};
-  for (int i = 0; i < check->settingCount; ++i) {
-    const Setting& s = settings[i];
+  for (int i = 0; i < check->settingCount + check->fileSettingCount; ++i) {
+    const Setting& s = i < check->settingCount ? settings[i]
+                                               : check->fileSettings.get()[i - check->settingCount];
     if (s.hidden) continue;
     const char* variable = s.reached;
     if (variable == nullptr && s.variable >= 0) variable = check->declared.get()[s.variable].name;
@@ -1100,7 +1117,9 @@ bool reportSettings(Printer& printer, Check* check) {
                                s.defaultValue,
                                s.libraryText,
                                s.reached != nullptr,
-                               s.launcher ? "launcher" : "environment"};
+                               s.place != nullptr ? s.place
+                               : s.launcher       ? "launcher"
+                                                  : "environment"};
     printer.setting(report);
     count(&counts, s.status);
   }
@@ -1108,6 +1127,185 @@ bool reportSettings(Printer& printer, Check* check) {
   const int problems = counts.ignored + counts.unknown + counts.conflict + counts.refused +
                        counts.misread;
   return problems > 0 || check->readingFailed;
+}
+
+// A slot for a setting's suggestions, or null when every slot is taken.
+Suggestions* suggestionSlot(Check* check) {
+  if (check->suggestionCount >= std::min(check->entries, MAX_SUGGESTED_SETTINGS)) return nullptr;
+  return &check->suggestions.get()[check->suggestionCount++];
+}
+
+// The words of the variable's list close to a word MPICH refused: MPICH
+// takes a listed word exactly as written, and only such a word.
+void suggestListedWord(Check* check, Setting* setting) {
+  if (check->family != Family::MPICH_FAMILY || setting->variable < 0) return;
+  // After a refusal the names come from a reading; this process declares
+  // the variables read before the refused one, and that one last.
+  const Declared& declared = check->declared.get()[setting->variable];
+  int index = declared.index;
+  int count = 0;
+  if (index < 0 && !countVariables(&count)) {
+    VariableInfo info;
+    for (int i = count - 1; i >= 0 && index < 0; --i) {
+      if (!readVariable(i, &info) && std::strcmp(info.name, declared.name) == 0) index = i;
+    }
+  }
+  VariableRecord record;
+  if (index < 0 || readVariableRecord(index, &record)) return;
+  ListedWords words{};
+  readListedWords(record.info.description, &words);
+  if (words.count == 0) return;
+  Suggestions* slot = suggestionSlot(check);
+  if (slot == nullptr) return;
+  startSuggestions(slot, setting->value);
+  suggestListedWords(slot, record.info.description, words);
+  if (slot->count > 0) setting->suggestions = slot;
+}
+
+// Open MPI's tool interface takes any text for a framework's selection
+// (btl, pml, ...), but MPI_Init fails when an included name is no component
+// of the framework, or a '^' stands anywhere but first. Before MPI_Init the
+// library declares every component it has, whatever the selection, each
+// with its FRAMEWORK_COMPONENT_major_version variable.
+void judgeComponents(Check* check, Setting* setting, int index, char** text, Suggestions* slot) {
+  VariableRecord record;
+  if (readVariableRecord(index, &record) ||
+      !isFrameworkVariable(record.info.name, record.info.description)) {
+    return;
+  }
+  Components components{};
+  for (int i = 0; i < check->declaredCount; ++i) {
+    considerComponentVariable(&components, record.info.name, check->declared.get()[i].name);
+  }
+  ComponentListVerdict verdict{};
+  judgeComponentList(setting->value, components, &verdict);
+  char words[NAME_BUFFER_SIZE + 96];
+  if (verdict.status == ComponentListStatus::UNKNOWN_COMPONENT) {
+    std::snprintf(words, sizeof words, "the %s framework has no component %.*s", record.info.name,
+                  static_cast<int>(std::min<size_t>(verdict.itemLength, NAME_BUFFER_SIZE)),
+                  verdict.item);
+  } else if (verdict.status == ComponentListStatus::MISPLACED_NEGATION) {
+    std::snprintf(words, sizeof words, "a '^' may only begin the list");
+  } else {
+    return;
+  }
+  std::free(*text);
+  *text = strdup(words);
+  setting->status = SettingStatus::REFUSED;
+  setting->libraryText = *text;
+  setting->suggestions = nullptr;
+  if (verdict.suggestions.count > 0 && slot != nullptr) {
+    *slot = verdict.suggestions;
+    setting->suggestions = slot;
+  }
+}
+
+// ---- Open MPI's parameter files.
+
+// The text this process's library holds for the variable `name`, copied
+// into `out`; false when it declares no such variable here or the value
+// cannot be read.
+bool libraryHolds(const Check* check, const char* name, char* out, size_t size) {
+  const int found = findDeclared(check->declared.get(), check->declaredCount, name);
+  if (found < 0 || check->declared.get()[found].index < 0) return false;
+  VariableRecord record;
+  if (readVariableRecord(check->declared.get()[found].index, &record) ||
+      readRecordValue(&record) || record.value.state != ValueState::READ) {
+    return false;
+  }
+  char buffer[VALUE_TEXT_BUFFER_SIZE];
+  const int written = std::snprintf(out, size, "%s", valueText(record, buffer));
+  return written >= 0 && static_cast<size_t>(written) < size;
+}
+
+// Reads the files that the library's mca_base_param_files variable lists,
+// as the library read them when it opened, and makes room for judging
+// their settings. False when memory ran out.
+bool readParameterFiles(Check* check) {
+  if (check->family != Family::OPEN_MPI_FAMILY) return true;
+  char list[VALUE_TEXT_BUFFER_SIZE];
+  char searchPath[VALUE_TEXT_BUFFER_SIZE];
+  if (!libraryHolds(check, "mca_base_param_files", list, sizeof list)) return true;
+  if (!libraryHolds(check, "mca_base_param_file_path", searchPath, sizeof searchPath)) {
+    searchPath[0] = '\0';
+  }
+  if (!readParamFiles(list, searchPath, &check->files)) return false;
+  const auto count = static_cast<size_t>(check->files.settingCount);
+  check->fileSettings.reset(static_cast<Setting*>(std::calloc(count + 1, sizeof(Setting))));
+  check->fileTexts.reset(static_cast<char**>(std::calloc(2 * count + 1, sizeof(char*))));
+  check->fileSuggestions.reset(
+      static_cast<Suggestions*>(std::calloc(count + 1, sizeof(Suggestions))));
+  return check->fileSettings && check->fileTexts && check->fileSuggestions;
+}
+
+// What overrides the file setting `i`: the environment's setting of the
+// same variable, a later line of the same file, or a line of a file listed
+// before its own, written into `by`; false when nothing does.
+bool overriddenBy(const Check* check, int i, char* by, size_t size) {
+  const Setting& setting = check->fileSettings.get()[i];
+  for (int k = 0; k < check->settingCount; ++k) {
+    const Setting& entry = check->settings.get()[k];
+    if (entry.hidden || entry.variable != setting.variable) continue;
+    std::snprintf(by, size, "is overridden by %s", entry.name);
+    return true;
+  }
+  const FileSetting& own = check->files.settings[i];
+  for (int j = 0; j < check->files.settingCount; ++j) {
+    const FileSetting& other = check->files.settings[j];
+    if (j == i || std::strcmp(other.name, own.name) != 0) continue;
+    const bool sameFile = std::strcmp(other.file, own.file) == 0;
+    if (sameFile ? j < i : j > i) continue;
+    std::snprintf(by, size, "is overridden at %s:%d", other.file, other.line);
+    return true;
+  }
+  return false;
+}
+
+// Judges every setting of the parameter files as the environment's are
+// judged: a name no variable declares is unknown, a setting that something
+// overrides is unverified, every other one is judged by what the variable
+// holds.
+void judgeFileSettings(Check* check, Printer& printer) {
+  for (int i = 0; i < check->files.settingCount; ++i) {
+    const FileSetting& line = check->files.settings[i];
+    Setting& setting = check->fileSettings.get()[i];
+    setting = Setting{};
+    ++check->fileSettingCount;
+    setting.name = line.name;
+    setting.nameLength = std::strlen(line.name);
+    setting.value = line.value;
+    setting.entry = -1;
+    setting.conflictWith = -1;
+    char place[NAME_BUFFER_SIZE + 32];
+    std::snprintf(place, sizeof place, "%s:%d", line.file, line.line);
+    check->fileTexts.get()[2 * i] = strdup(place);
+    setting.place = check->fileTexts.get()[2 * i];
+    setting.variable = findDeclared(check->declared.get(), check->declaredCount, line.name);
+    Suggestions* slot = &check->fileSuggestions.get()[i];
+    if (setting.variable < 0) {
+      setting.status = SettingStatus::UNKNOWN;
+      startSuggestions(slot, line.name);
+      for (int d = 0; d < check->declaredCount; ++d) {
+        considerName(slot, check->declared.get()[d].name);
+      }
+      if (slot->count > 0) setting.suggestions = slot;
+      continue;
+    }
+    char by[NAME_BUFFER_SIZE + 64];
+    if (overriddenBy(check, i, by, sizeof by)) {
+      check->fileTexts.get()[2 * i + 1] = strdup(by);
+      setting.status = SettingStatus::UNVERIFIED;
+      setting.reason = check->fileTexts.get()[2 * i + 1];
+      continue;
+    }
+    const Declared& declared = check->declared.get()[setting.variable];
+    if (declared.index < 0) {
+      judgeReadSetting(&setting, declared);
+      continue;
+    }
+    judgeSetting(&setting, declared.index, check->family, printer);
+    judgeComponents(check, &setting, declared.index, &check->fileTexts.get()[2 * i + 1], slot);
+  }
 }
 
 // Judges one setting: refused as the readings found, else against the
@@ -1118,12 +1316,23 @@ void judgeOne(Check* check, Setting* setting, Printer& printer) {
     setting->libraryText = check->refusalText.get()[setting->entry];
     setting->suggestions = nullptr;
     setting->hidden = false;
+    suggestListedWord(check, setting);
     return;
   }
   if (setting->variable < 0 || setting->hidden) return;
   const Declared& declared = check->declared.get()[setting->variable];
   if (declared.index >= 0) {
     judgeSetting(setting, declared.index, check->family, printer);
+    if (check->family == Family::OPEN_MPI_FAMILY) {
+      Suggestions slot{};
+      judgeComponents(check, setting, declared.index, &check->refusalText.get()[setting->entry],
+                      &slot);
+      if (setting->suggestions == &slot) {
+        Suggestions* kept = suggestionSlot(check);
+        if (kept != nullptr) *kept = slot;
+        setting->suggestions = kept;
+      }
+    }
   } else {
     judgeReadSetting(setting, declared);
   }
@@ -1168,12 +1377,30 @@ Failure checkEnvironment(Printer& printer, const char* const* environment) {
   for (int i = 0; i < check.settingCount; ++i) judgeOne(&check, &settings[i], printer);
   findConflicts(&check);
   findOtherNames(&check, &printer);
+  if (!readParameterFiles(&check)) {
+    if (defaultsStarted) finishReadings(&defaults, 1, &check.defaults);
+    releaseCheck(&check);
+    return noMemoryFor("the parameter files", check.files.settingCount);
+  }
+  judgeFileSettings(&check, printer);
+  // What the files set is judged against a reading without them too.
+  if (!defaultsStarted && check.fileSettingCount > 0) {
+    Owned<bool> keep(static_cast<bool*>(std::calloc(static_cast<size_t>(check.entries) + 1, 1)));
+    if (keep) {
+      for (int i = 0; i < check.entries; ++i) keep.get()[i] = true;
+      startWith(&check, keep.get(), &defaults, true);
+      defaultsStarted = true;
+    }
+  }
   if (defaultsStarted) {
     finishReadings(&defaults, 1, &check.defaults);
     if (check.defaults.end != ReadingEnd::ANSWERED) {
       reportReadingFailure(&check, check.defaults, &printer);
     } else {
       for (int i = 0; i < check.settingCount; ++i) judgeByDefault(&check, &settings[i]);
+      for (int i = 0; i < check.fileSettingCount; ++i) {
+        judgeByDefault(&check, &check.fileSettings.get()[i]);
+      }
     }
   }
   const bool found = reportSettings(printer, &check);

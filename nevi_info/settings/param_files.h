@@ -43,8 +43,10 @@ constexpr size_t MAX_SHOWN_LINE = 200;
 /// comes near it.
 constexpr size_t MAX_PARAM_FILE_SIZE = 64U << 20;
 
-/// What the files held, in the order the library reads them: a later
-/// setting of the same name wins, as in the library.
+/// What the files held, file by file in the order they are listed. Of two
+/// settings of one name the library takes the later line of one file, and
+/// the file listed first of two files (it reads them from the last, each
+/// replacing what the files after it set).
 struct ParamReading {
   FileSetting* settings;  // owned
   int settingCount;

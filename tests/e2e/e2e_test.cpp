@@ -242,7 +242,10 @@ TEST_P(E2E, Case) {
     FAIL() << "malformed case " << error.what();
   }
   const nevi_test::FakeRun run =
-      nevi_test::runFake(c.args, c.catalog, {.env = c.env, .inheritEnvironment = !c.cleanEnv});
+      nevi_test::runFake(c.args, c.catalog,
+                         {.env = c.env,
+                          .inheritEnvironment = !c.cleanEnv,
+                          .workingDirectory = NEVI_E2E_FILES_DIR});
   const nevi_test::ProgramResult& r = run.result;
   const std::vector<std::string>& calls = run.calls;
 

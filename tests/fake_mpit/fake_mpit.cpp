@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <type_traits>
+#include <vector>
 
 #include "tests/fake_mpit/catalog.h"
 #include "tests/fake_mpit/fake_control.h"
@@ -264,8 +265,10 @@ bool applySetting(FakeVariable& variable, const std::string& setting) {
 }
 
 // Every `name = value` line of the files the catalog's file variable lists
-// (as set in the environment, or its value), keyed by name; a later line
-// wins, as the libraries read them.
+// (as set in the environment, or its value), keyed by name. The files are
+// read from the last listed to the first, each line replacing what was read
+// before, as Open MPI reads them: the later line of one file wins, and of
+// two files the one listed first.
 std::map<std::string, std::string> fileSettings(const FakeCatalog& c) {
   std::map<std::string, std::string> settings;
   for (const FakeVariable& v : c.variables) {
@@ -277,9 +280,11 @@ std::map<std::string, std::string> fileSettings(const FakeCatalog& c) {
         break;
       }
     }
-    std::stringstream paths(list);
-    for (std::string path; std::getline(paths, path, ',');) {
-      std::ifstream file(path);
+    std::stringstream listed(list);
+    std::vector<std::string> paths;
+    for (std::string path; std::getline(listed, path, ',');) paths.push_back(path);
+    for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
+      std::ifstream file(*path);
       for (std::string line; std::getline(file, line);) {
         const size_t equals = line.find('=');
         if (trimmed(line).starts_with("#") || equals == std::string::npos) continue;

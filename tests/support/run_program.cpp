@@ -122,6 +122,9 @@ ProgramResult runProgram(const std::string& path, const std::vector<std::string>
     posix_spawn_file_actions_adddup2(&actions, outWrite.fd, 1);
   }
   posix_spawn_file_actions_adddup2(&actions, errWrite.fd, 2);
+  if (!options.workingDirectory.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
+  }
   // The child's SIGPIPE never depends on how the tests were started.
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);

@@ -36,6 +36,9 @@ struct RunOptions {
   /// `env` alone, so that a run which reads every variable it is given (the
   /// environment check) sees exactly what the test chose.
   bool inheritEnvironment = true;
+  /// When not empty, the child starts in this directory (the path of the
+  /// program must then be absolute).
+  std::string workingDirectory{};
 };
 
 /// Runs `path` with `args` (argv[0] is `path`, not part of `args`) and with the

@@ -10,6 +10,7 @@
 // The same runs are made under the library's launcher, with and without a
 // user's typo, and (Open MPI) with a parameter file in a temporary HOME.
 #include <gtest/gtest.h>
+#include <mpi.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -27,6 +28,7 @@ namespace {
 using nevi_test::ProgramResult;
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
+// Open MPI's mpi.h defines OPEN_MPI.
 #ifdef OPEN_MPI
 constexpr bool OPEN_MPI_BUILD = true;
 #else
@@ -84,17 +86,25 @@ class Agreement : public ::testing::Test {
     return env;
   }
 
+  // Two runs without the setting tell which values change from one start
+  // to the next by themselves (uninitialised bytes, ports, process ids):
+  // those say nothing about the setting.
   Judgement judge(const Environment& extra, bool launched) const {
     const ProgramResult without = runWith({NEVI_JUDGE_BINARY}, environment({}), launched);
     EXPECT_EQ(without.status, 0) << without.err;
+    const ProgramResult again = runWith({NEVI_JUDGE_BINARY}, environment({}), launched);
     const ProgramResult with = runWith({NEVI_JUDGE_BINARY}, environment(extra), launched);
     Judgement j;
     j.initFails = with.status != 0;
     if (j.initFails) return j;
     const auto before = valuesOf(without.out);
+    const auto second = valuesOf(again.out);
     for (const auto& [name, value] : valuesOf(with.out)) {
       const auto found = before.find(name);
-      j.changed = j.changed || (found != before.end() && found->second != value);
+      const auto repeated = second.find(name);
+      const bool stable = repeated != second.end() && found != before.end() &&
+                          repeated->second == found->second;
+      j.changed = j.changed || (stable && found->second != value);
     }
     return j;
   }
@@ -133,10 +143,16 @@ const std::vector<Row>& rows() {
       {"OMPI_MCA_opal_set_max_sys_limits", "yes"},
       {"OMPI_MCA_opal_cuda_support", "TRUE"},
       {"OMPI_MCA_btl_tcp_eager_limit", "abc"},
-      {"OMPI_MCA_btl_tcp_eager_limit", "64k"},
+      {"OMPI_MCA_btl_tcp_eager_limit", "64k", true},
       {"OMPI_MCA_btl_tcp_if_inclde", "lo"},
       {"OMPI_MCA_mpi_param_check", "0"},
-      {"OMPI_MCA_btl_tcp_max_send_size", "131072"},
+      {"OMPI_MCA_btl_tcp_max_send_size", "131072", true},
+      {"OMPI_MCA_btl_tcp_max_send_size", "262144"},
+      {"OMPI_MCA_btl", "self,vader,tcpp"},
+      {"OMPI_MCA_btl", "self,vader,tcp"},
+      {"OMPI_MCA_btl", "self,^tcp"},
+      {"OMPI_MCA_pml", "ob2"},
+      {"OMPI_MCA_mpi_show_handle_leaks", "Yes"},
   };
   return OPEN_MPI_BUILD ? openMpi : mpich;
 }
@@ -187,12 +203,14 @@ TEST_F(Agreement, ParameterFileInHome) {
   } cases[] = {
       {"mpi_param_check = 0", false},
       {"btl_tcp_eagre_limit = 5", true},
+      {"pml = ob2", true},
+      {"btl_tcp_eager_limit = abc", true},
   };
   for (const auto& c : cases) {
     std::ofstream(home_ + "/.openmpi/mca-params.conf") << c.line << "\n";
     const ProgramResult r = check({}, false);
     EXPECT_EQ(r.status, c.problem ? 1 : 0) << c.line << "\n" << r.out << r.err;
-    EXPECT_NE(r.out.find("mca-params.conf:1 "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("/.openmpi/mca-params.conf:1)"), std::string::npos) << r.out;
   }
 }
 

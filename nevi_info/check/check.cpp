@@ -1455,6 +1455,18 @@ void sourceOf(Check* check, const char* variable, char* source, size_t size) {
     std::snprintf(source, size, launcher ? "the launcher's %s" : "%s", name);
     return;
   }
+  // Then the parameter files: of the first file that sets the variable,
+  // its last line.
+  const FileSetting* taken = nullptr;
+  for (int i = 0; i < check->files.settingCount; ++i) {
+    const FileSetting& line = check->files.settings[i];
+    if (taken != nullptr && std::strcmp(taken->file, line.file) != 0) break;
+    if (std::strcmp(line.name, variable) == 0) taken = &line;
+  }
+  if (taken != nullptr) {
+    std::snprintf(source, size, "%s:%d", taken->file, taken->line);
+    return;
+  }
   std::snprintf(source, size, "an unknown source");
 }
 
@@ -1486,6 +1498,10 @@ Failure showChanged(Printer& printer, const char* const* environment) {
   if (failure) {
     releaseCheck(&check);
     return failure;
+  }
+  if (!readParameterFiles(&check)) {
+    releaseCheck(&check);
+    return noMemoryFor("the parameter files", check.files.settingCount);
   }
   if (needReading && check.defaults.end != ReadingEnd::ANSWERED) {
     reportReadingFailure(&check, check.defaults, &printer);

@@ -345,10 +345,15 @@ TEST(RealLibrary, CheckJudgesEachSetting) {
   for (const auto& row : rows) {
     if (row.openMpi != OPEN_MPI_BUILD) continue;
     const ProgramResult r = run({"-check"}, false, {{row.name, row.value}});
-    const std::vector<std::string> out = lines(r.out);
+    // The settings of the system's parameter files (Open MPI) come after
+    // the environment's, each with its place.
+    std::vector<std::string> out;
+    for (const std::string& line : lines(r.out)) {
+      if (line.find(" (at /etc/") == std::string::npos) out.push_back(line);
+    }
     ASSERT_EQ(out.size(), 2u) << row.name << "\n" << r.out << r.err;
     EXPECT_TRUE(startsWithName(out[0], row.finding)) << out[0];
-    EXPECT_TRUE(out[1].starts_with("1 setting: ")) << out[1];
+    EXPECT_NE(out[1].find(" setting"), std::string::npos) << out[1];
     EXPECT_EQ(r.status, row.status) << row.name;
   }
 }

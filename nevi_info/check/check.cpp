@@ -484,6 +484,8 @@ struct Check {
   // Open MPI's parameter files as this process's library reads them, and
   // their settings, judged after the environment's.
   ParamReading files;
+  int overrideFrom;  // the first setting of the override file in `files`
+  bool fileProblems;  // a line or a file that sets nothing
   Owned<Setting> fileSettings;
   int fileSettingCount;
   Owned<char*> fileTexts;  // per file setting: its place and one more text, owned
@@ -1126,7 +1128,7 @@ bool reportSettings(Printer& printer, Check* check) {
   printer.settingsSummary(counts);
   const int problems = counts.ignored + counts.unknown + counts.conflict + counts.refused +
                        counts.misread;
-  return problems > 0 || check->readingFailed;
+  return problems > 0 || check->readingFailed || check->fileProblems;
 }
 
 // A slot for a setting's suggestions, or null when every slot is taken.
@@ -1230,6 +1232,14 @@ bool readParameterFiles(Check* check) {
     searchPath[0] = '\0';
   }
   if (!readParamFiles(list, searchPath, &check->files)) return false;
+  // The override file, when there is one, is read last and wins over the
+  // environment and every other file.
+  check->overrideFrom = check->files.settingCount;
+  char override[VALUE_TEXT_BUFFER_SIZE];
+  if (libraryHolds(check, "mca_base_override_param_file", override, sizeof override) &&
+      override[0] != '\0' && !readParamFile(override, &check->files)) {
+    return false;
+  }
   const auto count = static_cast<size_t>(check->files.settingCount);
   check->fileSettings.reset(static_cast<Setting*>(std::calloc(count + 1, sizeof(Setting))));
   check->fileTexts.reset(static_cast<char**>(std::calloc(2 * count + 1, sizeof(char*))));
@@ -1243,14 +1253,24 @@ bool readParameterFiles(Check* check) {
 // before its own, written into `by`; false when nothing does.
 bool overriddenBy(const Check* check, int i, char* by, size_t size) {
   const Setting& setting = check->fileSettings.get()[i];
+  const FileSetting& own = check->files.settings[i];
+  const bool inOverride = i >= check->overrideFrom;
+  // A line of the override file wins over everything but a later line of
+  // that file.
+  for (int j = check->files.settingCount - 1; j >= check->overrideFrom && j > i; --j) {
+    const FileSetting& other = check->files.settings[j];
+    if (std::strcmp(other.name, own.name) != 0) continue;
+    std::snprintf(by, size, "is overridden at %s:%d", other.file, other.line);
+    return true;
+  }
+  if (inOverride) return false;
   for (int k = 0; k < check->settingCount; ++k) {
     const Setting& entry = check->settings.get()[k];
     if (entry.hidden || entry.variable != setting.variable) continue;
     std::snprintf(by, size, "is overridden by %s", entry.name);
     return true;
   }
-  const FileSetting& own = check->files.settings[i];
-  for (int j = 0; j < check->files.settingCount; ++j) {
+  for (int j = 0; j < check->overrideFrom; ++j) {
     const FileSetting& other = check->files.settings[j];
     if (j == i || std::strcmp(other.name, own.name) != 0) continue;
     const bool sameFile = std::strcmp(other.file, own.file) == 0;
@@ -1266,6 +1286,14 @@ bool overriddenBy(const Check* check, int i, char* by, size_t size) {
 // overrides is unverified, every other one is judged by what the variable
 // holds.
 void judgeFileSettings(Check* check, Printer& printer) {
+  for (int p = 0; p < check->files.problemCount; ++p) {
+    const FileProblem& problem = check->files.problems[p];
+    Failure failure = makeFailure(FailureKind::PARAM_FILE, problem.file, problem.line);
+    failure.subject = problem.reason;
+    std::snprintf(failure.text, sizeof failure.text, "%s", problem.text);
+    printer.problem(failure);
+    check->fileProblems = true;
+  }
   for (int i = 0; i < check->files.settingCount; ++i) {
     const FileSetting& line = check->files.settings[i];
     Setting& setting = check->fileSettings.get()[i];
@@ -1437,6 +1465,16 @@ namespace {
 // reaches it (its own name, or a prefix of the family replaced), marked as
 // the launcher's when the launcher set it; written into `source`.
 void sourceOf(Check* check, const char* variable, char* source, size_t size) {
+  // The override file's last line for the variable wins over everything.
+  const FileSetting* overriding = nullptr;
+  for (int i = check->overrideFrom; i < check->files.settingCount; ++i) {
+    const FileSetting& line = check->files.settings[i];
+    if (std::strcmp(line.name, variable) == 0) overriding = &line;
+  }
+  if (overriding != nullptr) {
+    std::snprintf(source, size, "%s:%d", overriding->file, overriding->line);
+    return;
+  }
   for (int i = 0; i < check->entries; ++i) {
     const char* entry = check->environment[i];
     const size_t length = entryNameLength(entry);
@@ -1458,7 +1496,7 @@ void sourceOf(Check* check, const char* variable, char* source, size_t size) {
   // Then the parameter files: of the first file that sets the variable,
   // its last line.
   const FileSetting* taken = nullptr;
-  for (int i = 0; i < check->files.settingCount; ++i) {
+  for (int i = 0; i < check->overrideFrom; ++i) {
     const FileSetting& line = check->files.settings[i];
     if (taken != nullptr && std::strcmp(taken->file, line.file) != 0) break;
     if (std::strcmp(line.name, variable) == 0) taken = &line;

@@ -49,6 +49,14 @@ void writeFailure(std::FILE* stream, const Failure& failure) {
     case FailureKind::READING:
       std::fprintf(stream, "A reading of the library %s", failure.text);
       break;
+    case FailureKind::PARAM_FILE:
+      if (failure.count > 0) {
+        std::fprintf(stream, "%s:%lld: %s, nothing set: %s", failure.what, failure.count,
+                     failure.subject, failure.text);
+      } else {
+        std::fprintf(stream, "%s: cannot be read: %s", failure.what, failure.subject);
+      }
+      break;
     case FailureKind::PARTIAL:
       std::fputs("The library refused the opening of its tool interface: it may have declared "
                  "only some of its variables", stream);

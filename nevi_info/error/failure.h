@@ -21,6 +21,8 @@ enum class FailureKind : unsigned char {
   FINDINGS,        // a check ran and found problems
   READING,         // a reading of the library in another process gave no answer: `text` says how
   PARTIAL,         // the library refused the opening: what it declared may be partial
+  PARAM_FILE,      // line `count` of the parameter file `what` (0: the whole file) sets
+                   // nothing: `subject` says why, `text` holds the line
   UNKNOWN_OPTION,  // the command-line argument `what` is no option
   MISSING_WORD,    // option `what` needs a word
   TOO_LONG,        // the value of option `what` is longer than `count` characters

@@ -235,16 +235,15 @@ void TextPrinter::setting(const SettingReport& report) {
 // Writes the setting's line without its end; true when suggestions ended it.
 bool TextPrinter::settingLine(const SettingReport& report) {
   std::fprintf(out_, "%s ", settingStatusWord(report.status));
+  // A parameter file's setting starts with where it stands, FILE:LINE.
+  if (report.source != nullptr && std::strcmp(report.source, "environment") != 0 &&
+      std::strcmp(report.source, "launcher") != 0) {
+    printVisible(out_, report.source);
+    std::fputc(' ', out_);
+  }
   printVisible(out_, report.name);
   std::fputc('=', out_);
   printVisible(out_, report.value);
-  // A parameter file's setting says where it stands.
-  if (report.source != nullptr && std::strcmp(report.source, "environment") != 0 &&
-      std::strcmp(report.source, "launcher") != 0) {
-    std::fputs(" (at ", out_);
-    printVisible(out_, report.source);
-    std::fputc(')', out_);
-  }
   switch (report.status) {
     case SettingStatus::OK:
       // A variable's own name needs no more; another name says what it

@@ -210,7 +210,7 @@ TEST_F(Agreement, ParameterFileInHome) {
     std::ofstream(home_ + "/.openmpi/mca-params.conf") << c.line << "\n";
     const ProgramResult r = check({}, false);
     EXPECT_EQ(r.status, c.problem ? 1 : 0) << c.line << "\n" << r.out << r.err;
-    EXPECT_NE(r.out.find("/.openmpi/mca-params.conf:1)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("/.openmpi/mca-params.conf:1 "), std::string::npos) << r.out;
   }
 }
 

@@ -349,7 +349,7 @@ TEST(RealLibrary, CheckJudgesEachSetting) {
     // the environment's, each with its place.
     std::vector<std::string> out;
     for (const std::string& line : lines(r.out)) {
-      if (line.find(" (at /etc/") == std::string::npos) out.push_back(line);
+      if (line.find(" /etc/openmpi/") == std::string::npos) out.push_back(line);
     }
     ASSERT_EQ(out.size(), 2u) << row.name << "\n" << r.out << r.err;
     EXPECT_TRUE(startsWithName(out[0], row.finding)) << out[0];

@@ -1189,6 +1189,13 @@ void judgeComponents(Check* check, Setting* setting, int index, char** text, Sug
   } else if (verdict.status == ComponentListStatus::MISPLACED_NEGATION) {
     std::snprintf(words, sizeof words, "a '^' may only begin the list");
   } else {
+    // Without the framework's components nobody can tell whether MPI_Init
+    // will find the ones named.
+    if (verdict.status == ComponentListStatus::COMPONENTS_UNKNOWN &&
+        setting->status == SettingStatus::OK) {
+      setting->status = SettingStatus::UNVERIFIED;
+      setting->reason = "names components the library declares none of";
+    }
     return;
   }
   std::free(*text);

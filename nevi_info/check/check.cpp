@@ -1298,6 +1298,11 @@ void judgeFileSettings(Check* check, Printer& printer) {
     Failure failure = makeFailure(FailureKind::PARAM_FILE, problem.file, problem.line);
     failure.subject = problem.reason;
     std::snprintf(failure.text, sizeof failure.text, "%s", problem.text);
+    // The line goes to a terminal as it stands: no control byte of a file
+    // reaches it.
+    for (char* c = failure.text; *c != '\0'; ++c) {
+      if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f) *c = '?';
+    }
     printer.problem(failure);
     check->fileProblems = true;
   }

@@ -1423,8 +1423,15 @@ Failure checkEnvironment(Printer& printer, const char* const* environment) {
     return noMemoryFor("the parameter files", check.files.settingCount);
   }
   judgeFileSettings(&check, printer);
-  // What the files set is judged against a reading without them too.
-  if (!defaultsStarted && check.fileSettingCount > 0) {
+  // A file's setting that the library did not take as written is judged
+  // against a reading without the files too; one that took needs none.
+  bool filesNeedDefaults = false;
+  for (int i = 0; i < check.fileSettingCount; ++i) {
+    const Setting& setting = check.fileSettings.get()[i];
+    filesNeedDefaults = filesNeedDefaults || setting.status == SettingStatus::IGNORED ||
+                        (setting.status == SettingStatus::UNVERIFIED && setting.reason == nullptr);
+  }
+  if (!defaultsStarted && filesNeedDefaults) {
     Owned<bool> keep(static_cast<bool*>(std::calloc(static_cast<size_t>(check.entries) + 1, 1)));
     if (keep) {
       for (int i = 0; i < check.entries; ++i) keep.get()[i] = true;

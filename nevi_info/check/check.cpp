@@ -488,7 +488,8 @@ struct Check {
   bool fileProblems;  // a line or a file that sets nothing
   Owned<Setting> fileSettings;
   int fileSettingCount;
-  Owned<char*> fileTexts;  // per file setting: its place and one more text, owned
+  Owned<char*> filePlaces;  // per file setting: FILE:LINE, owned
+  Owned<char*> fileTexts;   // per file setting: what overrides it or refuses it, owned
   Owned<Suggestions> fileSuggestions;
 };
 
@@ -610,8 +611,8 @@ void releaseCheck(Check* check) {
   }
   for (int i = 0; i < check->fileSettingCount; ++i) {
     std::free(check->fileSettings.get()[i].held);
-    std::free(check->fileTexts.get()[2 * i]);
-    std::free(check->fileTexts.get()[2 * i + 1]);
+    std::free(check->filePlaces.get()[i]);
+    std::free(check->fileTexts.get()[i]);
   }
   releaseParamReading(&check->files);
   releaseDeclared(check);
@@ -829,9 +830,8 @@ void searchRefusals(Check* check, Printer* printer) {
 // reads it without them, the reading every other setting is judged by.
 void findRefusals(Check* check, const char* lastDeclared, Printer* printer) {
   // The library's text for this process's own refusal, where it may be
-  // asked for one.
-  static Failure refusal;
-  refusal = callFailure("MPI_T_init_thread", check->opening);
+  // asked for one; what is kept of it is copied.
+  const Failure refusal = callFailure("MPI_T_init_thread", check->opening);
   const char* text = refusal.text[0] != '\0' ? refusal.text : nullptr;
   const bool named = check->family == Family::MPICH_FAMILY && lastDeclared != nullptr &&
                      followNamedRefusals(check, lastDeclared, text, printer);
@@ -1249,10 +1249,11 @@ bool readParameterFiles(Check* check) {
   }
   const auto count = static_cast<size_t>(check->files.settingCount);
   check->fileSettings.reset(static_cast<Setting*>(std::calloc(count + 1, sizeof(Setting))));
-  check->fileTexts.reset(static_cast<char**>(std::calloc(2 * count + 1, sizeof(char*))));
+  check->filePlaces.reset(static_cast<char**>(std::calloc(count + 1, sizeof(char*))));
+  check->fileTexts.reset(static_cast<char**>(std::calloc(count + 1, sizeof(char*))));
   check->fileSuggestions.reset(
       static_cast<Suggestions*>(std::calloc(count + 1, sizeof(Suggestions))));
-  return check->fileSettings && check->fileTexts && check->fileSuggestions;
+  return check->fileSettings && check->filePlaces && check->fileTexts && check->fileSuggestions;
 }
 
 // What overrides the file setting `i`: the environment's setting of the
@@ -1318,8 +1319,8 @@ void judgeFileSettings(Check* check, Printer& printer) {
     setting.conflictWith = -1;
     char place[NAME_BUFFER_SIZE + 32];
     std::snprintf(place, sizeof place, "%s:%d", line.file, line.line);
-    check->fileTexts.get()[2 * i] = strdup(place);
-    setting.place = check->fileTexts.get()[2 * i];
+    check->filePlaces.get()[i] = strdup(place);
+    setting.place = check->filePlaces.get()[i];
     setting.variable = findDeclared(check->declared.get(), check->declaredCount, line.name);
     Suggestions* slot = &check->fileSuggestions.get()[i];
     if (setting.variable < 0) {
@@ -1333,9 +1334,9 @@ void judgeFileSettings(Check* check, Printer& printer) {
     }
     char by[NAME_BUFFER_SIZE + 64];
     if (overriddenBy(check, i, by, sizeof by)) {
-      check->fileTexts.get()[2 * i + 1] = strdup(by);
+      check->fileTexts.get()[i] = strdup(by);
       setting.status = SettingStatus::UNVERIFIED;
-      setting.reason = check->fileTexts.get()[2 * i + 1];
+      setting.reason = check->fileTexts.get()[i];
       continue;
     }
     const Declared& declared = check->declared.get()[setting.variable];
@@ -1344,7 +1345,46 @@ void judgeFileSettings(Check* check, Printer& printer) {
       continue;
     }
     judgeSetting(&setting, declared.index, check->family, printer);
-    judgeComponents(check, &setting, declared.index, &check->fileTexts.get()[2 * i + 1], slot);
+    judgeComponents(check, &setting, declared.index, &check->fileTexts.get()[i], slot);
+  }
+}
+
+// Whether a file's setting was not taken as written: only such a setting
+// is judged against a reading without the files.
+bool filesNeedDefaults(const Check* check) {
+  for (int i = 0; i < check->fileSettingCount; ++i) {
+    const Setting& setting = check->fileSettings.get()[i];
+    if (setting.status == SettingStatus::IGNORED ||
+        (setting.status == SettingStatus::UNVERIFIED && setting.reason == nullptr)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Starts the reading of the defaults with the whole environment, which
+// holds no setting, and without the parameter files.
+void startWithoutFiles(Check* check, PendingReading* pending) {
+  Owned<bool> keep(static_cast<bool*>(std::calloc(static_cast<size_t>(check->entries) + 1, 1)));
+  if (!keep) {
+    *pending = PendingReading{};
+    pending->startError = ENOMEM;
+    return;
+  }
+  for (int i = 0; i < check->entries; ++i) keep.get()[i] = true;
+  startWith(check, keep.get(), pending, true);
+}
+
+// Waits for the reading of the defaults and judges every setting by it.
+void judgeByDefaults(Check* check, PendingReading* pending, Printer& printer) {
+  finishReadings(pending, 1, &check->defaults);
+  if (check->defaults.end != ReadingEnd::ANSWERED) {
+    reportReadingFailure(check, check->defaults, &printer);
+    return;
+  }
+  for (int i = 0; i < check->settingCount; ++i) judgeByDefault(check, &check->settings.get()[i]);
+  for (int i = 0; i < check->fileSettingCount; ++i) {
+    judgeByDefault(check, &check->fileSettings.get()[i]);
   }
 }
 
@@ -1423,33 +1463,11 @@ Failure checkEnvironment(Printer& printer, const char* const* environment) {
     return noMemoryFor("the parameter files", check.files.settingCount);
   }
   judgeFileSettings(&check, printer);
-  // A file's setting that the library did not take as written is judged
-  // against a reading without the files too; one that took needs none.
-  bool filesNeedDefaults = false;
-  for (int i = 0; i < check.fileSettingCount; ++i) {
-    const Setting& setting = check.fileSettings.get()[i];
-    filesNeedDefaults = filesNeedDefaults || setting.status == SettingStatus::IGNORED ||
-                        (setting.status == SettingStatus::UNVERIFIED && setting.reason == nullptr);
+  if (!defaultsStarted && filesNeedDefaults(&check)) {
+    startWithoutFiles(&check, &defaults);
+    defaultsStarted = true;
   }
-  if (!defaultsStarted && filesNeedDefaults) {
-    Owned<bool> keep(static_cast<bool*>(std::calloc(static_cast<size_t>(check.entries) + 1, 1)));
-    if (keep) {
-      for (int i = 0; i < check.entries; ++i) keep.get()[i] = true;
-      startWith(&check, keep.get(), &defaults, true);
-      defaultsStarted = true;
-    }
-  }
-  if (defaultsStarted) {
-    finishReadings(&defaults, 1, &check.defaults);
-    if (check.defaults.end != ReadingEnd::ANSWERED) {
-      reportReadingFailure(&check, check.defaults, &printer);
-    } else {
-      for (int i = 0; i < check.settingCount; ++i) judgeByDefault(&check, &settings[i]);
-      for (int i = 0; i < check.fileSettingCount; ++i) {
-        judgeByDefault(&check, &check.fileSettings.get()[i]);
-      }
-    }
-  }
+  if (defaultsStarted) judgeByDefaults(&check, &defaults, printer);
   const bool found = reportSettings(printer, &check);
   releaseCheck(&check);
   return found ? makeFailure(FailureKind::FINDINGS) : Failure();

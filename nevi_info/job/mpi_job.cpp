@@ -30,7 +30,10 @@ void endStartThatTimedOut(int /*signal*/) {
 // Set once MPI_Init_thread has been called: from then on the process holds
 // what MPI_Init leaves behind in modules it loads and unloads again, which
 // no leak report could name or suppress.
-bool mpiStartCalled = false;
+bool& mpiStartCalled() {
+  static bool called = false;
+  return called;
+}
 
 }  // namespace
 
@@ -39,7 +42,7 @@ bool mpiStartCalled = false;
 // does not start MPI.
 extern "C" __attribute__((used, visibility("default"))) int
 __lsan_is_turned_off() {  // NOLINT(bugprone-reserved-identifier,readability-identifier-naming)
-  return mpiStartCalled ? 1 : 0;
+  return mpiStartCalled() ? 1 : 0;
 }
 
 MpiJob::~MpiJob() {
@@ -64,7 +67,7 @@ int MpiJob::start(unsigned timeoutSeconds, const char** failedCall) {
   }
   int provided = 0;
   *failedCall = "MPI_Init_thread";
-  mpiStartCalled = true;
+  mpiStartCalled() = true;
   const int rc = MPI_Init_thread(nullptr, nullptr, MPI_THREAD_SINGLE, &provided);
   if (timeoutSeconds > 0) {
     alarm(0);

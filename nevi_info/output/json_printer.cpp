@@ -345,19 +345,20 @@ void JsonPrinter::writeMemberNames(const int* indices, int count, char* const* n
   json_.endArray();
 }
 
-namespace {
-
-}  // namespace
-
-void JsonPrinter::performanceVariable(const PerformanceVariableRecord& record) {
-  if (!openSection(PERFORMANCE_VARIABLES)) return;
-  const PerformanceVariableInfo& info = record.info;
+bool JsonPrinter::beginEntry(Section section, const char* name, int index) {
+  if (!openSection(section)) return false;
   json_.lineBreak();
   json_.beginObject();
   json_.key("name");
-  json_.string(info.name);
+  json_.string(name);
   json_.key("index");
-  json_.integer(record.index);
+  json_.integer(index);
+  return true;
+}
+
+void JsonPrinter::performanceVariable(const PerformanceVariableRecord& record) {
+  if (!beginEntry(PERFORMANCE_VARIABLES, record.info.name, record.index)) return;
+  const PerformanceVariableInfo& info = record.info;
   json_.key("class");
   writeNamed(json_, performanceClassName(info.varClass), info.varClass);
   json_.key("datatype");
@@ -380,14 +381,8 @@ void JsonPrinter::performanceVariable(const PerformanceVariableRecord& record) {
 }
 
 void JsonPrinter::event(const EventRecord& record) {
-  if (!openSection(EVENTS)) return;
+  if (!beginEntry(EVENTS, record.info.name, record.index)) return;
   const EventInfo& info = record.info;
-  json_.lineBreak();
-  json_.beginObject();
-  json_.key("name");
-  json_.string(info.name);
-  json_.key("index");
-  json_.integer(record.index);
   json_.key("binding");
   writeNamed(json_, bindingName(info.binding), info.binding);
   json_.key("verbosity");
@@ -411,14 +406,8 @@ void JsonPrinter::event(const EventRecord& record) {
 }
 
 void JsonPrinter::source(const SourceRecord& record) {
-  if (!openSection(SOURCES)) return;
+  if (!beginEntry(SOURCES, record.info.name, record.index)) return;
   const SourceInfo& info = record.info;
-  json_.lineBreak();
-  json_.beginObject();
-  json_.key("name");
-  json_.string(info.name);
-  json_.key("index");
-  json_.integer(record.index);
   json_.key("ordering");
   writeNamed(json_, orderingName(info.ordering), info.ordering);
   json_.key("ticks_per_second");
@@ -514,24 +503,6 @@ void JsonPrinter::settingsSummary(const SettingCounts& counts) {
   haveSummary_ = true;
   summary_ = counts;
 }
-
-namespace {
-
-// What a search or lookup of the operation's objects calls one of them.
-const char* objectWord(Operation operation) {
-  switch (operation) {
-    case Operation::CATEGORY_VIEW:
-      return "category";
-    case Operation::PVARS:
-      return "performance variable";
-    case Operation::EVENTS:
-      return "event";
-    default:
-      return "variable";
-  }
-}
-
-}  // namespace
 
 void JsonPrinter::writeError() {
   char* text = nullptr;

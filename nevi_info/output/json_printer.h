@@ -60,6 +60,9 @@ class JsonPrinter final : public Printer {
 
   bool written(int section) const;
   bool openSection(Section section);
+  // Opens the section's next object with its name and index; false when
+  // the section takes no more.
+  bool beginEntry(Section section, const char* name, int index);
   void closeSections();
   void keepError(const Failure& failure, const Suggestions* suggestions);
   void addCategory(const CategoryInfo& info);

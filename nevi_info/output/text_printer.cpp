@@ -158,20 +158,6 @@ void printEntryDescription(std::FILE* stream, const char* description, int descL
   printDescription(stream, description, descLen);
 }
 
-// What a search or lookup of the operation's objects calls one of them.
-const char* objectWord(Operation operation) {
-  switch (operation) {
-    case Operation::CATEGORY_VIEW:
-      return "category";
-    case Operation::PVARS:
-      return "performance variable";
-    case Operation::EVENTS:
-      return "event";
-    default:
-      return "variable";
-  }
-}
-
 }  // namespace
 
 TextPrinter::TextPrinter(std::FILE* out, std::FILE* err, const Request& request)

@@ -29,3 +29,16 @@ const char* operationName(Operation operation) {
   }
   return "list";
 }
+
+const char* objectWord(Operation operation) {
+  switch (operation) {
+    case Operation::CATEGORY_VIEW:
+      return "category";
+    case Operation::PVARS:
+      return "performance variable";
+    case Operation::EVENTS:
+      return "event";
+    default:
+      return "variable";
+  }
+}

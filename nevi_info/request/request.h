@@ -38,5 +38,9 @@ struct Request {
 
 /// The operation's name in the JSON document ("list", "lookup", "find",
 /// "category_index", "category", "check", "version", "performance_variables",
-/// "events", "ranks").
+/// "events", "ranks", "changed").
 const char* operationName(Operation operation);
+
+/// What a search or lookup of the operation's objects calls one of them
+/// ("variable", "category", "performance variable", "event").
+const char* objectWord(Operation operation);

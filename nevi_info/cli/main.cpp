@@ -1,3 +1,4 @@
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +39,9 @@ std::FILE* openOutput(Output* output) {
   const cookie_io_functions_t functions{nullptr, writeOutput, nullptr, nullptr};
   std::FILE* stream = fopencookie(output, "w", functions);
   if (stream == nullptr) return stdout;
+  // Only the program's own thread ever writes here, so the stream need not
+  // take its lock for each of the many writes of a listing.
+  __fsetlocking(stream, FSETLOCKING_BYCALLER);
   if (isatty(output->fd) != 0) std::setvbuf(stream, nullptr, _IOLBF, BUFSIZ);
   return stream;
 }

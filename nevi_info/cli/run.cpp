@@ -108,24 +108,41 @@ int runWith(Printer& printer, const Request& request, const Failure& rejected,
   return printer.finish(failure, failure.kind == FailureKind::NOT_FOUND ? &suggestions : nullptr);
 }
 
+// Each printer is built in a function of its own, never merged into its
+// caller: a run's stack then holds only the printer it uses, and the views'
+// calls into the library run near the top of the stack, on pages the
+// program's start has already touched (the JSON printer's buffer alone is
+// larger than the rest of a listing's stack).
+[[gnu::noinline]] int runJson(const Request& request, const Failure& rejected, std::FILE* out,
+                              std::FILE* err, const RanksResult* ranks) {
+  LibraryIdentity identity;
+  readIdentity(&identity);
+  JsonPrinter printer(out, err, request, identity);
+  return runWith(printer, request, rejected, ranks);
+}
+
+[[gnu::noinline]] int runValues(const Request& request, const Failure& rejected, std::FILE* out,
+                                std::FILE* err, const RanksResult* ranks) {
+  ValuesPrinter printer(out, err, request);
+  return runWith(printer, request, rejected, ranks);
+}
+
+[[gnu::noinline]] int runText(const Request& request, const Failure& rejected, std::FILE* out,
+                              std::FILE* err, const RanksResult* ranks) {
+  TextPrinter printer(out, err, request);
+  return runWith(printer, request, rejected, ranks);
+}
+
 // The one place that chooses how the run's findings are printed.
 int dispatch(const Request& request, const Failure& rejected, std::FILE* out, std::FILE* err,
              const RanksResult* ranks = nullptr) {
   switch (request.mode) {
-    case OutputMode::JSON: {
-      LibraryIdentity identity;
-      readIdentity(&identity);
-      JsonPrinter printer(out, err, request, identity);
-      return runWith(printer, request, rejected, ranks);
-    }
-    case OutputMode::VALUES: {
-      ValuesPrinter printer(out, err, request);
-      return runWith(printer, request, rejected, ranks);
-    }
-    default: {
-      TextPrinter printer(out, err, request);
-      return runWith(printer, request, rejected, ranks);
-    }
+    case OutputMode::JSON:
+      return runJson(request, rejected, out, err, ranks);
+    case OutputMode::VALUES:
+      return runValues(request, rejected, out, err, ranks);
+    default:
+      return runText(request, rejected, out, err, ranks);
   }
 }
 

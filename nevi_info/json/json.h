@@ -73,7 +73,10 @@ class JsonWriter {
 
  private:
   static constexpr int MAX_DEPTH = 16;
-  static constexpr std::size_t BUFFER_SIZE = 1 << 16;
+  // One page: the writer lives on the stack, and every page of it that a
+  // run touches is a page fault of its own, which costs more than the
+  // writes to the stream that a larger buffer would spare.
+  static constexpr std::size_t BUFFER_SIZE = 4096;
   void beforeValue();
   void writePendingBreak();
   void put(const char* bytes, std::size_t length) {

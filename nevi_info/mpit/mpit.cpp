@@ -1,5 +1,6 @@
 #include "nevi_info/mpit/mpit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -257,7 +258,10 @@ Failure readThroughHandle(MPI_T_cvar_handle handle, const ElementType& type,
   }
   // Twice the room the count needs, so a library that writes a wider
   // element than its datatype says still writes inside this buffer.
-  alignas(16) unsigned char bytes[MAX_VALUE_ELEMENTS * 8 * 2] = {};
+  // Only the room the count needs (twice over) is zeroed: that is all that
+  // is read back, whatever the library wrote.
+  alignas(16) unsigned char bytes[MAX_VALUE_ELEMENTS * 8 * 2];
+  std::memset(bytes, 0, std::min(sizeof bytes, static_cast<size_t>(count) * static_cast<size_t>(type.size) * 2));
   if (const int rc = MPI_T_cvar_read(handle, bytes); rc != MPI_SUCCESS) {
     return failed(value, callFailure("MPI_T_cvar_read", rc));
   }

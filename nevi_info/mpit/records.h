@@ -115,10 +115,14 @@ struct VariableValue {
   ValueState state = ValueState::NOT_READ;
   int count = 0;
   Failure failure;
-  long long integers[MAX_VALUE_ELEMENTS] = {};
-  unsigned long long unsignedIntegers[MAX_VALUE_ELEMENTS] = {};
-  double reals[MAX_VALUE_ELEMENTS] = {};
-  unsigned char booleans[MAX_VALUE_ELEMENTS] = {};
+  // Once `state` is READ, the first `count` elements of the array of the
+  // value's kind hold it; nothing else is ever read. They are left
+  // unwritten until then: a listing builds a record, and with it a value,
+  // for every variable, and most never read one.
+  long long integers[MAX_VALUE_ELEMENTS];
+  unsigned long long unsignedIntegers[MAX_VALUE_ELEMENTS];
+  double reals[MAX_VALUE_ELEMENTS];
+  unsigned char booleans[MAX_VALUE_ELEMENTS];
   char* text = nullptr;
 
   VariableValue() = default;

@@ -22,12 +22,13 @@ Failure readVariableRecord(int index, VariableRecord* record) {
   Failure failure = readVariable(index, &record->info);
   std::memcpy(record->shownName, record->info.name, sizeof record->shownName);
   // Without an "@" there is no tag at all, which spares most descriptions
-  // the search for "Alias".
-  if (std::strchr(record->info.description, '@') != nullptr &&
-      std::strstr(record->info.description, "Alias") != nullptr) {
+  // the search for "Alias" and for the level's tags: the description is
+  // searched for its first "@" once, and every tag text starts there.
+  const char* tags = std::strchr(record->info.description, '@');
+  if (tags != nullptr && std::strstr(tags, "Alias") != nullptr) {
     extractAlias(record->shownName, record->info.description, record->info.descLen);
   }
-  record->level = requiredLevel(record->info.description);
+  record->level = tags != nullptr ? requiredLevel(tags) : LEVEL_BASIC;
   record->bare = descriptionIsBare(record->info.description[0]);
   return failure;
 }

@@ -113,11 +113,18 @@ int runWith(Printer& printer, const Request& request, const Failure& rejected,
 // calls into the library run near the top of the stack, on pages the
 // program's start has already touched (the JSON printer's buffer alone is
 // larger than the rest of a listing's stack).
-[[gnu::noinline]] int runJson(const Request& request, const Failure& rejected, std::FILE* out,
-                              std::FILE* err, const RanksResult* ranks) {
+// The library's identity is read in a frame that ends before the views run:
+// its room for the version text (8 KiB) would push every later call deeper.
+[[gnu::noinline]] void beginJson(JsonPrinter& printer) {
   LibraryIdentity identity;
   readIdentity(&identity);
-  JsonPrinter printer(out, err, request, identity);
+  printer.begin(identity);
+}
+
+[[gnu::noinline]] int runJson(const Request& request, const Failure& rejected, std::FILE* out,
+                              std::FILE* err, const RanksResult* ranks) {
+  JsonPrinter printer(out, err, request);
+  beginJson(printer);
   return runWith(printer, request, rejected, ranks);
 }
 

@@ -123,11 +123,7 @@ void JsonWriter::flush() {
   buffered_ = 0;
 }
 
-void JsonWriter::beforeValue() {
-  if (afterKey_) {
-    afterKey_ = false;
-    return;
-  }
+void JsonWriter::separateValue() {
   if (depth_ > 0 && depth_ <= MAX_DEPTH) {
     if (needsComma_[depth_ - 1]) put(',');
     needsComma_[depth_ - 1] = true;

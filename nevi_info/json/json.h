@@ -77,7 +77,16 @@ class JsonWriter {
   // run touches is a page fault of its own, which costs more than the
   // writes to the stream that a larger buffer would spare.
   static constexpr std::size_t BUFFER_SIZE = 4096;
-  void beforeValue();
+  // Most values follow their member's name, which already placed them:
+  // that case is decided inline, everything else out of line.
+  void beforeValue() {
+    if (afterKey_) {
+      afterKey_ = false;
+      return;
+    }
+    separateValue();
+  }
+  void separateValue();
   void writePendingBreak();
   void put(const char* bytes, std::size_t length) {
     if (length > BUFFER_SIZE - buffered_) {

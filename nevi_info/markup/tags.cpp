@@ -179,8 +179,7 @@ void printDefault(std::FILE* stream, const char* description, int descLen) {
   if (!closedAnyTag && !holdsDefaultTag(scan)) {
     // The cell and the space after it in one write: most rows of the table
     // have no tag at all.
-    constexpr char NOT_DEFINED_CELL[] = "not defined  ";
-    std::fwrite(NOT_DEFINED_CELL, 1, sizeof NOT_DEFINED_CELL - 1, stream);
+    std::fwrite(UNTAGGED_DEFAULT_CELL, 1, sizeof UNTAGGED_DEFAULT_CELL - 1, stream);
     return;
   }
   std::putc(' ', stream);

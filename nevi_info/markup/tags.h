@@ -23,6 +23,10 @@ int extractDefault(char* value, std::size_t size, const char* description, int d
 /// space. Scans like extractAlias and never changes the description.
 void printDefault(std::FILE* stream, const char* description, int descLen);
 
+/// What printDefault writes for a description that holds no "@" at all, as
+/// most do: the cell of "not defined" and its space.
+constexpr char UNTAGGED_DEFAULT_CELL[] = "not defined  ";
+
 /// 1 when the first "@Alias:# " + name (name cut to 256 characters) in the
 /// description is followed by the end of the text or a space, else 0.
 int aliasMatches(const char* description, const char* name);

@@ -111,7 +111,15 @@ char* message(const char* format, ...) {
 
 JsonPrinter::JsonPrinter(std::FILE* out, std::FILE* err, const Request& request,
                          const LibraryIdentity& identity)
-    : err_(err), request_(request), json_(out) {
+    : JsonPrinter(out, err, request) {
+  begin(identity);
+}
+
+JsonPrinter::JsonPrinter(std::FILE* out, std::FILE* err, const Request& request)
+    : err_(err), request_(request), json_(out) {}
+
+void JsonPrinter::begin(const LibraryIdentity& identity) {
+  const Request& request = request_;
   json_.beginObject();
   json_.key("program");
   json_.beginObject();

@@ -17,6 +17,10 @@ class JsonPrinter final : public Printer {
   /// the library's identity.
   JsonPrinter(std::FILE* out, std::FILE* err, const Request& request,
               const LibraryIdentity& identity);
+  /// A printer whose document `begin` opens, once, before anything else is
+  /// handed to it: the identity need not live as long as the printer.
+  JsonPrinter(std::FILE* out, std::FILE* err, const Request& request);
+  void begin(const LibraryIdentity& identity);
   ~JsonPrinter() = default;
   JsonPrinter(const JsonPrinter&) = delete;
   JsonPrinter& operator=(const JsonPrinter&) = delete;

@@ -36,7 +36,36 @@ void printCell(std::FILE* stream, const char* before, const char* text, std::siz
   std::fwrite(cell, 1, beforeLength + length + padding + afterLength, stream);
 }
 
+// Appends `text` left-aligned in a column of `width` characters (a longer
+// one whole) at `at`, and returns the end.
+char* putColumn(char* at, const char* text, std::size_t length, std::size_t width) {
+  at = std::copy_n(text, length, at);
+  return length < width ? std::fill_n(at, width - length, ' ') : at;
+}
+
+template <std::size_t N>
+char* putText(char* at, const char (&text)[N]) {
+  return std::copy_n(text, N - 1, at);
+}
+
 void printRow(std::FILE* stream, const VariableRecord& record) {
+  if (!record.tagged) {
+    // Most descriptions hold no tag, and their row is one write.
+    char row[2 * NAME_BUFFER_SIZE + DATATYPE_NAME_SIZE + sizeof UNTAGGED_DEFAULT_CELL + 16];
+    const std::size_t nameLength = std::strlen(record.shownName);
+    const std::size_t typeLength = std::strlen(record.datatype);
+    if (nameLength < NAME_BUFFER_SIZE && typeLength < DATATYPE_NAME_SIZE) {
+      char* at = putText(row, " | ");
+      at = putColumn(at, record.shownName, nameLength, NAME_COLUMN_WIDTH);
+      at = putText(at, " | ");
+      at = putText(at, UNTAGGED_DEFAULT_CELL);
+      at = putText(at, " | ");
+      at = putColumn(at, record.datatype, typeLength, TYPE_COLUMN_WIDTH);
+      at = putText(at, " |\n");
+      std::fwrite(row, 1, static_cast<std::size_t>(at - row), stream);
+      return;
+    }
+  }
   printCell(stream, " | ", record.shownName, NAME_COLUMN_WIDTH, " | ");
   printDefault(stream, record.info.description, record.info.descLen);
   printCell(stream, " | ", record.datatype, TYPE_COLUMN_WIDTH, " |\n");

@@ -60,6 +60,35 @@ TEST(TextPrinter, PrintsEachFormatUnderTheShownName) {
   }
 }
 
+// A row whose description holds no tag is written in one piece; it must be
+// the row the cell-by-cell path writes, for names and datatypes of any
+// length.
+TEST(TextPrinter, AnUntaggedRowIsTheRowOfTheGeneralPath) {
+  const std::string longName(60, 'n');
+  const std::string longType(20, 't');
+  const struct {
+    const char* name;
+    const char* datatype;
+  } cases[] = {{"shown", "MPI_INT"}, {longName.c_str(), "MPI_INT"}, {"shown", longType.c_str()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string rows[2];
+    for (bool tagged : {true, false}) {
+      Captured out, err;
+      const Request request = requestFor(OutputMode::TABLE);
+      TextPrinter printer(out.stream(), err.stream(), request);
+      VariableRecord record;
+      fill(record, c.name, "Plain text");
+      record.datatype = c.datatype;
+      record.tagged = tagged;
+      printer.variable(record);
+      rows[tagged ? 0 : 1] = out.text();
+    }
+    EXPECT_EQ(rows[1], rows[0]);
+    EXPECT_NE(rows[0].find("not defined  "), std::string::npos);
+  }
+}
+
 TEST(TextPrinter, WritesEveryLineToItsOwnStreams) {
   Captured out, err;
   const Request request = requestFor(OutputMode::LIST, Operation::CATEGORY_VIEW, "net");

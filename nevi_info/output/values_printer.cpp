@@ -4,7 +4,9 @@ ValuesPrinter::ValuesPrinter(std::FILE* out, std::FILE* err, const Request& requ
     : TextPrinter(out, err, request) {}
 
 void ValuesPrinter::variable(const VariableRecord& record) {
-  std::fprintf(out(), "%s = ", record.shownName);
+  // What "%s = " writes, without a format to interpret on every line.
+  std::fputs(record.shownName, out());
+  std::fputs(" = ", out());
   printValue(out(), record);
   std::fputc('\n', out());
   if (!record.value.failure) return;

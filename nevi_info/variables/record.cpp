@@ -28,7 +28,8 @@ Failure readVariableRecord(int index, VariableRecord* record) {
   if (tags != nullptr && std::strstr(tags, "Alias") != nullptr) {
     extractAlias(record->shownName, record->info.description, record->info.descLen);
   }
-  record->level = tags != nullptr ? requiredLevel(tags) : LEVEL_BASIC;
+  record->tagged = tags != nullptr;
+  record->level = record->tagged ? requiredLevel(tags) : LEVEL_BASIC;
   record->bare = descriptionIsBare(record->info.description[0]);
   return failure;
 }

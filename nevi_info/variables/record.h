@@ -39,6 +39,9 @@ struct VariableRecord {
   char shownName[NAME_BUFFER_SIZE];
   Level level;
   bool bare;
+  // Whether the description holds an "@", where every tag begins (a record
+  // not read by readVariableRecord is taken to).
+  bool tagged = true;
   // Filled only by nameDatatype, for the views that show datatypes.
   const char* datatype = nullptr;
   char datatypeBuffer[DATATYPE_NAME_SIZE];

@@ -261,7 +261,8 @@ Failure readThroughHandle(MPI_T_cvar_handle handle, const ElementType& type,
   // Only the room the count needs (twice over) is zeroed: that is all that
   // is read back, whatever the library wrote.
   alignas(16) unsigned char bytes[MAX_VALUE_ELEMENTS * 8 * 2];
-  std::memset(bytes, 0, std::min(sizeof bytes, static_cast<size_t>(count) * static_cast<size_t>(type.size) * 2));
+  const size_t room = static_cast<size_t>(count) * static_cast<size_t>(type.size) * 2;
+  std::memset(bytes, 0, std::min(sizeof bytes, room));
   if (const int rc = MPI_T_cvar_read(handle, bytes); rc != MPI_SUCCESS) {
     return failed(value, callFailure("MPI_T_cvar_read", rc));
   }

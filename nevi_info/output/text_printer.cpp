@@ -71,8 +71,13 @@ void printRow(std::FILE* stream, const VariableRecord& record) {
   printCell(stream, " | ", record.datatype, TYPE_COLUMN_WIDTH, " |\n");
 }
 
+// What "%s\n  MPI Datatype:\n    %s\n" writes, without a format to interpret
+// for every variable of a listing.
 void printHead(std::FILE* stream, const VariableRecord& record) {
-  std::fprintf(stream, "%s\n  MPI Datatype:\n    %s\n", record.shownName, record.datatype);
+  std::fputs(record.shownName, stream);
+  std::fputs("\n  MPI Datatype:\n    ", stream);
+  std::fputs(record.datatype, stream);
+  std::putc('\n', stream);
 }
 
 void printLine(std::FILE* stream, char c) {

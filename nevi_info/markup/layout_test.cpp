@@ -141,4 +141,19 @@ TEST(PrintDescriptionTest, NeverWritesNulByte) {
   }
 }
 
+// A layout longer than any piece gathered at once, with stretches of every
+// length around the wrap, comes out whole and in order.
+TEST(PrintDescriptionTest, LongDescriptionComesOutWhole) {
+  std::string description;
+  std::string expected = "\n    x";
+  for (int length = 1; length <= 160; ++length) {
+    description += "#" + run(length);
+    expected += "\n   " + run(length < 75 ? length : 74);
+    for (int done = 74; done < length; done += 75)
+      expected += "\n   " + run(length - done < 75 ? length - done : 75);
+  }
+  expected += "\n";
+  EXPECT_EQ(layOut("x" + description), expected);
+}
+
 }  // namespace

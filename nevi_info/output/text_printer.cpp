@@ -71,13 +71,28 @@ void printRow(std::FILE* stream, const VariableRecord& record) {
   printCell(stream, " | ", record.datatype, TYPE_COLUMN_WIDTH, " |\n");
 }
 
-// What "%s\n  MPI Datatype:\n    %s\n" writes, without a format to interpret
-// for every variable of a listing.
-void printHead(std::FILE* stream, const VariableRecord& record) {
-  std::fputs(record.shownName, stream);
-  std::fputs("\n  MPI Datatype:\n    ", stream);
-  std::fputs(record.datatype, stream);
-  std::putc('\n', stream);
+// What "%s\n  MPI Datatype:\n    %s\n" writes, then `after`, in one write
+// and without a format to interpret: every variable of a listing has a head.
+template <std::size_t N>
+void printHead(std::FILE* stream, const VariableRecord& record, const char (&after)[N]) {
+  constexpr char BETWEEN[] = "\n  MPI Datatype:\n    ";
+  char head[NAME_BUFFER_SIZE + DATATYPE_NAME_SIZE + sizeof BETWEEN + N];
+  const std::size_t nameLength = std::strlen(record.shownName);
+  const std::size_t typeLength = std::strlen(record.datatype);
+  if (nameLength >= NAME_BUFFER_SIZE || typeLength >= DATATYPE_NAME_SIZE) {
+    std::fputs(record.shownName, stream);
+    std::fputs(BETWEEN, stream);
+    std::fputs(record.datatype, stream);
+    std::putc('\n', stream);
+    std::fputs(after, stream);
+    return;
+  }
+  char* at = std::copy_n(record.shownName, nameLength, head);
+  at = putText(at, BETWEEN);
+  at = std::copy_n(record.datatype, typeLength, at);
+  *at++ = '\n';
+  at = putText(at, after);
+  std::fwrite(head, 1, static_cast<std::size_t>(at - head), stream);
 }
 
 void printLine(std::FILE* stream, char c) {
@@ -215,15 +230,15 @@ void TextPrinter::variable(const VariableRecord& record) {
       if (!record.bare) printRow(out_, record);
       break;
     case OutputMode::FULL:
-      printHead(out_, record);
-      if (!record.bare) {
-        std::fputs("  Description:", out_);
+      if (record.bare) {
+        printHead(out_, record, "");
+      } else {
+        printHead(out_, record, "  Description:");
         printDescription(out_, record.info.description, record.info.descLen);
       }
       break;
     default:
-      printHead(out_, record);
-      std::fputc('\n', out_);
+      printHead(out_, record, "\n");
       break;
   }
 }

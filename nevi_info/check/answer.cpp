@@ -5,11 +5,9 @@
 #include "nevi_info/readings/readings.h"
 #include "nevi_info/variables/record.h"
 
-int answerReading(std::FILE* out) {
-  ToolSession session;
-  const Failure refusal =
-      session.opening() != 0 ? callFailure("MPI_T_init_thread", session.opening()) : Failure();
-  writeReadingOpening(out, session.opening(), refusal.text[0] != '\0' ? refusal.text : nullptr);
+int writeReadingAnswer(std::FILE* out, int opening) {
+  const Failure refusal = opening != 0 ? callFailure("MPI_T_init_thread", opening) : Failure();
+  writeReadingOpening(out, opening, refusal.text[0] != '\0' ? refusal.text : nullptr);
   int count = 0;
   int lines = 0;
   if (!countVariables(&count)) {
@@ -26,4 +24,9 @@ int answerReading(std::FILE* out) {
   }
   writeReadingEnd(out, lines);
   return std::fflush(out) == 0 && std::ferror(out) == 0 ? 0 : 1;
+}
+
+int answerReading(std::FILE* out) {
+  ToolSession session;
+  return writeReadingAnswer(out, session.opening());
 }

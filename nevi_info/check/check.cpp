@@ -925,6 +925,58 @@ void tieNames(Check* check, const int* candidates, int count, const Reading& wit
   }
 }
 
+// This process's own values in a reading's form: its library read the
+// same environment as a reading with every entry kept. False when they
+// could not be taken.
+bool readOwnValues(int opening, Reading* reading) {
+  char* data = nullptr;
+  size_t size = 0;
+  std::FILE* stream = open_memstream(&data, &size);
+  if (stream == nullptr) return false;
+  const int written = writeReadingAnswer(stream, opening);
+  if (std::fclose(stream) != 0 || written != 0) {
+    std::free(data);
+    return false;
+  }
+  if (!decodeReading(data, size, reading)) return false;
+  reading->end = ReadingEnd::ANSWERED;
+  return true;
+}
+
+// Whether every one of `count` readings answered; each that did not is
+// reported.
+bool allAnswered(Check* check, const Reading* readings, int count, Printer* printer) {
+  bool answered = true;
+  for (int i = 0; i < count; ++i) {
+    if (readings[i].end != ReadingEnd::ANSWERED) {
+      reportReadingFailure(check, readings[i], printer);
+      answered = false;
+    }
+  }
+  return answered;
+}
+
+// When the reading without the names differs from the one with them, marks
+// the variables that also differ between that one and `again`, a second
+// start with every name (this process's own when null), and ties the names
+// to what is left.
+void tieChangingNames(Check* check, const int* candidates, int count, const Reading& without,
+                      const Reading* again, Printer* printer) {
+  const auto variables = static_cast<size_t>(check->withNames.count);
+  check->unstable.reset(static_cast<bool*>(std::calloc(variables + 1, 1)));
+  if (!check->unstable) return;
+  bool* unstable = check->unstable.get();
+  markChanged(check->withNames, without, unstable, nullptr);
+  if (std::find(unstable, unstable + variables, true) == unstable + variables) return;
+  Reading own;
+  if (again == nullptr && readOwnValues(check->opening, &own)) again = &own;
+  if (again != nullptr) {
+    markChanged(check->withNames, *again, unstable, nullptr);
+    tieNames(check, candidates, count, without, printer);
+  }
+  releaseReading(&own);
+}
+
 // Names under the library's prefixes that no variable declares may still
 // be read by the library (other names of a variable, deprecated synonyms):
 // a reading without all of them shows whether any changes something, and
@@ -942,37 +994,33 @@ void findOtherNames(Check* check, Printer* printer) {
     candidates.get()[i] = undeclared ? count++ : -1;
     if (undeclared) keepNone.get()[settings[i].entry] = false;
   }
-  // Open MPI holds some values that differ from one start to the next
-  // beyond what two readings can tell apart, so its names are not tied to
-  // variables by readings: only MPICH's, whose values are stable.
-  if (count == 0 || check->family != Family::MPICH_FAMILY ||
-      check->readings + 3 > MAX_READINGS) {
-    return;
-  }
-  // Some variables differ from one start of the library to the next (Open
-  // MPI has such): a second reading with every name shows which, and they
-  // are never taken for a name's doing.
+  // Open MPI holds some values that differ from one start of the library to
+  // the next beyond what two readings can tell apart, so its names are not
+  // tied to variables by readings: only MPICH's, whose values are stable.
+  if (count == 0 || check->family != Family::MPICH_FAMILY) return;
+  // Some variables may still differ from one start of the library to the
+  // next: a second start with every name shows which, and they are never
+  // taken for a name's doing. After a refusal the reading without the
+  // refused settings is such a start; when this process's library opened,
+  // this process is one, asked only when a name changed something.
+  const bool baseOpened = check->opening != 0 && check->base.end == ReadingEnd::ANSWERED &&
+                          check->base.opening == 0;
+  const bool ownStart = check->opening == 0;
+  const int waited = baseOpened || ownStart ? 2 : 3;
+  if (check->readings + waited > MAX_READINGS) return;
   PendingReading pending[3];
   startWith(check, keepAll.get(), &pending[0]);
   startWith(check, keepNone.get(), &pending[1]);
-  startWith(check, keepAll.get(), &pending[2]);
+  if (waited == 3) startWith(check, keepAll.get(), &pending[2]);
   Reading readings[3];
-  finishReadings(pending, 3, readings);
+  finishReadings(pending, waited, readings);
   check->withNames = readings[0];
-  Reading& without = readings[1];
-  check->unstable.reset(
-      static_cast<bool*>(std::calloc(static_cast<size_t>(check->withNames.count) + 1, 1)));
-  if (check->unstable) markChanged(check->withNames, readings[2], check->unstable.get(), nullptr);
-  releaseReading(&readings[2]);
-  bool answered = true;
-  for (const Reading& reading : readings) {
-    if (reading.end != ReadingEnd::ANSWERED) {
-      reportReadingFailure(check, reading, printer);
-      answered = false;
-    }
+  if (allAnswered(check, readings, waited, printer)) {
+    const Reading* again = baseOpened ? &check->base : waited == 3 ? &readings[2] : nullptr;
+    tieChangingNames(check, candidates.get(), count, readings[1], again, printer);
   }
-  if (answered) tieNames(check, candidates.get(), count, without, printer);
-  releaseReading(&without);
+  releaseReading(&readings[1]);
+  releaseReading(&readings[2]);
 }
 
 // A reading without any setting gives each variable's default; started

@@ -37,3 +37,7 @@ Failure showChanged(Printer& printer, const char* const* environment);
 /// tool interface, writes every variable's name and value to `out` and
 /// returns the exit status.
 int answerReading(std::FILE* out);
+
+/// What answerReading writes after the opening, for a tool interface that
+/// is already open and whose opening returned `opening`.
+int writeReadingAnswer(std::FILE* out, int opening);

@@ -20,6 +20,8 @@ class Composer {
   explicit Composer(std::FILE* stream) : stream_(stream) {}
   Composer(const Composer&) = delete;
   Composer& operator=(const Composer&) = delete;
+  Composer(Composer&&) = delete;
+  Composer& operator=(Composer&&) = delete;
   ~Composer() { flush(); }
 
   void put(const char* text, std::size_t length) {

@@ -401,6 +401,10 @@ void parseVariable(const std::vector<Token>& t, FakeCatalog& catalog) {
       variable.value->text = variable.datatype == MPI_CHAR
                                  ? option.value
                                  : numberEncoders().at(variable.datatype)(bare(option));
+    } else if (option.key == "varies" && bare(option) == "pid") {
+      if (variable.datatype != MPI_CHAR)
+        throw std::invalid_argument("varies=pid needs an MPI_CHAR variable");
+      variable.variesByProcess = true;
     } else if (option.key == "fill" && bare(option) == "value") {
       if (variable.datatype != MPI_CHAR)
         throw std::invalid_argument("fill=value needs an MPI_CHAR variable");

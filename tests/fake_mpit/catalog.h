@@ -43,6 +43,9 @@ struct FakeVariable {
   std::vector<std::string> environmentNames;
   /// The words a setting may name; the value held is the word's position.
   std::vector<std::string> words;
+  /// Holds, unless a setting says otherwise, the id of the process that
+  /// opened the library: a value that differs from one start to the next.
+  bool variesByProcess = false;
 };
 
 struct FakeEnumItem {

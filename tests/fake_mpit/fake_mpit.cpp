@@ -315,6 +315,7 @@ int readSettings(FakeState& s) {
   int refused = MPI_SUCCESS;
   for (size_t i = 0; i < s.declared; ++i) {
     FakeVariable& v = s.catalog.variables[i];
+    if (v.variesByProcess) v.value->text = std::to_string(getpid());
     const char* setting = settingOf(v, files);
     if (setting == nullptr || applySetting(v, setting)) continue;
     refused = s.catalog.refusalCode;

@@ -13,6 +13,13 @@ namespace {
 constexpr std::size_t NAME_COLUMN_WIDTH = 46;
 constexpr std::size_t TYPE_COLUMN_WIDTH = 9;
 
+// Appends `text` left-aligned in a column of `width` characters (a longer
+// one whole) at `at`, and returns the end.
+char* putColumn(char* at, const char* text, std::size_t length, std::size_t width) {
+  at = std::copy_n(text, length, at);
+  return length < width ? std::fill_n(at, width - length, ' ') : at;
+}
+
 /// `before`, then `text` left-aligned in a column of `width` characters (a
 /// longer one whole, as "%-*s" writes it), then `after`. The table has a row
 /// for nearly every variable, so a cell goes out in one write, without a
@@ -29,18 +36,10 @@ void printCell(std::FILE* stream, const char* before, const char* text, std::siz
     return;
   }
   // Counted bytes, not texts: the cell is written by its length.
-  std::copy_n(before, beforeLength, cell);
-  std::copy_n(text, length, cell + beforeLength);
-  std::fill_n(cell + beforeLength + length, padding, ' ');
-  std::copy_n(after, afterLength, cell + beforeLength + length + padding);
-  std::fwrite(cell, 1, beforeLength + length + padding + afterLength, stream);
-}
-
-// Appends `text` left-aligned in a column of `width` characters (a longer
-// one whole) at `at`, and returns the end.
-char* putColumn(char* at, const char* text, std::size_t length, std::size_t width) {
-  at = std::copy_n(text, length, at);
-  return length < width ? std::fill_n(at, width - length, ' ') : at;
+  char* at = std::copy_n(before, beforeLength, cell);
+  at = putColumn(at, text, length, width);
+  at = std::copy_n(after, afterLength, at);
+  std::fwrite(cell, 1, static_cast<std::size_t>(at - cell), stream);
 }
 
 template <std::size_t N>

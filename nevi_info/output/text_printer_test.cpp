@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "nevi_info/output/values_printer.h"
 #include "tests/support/captured_stream.h"
 
 namespace {
@@ -86,6 +87,28 @@ TEST(TextPrinter, AnUntaggedRowIsTheRowOfTheGeneralPath) {
     }
     EXPECT_EQ(rows[1], rows[0]);
     EXPECT_NE(rows[0].find("not defined  "), std::string::npos);
+  }
+}
+
+// A -values line is written in one piece when it fits the line's room and
+// in pieces when not; both are "NAME = VALUE".
+TEST(ValuesPrinter, WritesNameAndValueOnOneLineWhateverTheirLength) {
+  for (const std::size_t length : {std::size_t{0}, std::size_t{5}, std::size_t{2000}}) {
+    SCOPED_TRACE(length);
+    std::string text(length, 'v');
+    Captured out, err;
+    const Request request = requestFor(OutputMode::VALUES);
+    ValuesPrinter printer(out.stream(), err.stream(), request);
+    VariableRecord record;
+    fill(record, "shown", "Text");
+    record.info.datatype = MPI_CHAR;
+    record.value.state = ValueState::READ;
+    record.value.count = 1;
+    record.value.text = strdup(text.c_str());  // the record owns its text
+    record.itemName[0] = '\0';
+    printer.variable(record);
+    EXPECT_EQ(out.text(), "shown = " + text + "\n");
+    EXPECT_EQ(err.text(), "");
   }
 }
 

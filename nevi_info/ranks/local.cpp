@@ -1,6 +1,7 @@
 #include "nevi_info/ranks/local.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "nevi_info/check/check.h"

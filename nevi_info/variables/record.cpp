@@ -168,8 +168,3 @@ const char* valueText(const VariableRecord& record, char* buffer) {
   *end = '\0';
   return buffer;
 }
-
-void printValue(std::FILE* stream, const VariableRecord& record) {
-  char buffer[VALUE_TEXT_BUFFER_SIZE];
-  std::fputs(valueText(record, buffer), stream);
-}

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdio>
-
 #include "nevi_info/error/failure.h"
 #include "nevi_info/mpit/records.h"
 #include "nevi_info/variables/datatypes.h"
@@ -81,13 +79,10 @@ Failure readEnumerationOf(MPI_T_enum enumtype, EnumerationItems* items);
 /// and a separator.
 constexpr int VALUE_TEXT_BUFFER_SIZE = MAX_VALUE_ELEMENTS * 32;
 
-/// The value's text, as printValue writes it; it lives in `buffer`
-/// (VALUE_TEXT_BUFFER_SIZE bytes) or in the record.
-const char* valueText(const VariableRecord& record, char* buffer);
-
-/// Writes the value's text: integers in decimal, reals in the shortest form
-/// that reads back the same, booleans as true/false, a text as held, an
+/// The value's text: integers in decimal, reals in the shortest form that
+/// reads back the same, booleans as true/false, a text as held, an
 /// enumeration item by its name; several elements separated by ",".
-/// "(per object)" and "(unreadable)" when there is nothing to show.
-void printValue(std::FILE* stream, const VariableRecord& record);
+/// "(per object)" and "(unreadable)" when there is nothing to show. It
+/// lives in `buffer` (VALUE_TEXT_BUFFER_SIZE bytes) or in the record.
+const char* valueText(const VariableRecord& record, char* buffer);
 

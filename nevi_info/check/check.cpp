@@ -493,9 +493,25 @@ struct Check {
   Owned<Suggestions> fileSuggestions;
 };
 
+// The next free room for a setting's suggestions, or null when every one is
+// taken. The rooms (a kibibyte each, one per environment entry up to
+// MAX_SUGGESTED_SETTINGS) are made when the first is needed: most checks
+// suggest nothing, and clearing them cost a check without settings several
+// fresh pages. Without memory for them, no suggestion is made.
+Suggestions* nextSuggestions(Check* check) {
+  const int rooms = std::min(check->entries, MAX_SUGGESTED_SETTINGS);
+  if (check->suggestionCount >= rooms) return nullptr;
+  if (!check->suggestions) {
+    check->suggestions.reset(
+        static_cast<Suggestions*>(std::calloc(static_cast<size_t>(rooms) + 1, sizeof(Suggestions))));
+    if (!check->suggestions) return nullptr;
+  }
+  return &check->suggestions.get()[check->suggestionCount];
+}
+
 void suggestFor(Check* check, Setting* setting, const char* stem) {
-  if (check->suggestionCount >= MAX_SUGGESTED_SETTINGS) return;
-  Suggestions* suggestions = &check->suggestions.get()[check->suggestionCount];
+  Suggestions* suggestions = nextSuggestions(check);
+  if (suggestions == nullptr) return;
   startSuggestions(suggestions, stem);
   const size_t skip = setting->prefix != nullptr ? std::strlen(setting->prefix->variablePrefix) : 0;
   for (int i = 0; i < check->declaredCount; ++i) {
@@ -559,10 +575,8 @@ bool collectSettings(Check* check) {
   for (int i = 0; i < check->entries; ++i) nameBytes += entryNameLength(check->environment[i]) + 1;
   check->settings.reset(
       static_cast<Setting*>(std::calloc(static_cast<size_t>(check->entries) + 1, sizeof(Setting))));
-  check->suggestions.reset(static_cast<Suggestions*>(
-      std::calloc(std::min(check->entries, MAX_SUGGESTED_SETTINGS) + 1, sizeof(Suggestions))));
   check->names.reset(static_cast<char*>(std::malloc(nameBytes + 1)));
-  if (!check->settings || !check->suggestions || !check->names) return false;
+  if (!check->settings || !check->names) return false;
 
   char* names = check->names.get();
   for (int i = 0; i < check->entries; ++i) {
@@ -1181,8 +1195,9 @@ bool reportSettings(Printer& printer, Check* check) {
 
 // A slot for a setting's suggestions, or null when every slot is taken.
 Suggestions* suggestionSlot(Check* check) {
-  if (check->suggestionCount >= std::min(check->entries, MAX_SUGGESTED_SETTINGS)) return nullptr;
-  return &check->suggestions.get()[check->suggestionCount++];
+  Suggestions* slot = nextSuggestions(check);
+  if (slot != nullptr) ++check->suggestionCount;
+  return slot;
 }
 
 // The words of the variable's list close to a word MPICH refused: MPICH
@@ -1466,6 +1481,47 @@ void judgeOne(Check* check, Setting* setting, Printer& printer) {
   }
 }
 
+// Everything after the library opened, in a frame of its own: the buffers
+// of judging and reading again are kilobytes, and inlined into
+// checkEnvironment they would lie between the caller's stack and the
+// library's start-up, the deepest the stack goes, so that it touched fresh
+// pages.
+[[gnu::noinline]] Failure judgeEnvironment(Check* check, PendingReading* defaults,
+                                           bool defaultsStarted, Printer& printer) {
+  Failure failure = readDeclared(&check->declared, &check->declaredCount);
+  if (!failure && check->opening != 0) {
+    findRefusals(check, lastDeclaredName(check), &printer);
+    if (check->base.end == ReadingEnd::ANSWERED && !declareFromReading(check, check->base)) {
+      failure = noMemoryFor("the names", check->base.count);
+    }
+  }
+  if (!failure && !collectSettings(check)) {
+    failure = noMemoryFor("the settings", check->declaredCount);
+  }
+  if (failure) {
+    if (defaultsStarted) finishReadings(defaults, 1, &check->defaults);
+    return failure;
+  }
+
+  markLauncherSettings(check);
+  Setting* settings = check->settings.get();
+  std::qsort(settings, static_cast<size_t>(check->settingCount), sizeof(Setting), compareForReport);
+  for (int i = 0; i < check->settingCount; ++i) judgeOne(check, &settings[i], printer);
+  findConflicts(check);
+  findOtherNames(check, &printer);
+  if (!readParameterFiles(check)) {
+    if (defaultsStarted) finishReadings(defaults, 1, &check->defaults);
+    return noMemoryFor("the parameter files", check->files.settingCount);
+  }
+  judgeFileSettings(check, printer);
+  if (!defaultsStarted && filesNeedDefaults(check)) {
+    startWithoutFiles(check, defaults);
+    defaultsStarted = true;
+  }
+  if (defaultsStarted) judgeByDefaults(check, defaults, printer);
+  return reportSettings(printer, check) ? makeFailure(FailureKind::FINDINGS) : Failure();
+}
+
 }  // namespace
 
 Failure checkEnvironment(Printer& printer, const char* const* environment) {
@@ -1483,42 +1539,9 @@ Failure checkEnvironment(Printer& printer, const char* const* environment) {
 
   ToolSession session;
   check.opening = session.opening();
-  Failure failure = readDeclared(&check.declared, &check.declaredCount);
-  if (!failure && check.opening != 0) {
-    findRefusals(&check, lastDeclaredName(&check), &printer);
-    if (check.base.end == ReadingEnd::ANSWERED && !declareFromReading(&check, check.base)) {
-      failure = noMemoryFor("the names", check.base.count);
-    }
-  }
-  if (!failure && !collectSettings(&check)) {
-    failure = noMemoryFor("the settings", check.declaredCount);
-  }
-  if (failure) {
-    if (defaultsStarted) finishReadings(&defaults, 1, &check.defaults);
-    releaseCheck(&check);
-    return failure;
-  }
-
-  markLauncherSettings(&check);
-  Setting* settings = check.settings.get();
-  std::qsort(settings, static_cast<size_t>(check.settingCount), sizeof(Setting), compareForReport);
-  for (int i = 0; i < check.settingCount; ++i) judgeOne(&check, &settings[i], printer);
-  findConflicts(&check);
-  findOtherNames(&check, &printer);
-  if (!readParameterFiles(&check)) {
-    if (defaultsStarted) finishReadings(&defaults, 1, &check.defaults);
-    releaseCheck(&check);
-    return noMemoryFor("the parameter files", check.files.settingCount);
-  }
-  judgeFileSettings(&check, printer);
-  if (!defaultsStarted && filesNeedDefaults(&check)) {
-    startWithoutFiles(&check, &defaults);
-    defaultsStarted = true;
-  }
-  if (defaultsStarted) judgeByDefaults(&check, &defaults, printer);
-  const bool found = reportSettings(printer, &check);
+  const Failure failure = judgeEnvironment(&check, &defaults, defaultsStarted, printer);
   releaseCheck(&check);
-  return found ? makeFailure(FailureKind::FINDINGS) : Failure();
+  return failure;
 }
 
 Failure listSettings(const char* const* environment,

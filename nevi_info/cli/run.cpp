@@ -35,7 +35,8 @@ struct RanksResult {
   Failure failure;
 };
 
-// The one operation the request names, its findings handed to `printer`.
+// The one operation the request names, its findings handed to `printer`;
+// `suggestions` is null unless the operation looks a name up.
 Failure runOperation(const Request& request, Printer& printer, Suggestions* suggestions,
                      const RanksResult* ranks) {
   switch (request.operation) {
@@ -97,15 +98,39 @@ Failure refusedOpening(Printer& printer, const Failure& failure) {
   return explained;
 }
 
+// Whether the operation looks a name up, and so may offer the names close
+// to one it did not find.
+bool looksUp(const Request& request) {
+  switch (request.operation) {
+    case Operation::LOOKUP:
+    case Operation::CATEGORY_VIEW:
+    case Operation::PVARS:
+    case Operation::EVENTS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A lookup runs with room for the close names (some 2 KiB) in a frame of its
+// own: the other operations then open the library that much nearer the top
+// of the stack, and clear no room they never use.
+[[gnu::noinline]] int runLookup(Printer& printer, const Request& request,
+                                const RanksResult* ranks) {
+  Suggestions suggestions{};
+  const Failure failure =
+      refusedOpening(printer, runOperation(request, printer, &suggestions, ranks));
+  return printer.finish(failure, failure.kind == FailureKind::NOT_FOUND ? &suggestions : nullptr);
+}
+
 // Runs the request (or reports `rejected`, a command line that was not
 // accepted) through the printer of its output mode.
 int runWith(Printer& printer, const Request& request, const Failure& rejected,
             const RanksResult* ranks) {
   if (rejected) return printer.finish(rejected, nullptr);
-  Suggestions suggestions{};
-  const Failure failure =
-      refusedOpening(printer, runOperation(request, printer, &suggestions, ranks));
-  return printer.finish(failure, failure.kind == FailureKind::NOT_FOUND ? &suggestions : nullptr);
+  if (looksUp(request)) return runLookup(printer, request, ranks);
+  const Failure failure = refusedOpening(printer, runOperation(request, printer, nullptr, ranks));
+  return printer.finish(failure, nullptr);
 }
 
 // Each printer is built in a function of its own, never merged into its

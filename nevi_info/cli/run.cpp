@@ -112,15 +112,22 @@ bool looksUp(const Request& request) {
   }
 }
 
+// Runs the operation and ends the run through the printer, with the close
+// names when a lookup found nothing.
+int runAndFinish(Printer& printer, const Request& request, Suggestions* suggestions,
+                 const RanksResult* ranks) {
+  const Failure failure =
+      refusedOpening(printer, runOperation(request, printer, suggestions, ranks));
+  return printer.finish(failure, failure.kind == FailureKind::NOT_FOUND ? suggestions : nullptr);
+}
+
 // A lookup runs with room for the close names (some 2 KiB) in a frame of its
 // own: the other operations then open the library that much nearer the top
 // of the stack, and clear no room they never use.
 [[gnu::noinline]] int runLookup(Printer& printer, const Request& request,
                                 const RanksResult* ranks) {
   Suggestions suggestions{};
-  const Failure failure =
-      refusedOpening(printer, runOperation(request, printer, &suggestions, ranks));
-  return printer.finish(failure, failure.kind == FailureKind::NOT_FOUND ? &suggestions : nullptr);
+  return runAndFinish(printer, request, &suggestions, ranks);
 }
 
 // Runs the request (or reports `rejected`, a command line that was not
@@ -129,8 +136,7 @@ int runWith(Printer& printer, const Request& request, const Failure& rejected,
             const RanksResult* ranks) {
   if (rejected) return printer.finish(rejected, nullptr);
   if (looksUp(request)) return runLookup(printer, request, ranks);
-  const Failure failure = refusedOpening(printer, runOperation(request, printer, nullptr, ranks));
-  return printer.finish(failure, nullptr);
+  return runAndFinish(printer, request, nullptr, ranks);
 }
 
 // Each printer is built in a function of its own, never merged into its

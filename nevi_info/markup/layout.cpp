@@ -75,13 +75,19 @@ void writePlain(Composer& out, const char* from, const char* to, int& counter) {
 }  // namespace
 
 void printDescription(std::FILE* stream, const char* description, int descLen) {
+  printDescription(stream, "", 0, description, descLen);
+}
+
+void printDescription(std::FILE* stream, const char* lead, std::size_t leadLength,
+                      const char* description, int descLen) {
+  Composer out(stream);
+  out.put(lead, leadLength);
   // The alias tag is shown as the entry's name, so a description that starts
   // with it has nothing left to lay out.
   if (descLen <= 1 || (description[0] == '@' && description[1] == 'A')) {
-    std::putc('\n', stream);
+    out.put('\n');
     return;
   }
-  Composer out(stream);
   out.put(OPENING, sizeof(OPENING) - 1);
   if (description[0] == '\0') {
     out.put('\n');

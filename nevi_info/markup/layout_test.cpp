@@ -32,6 +32,20 @@ std::string layOut(const std::string& text, int descLen) {
   return written;
 }
 
+// The layout after `lead`, as an entry's head and description go out.
+std::string layOutAfter(const std::string& lead, const std::string& text) {
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::FILE* stream = open_memstream(&data, &size);
+  const auto description = exactCopy(text);
+  printDescription(stream, lead.data(), lead.size(), description.get(),
+                   static_cast<int>(text.size()) + 1);
+  std::fclose(stream);
+  std::string written(data, size);
+  std::free(data);
+  return written;
+}
+
 std::string layOut(const std::string& text) {
   return layOut(text, static_cast<int>(text.size()) + 1);
 }
@@ -154,6 +168,19 @@ TEST(PrintDescriptionTest, LongDescriptionComesOutWhole) {
   }
   expected += "\n";
   EXPECT_EQ(layOut("x" + description), expected);
+}
+
+// A lead goes out first, whole and once, whatever the description holds:
+// nothing, the alias tag alone, or more than is gathered at once.
+TEST(PrintDescriptionTest, LeadComesFirst) {
+  const std::string head = "NAME\n  MPI Datatype:\n    MPI_INT\n  Description:";
+  const std::string longText = run(3000);
+  for (const std::string& text : {""s, "@Alias:# OTHER"s, "Short text.#More"s, longText}) {
+    SCOPED_TRACE(text.substr(0, 20));
+    EXPECT_EQ(layOutAfter(head, text), head + layOut(text));
+  }
+  const std::string longLead = run(2000);
+  EXPECT_EQ(layOutAfter(longLead, "Text"), longLead + "\n    Text\n");
 }
 
 }  // namespace

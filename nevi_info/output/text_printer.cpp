@@ -70,28 +70,60 @@ void printRow(std::FILE* stream, const VariableRecord& record) {
   printCell(stream, " | ", record.datatype, TYPE_COLUMN_WIDTH, " |\n");
 }
 
-// What "%s\n  MPI Datatype:\n    %s\n" writes, then `after`, in one write
-// and without a format to interpret: every variable of a listing has a head.
+constexpr char HEAD_BETWEEN[] = "\n  MPI Datatype:\n    ";
+
+// Room for any head that composeHead lays out, with what follows it.
 template <std::size_t N>
-void printHead(std::FILE* stream, const VariableRecord& record, const char (&after)[N]) {
-  constexpr char BETWEEN[] = "\n  MPI Datatype:\n    ";
-  char head[NAME_BUFFER_SIZE + DATATYPE_NAME_SIZE + sizeof BETWEEN + N];
+using HeadBuffer = char[NAME_BUFFER_SIZE + DATATYPE_NAME_SIZE + sizeof HEAD_BETWEEN + N];
+
+// Lays out what "%s\n  MPI Datatype:\n    %s\n" writes, then `after`, in
+// `head` and returns its length, without a format to interpret: every
+// variable of a listing has a head. Returns 0 for a name or type too long
+// for the buffer, which printHeadSlowly then writes.
+template <std::size_t N>
+std::size_t composeHead(HeadBuffer<N>& head, const VariableRecord& record,
+                        const char (&after)[N]) {
   const std::size_t nameLength = std::strlen(record.shownName);
   const std::size_t typeLength = std::strlen(record.datatype);
-  if (nameLength >= NAME_BUFFER_SIZE || typeLength >= DATATYPE_NAME_SIZE) {
-    std::fputs(record.shownName, stream);
-    std::fputs(BETWEEN, stream);
-    std::fputs(record.datatype, stream);
-    std::putc('\n', stream);
-    std::fputs(after, stream);
-    return;
-  }
+  if (nameLength >= NAME_BUFFER_SIZE || typeLength >= DATATYPE_NAME_SIZE) return 0;
   char* at = std::copy_n(record.shownName, nameLength, head);
-  at = putText(at, BETWEEN);
+  at = putText(at, HEAD_BETWEEN);
   at = std::copy_n(record.datatype, typeLength, at);
   *at++ = '\n';
   at = putText(at, after);
-  std::fwrite(head, 1, static_cast<std::size_t>(at - head), stream);
+  return static_cast<std::size_t>(at - head);
+}
+
+void printHeadSlowly(std::FILE* stream, const VariableRecord& record, const char* after) {
+  std::fputs(record.shownName, stream);
+  std::fputs(HEAD_BETWEEN, stream);
+  std::fputs(record.datatype, stream);
+  std::putc('\n', stream);
+  std::fputs(after, stream);
+}
+
+template <std::size_t N>
+void printHead(std::FILE* stream, const VariableRecord& record, const char (&after)[N]) {
+  HeadBuffer<N> head;
+  const std::size_t length = composeHead(head, record, after);
+  if (length == 0) {
+    printHeadSlowly(stream, record, after);
+    return;
+  }
+  std::fwrite(head, 1, length, stream);
+}
+
+// A full listing's entry: the head and the description go out together.
+void printFullEntry(std::FILE* stream, const VariableRecord& record) {
+  constexpr char AFTER[] = "  Description:";
+  HeadBuffer<sizeof AFTER> head;
+  const std::size_t length = composeHead(head, record, AFTER);
+  if (length == 0) {
+    printHeadSlowly(stream, record, AFTER);
+    printDescription(stream, record.info.description, record.info.descLen);
+    return;
+  }
+  printDescription(stream, head, length, record.info.description, record.info.descLen);
 }
 
 void printLine(std::FILE* stream, char c) {
@@ -232,8 +264,7 @@ void TextPrinter::variable(const VariableRecord& record) {
       if (record.bare) {
         printHead(out_, record, "");
       } else {
-        printHead(out_, record, "  Description:");
-        printDescription(out_, record.info.description, record.info.descLen);
+        printFullEntry(out_, record);
       }
       break;
     default:

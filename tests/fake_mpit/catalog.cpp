@@ -409,6 +409,10 @@ void parseVariable(const std::vector<Token>& t, FakeCatalog& catalog) {
       if (variable.datatype != MPI_CHAR)
         throw std::invalid_argument("fill=value needs an MPI_CHAR variable");
       fillValue = true;
+    } else if (option.key == "copy" && bare(option) == "whole") {
+      if (variable.datatype != MPI_CHAR)
+        throw std::invalid_argument("copy=whole needs an MPI_CHAR variable");
+      variable.copyWhole = true;
     } else if (option.key == "verbosity") {
       variable.verbosity = parseConstant(bare(option), verbosityConstants(), "verbosity");
     } else if (option.key == "binding") {

@@ -46,6 +46,9 @@ struct FakeVariable {
   /// Holds, unless a setting says otherwise, the id of the process that
   /// opened the library: a value that differs from one start to the next.
   bool variesByProcess = false;
+  /// An MPI_CHAR value is read as the whole text and a NUL, whatever
+  /// count the handle reported, as Open MPI copies the text it holds.
+  bool copyWhole = false;
 };
 
 struct FakeEnumItem {

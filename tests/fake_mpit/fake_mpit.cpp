@@ -411,7 +411,8 @@ int MPI_T_cvar_handle_alloc(int cvar_index, void* obj_handle, MPI_T_cvar_handle*
 }
 
 // Writes one element of the datatype; an MPI_CHAR text is written into the
-// count the handle reported, so a lying count never makes it write more.
+// count the handle reported, so a lying count never makes it write more,
+// unless the variable copies its whole text.
 int MPI_T_cvar_read(MPI_T_cvar_handle handle, void* buf) {
   const OpenHandle* open = findHandle(handle);
   const int index = open != nullptr ? open->index : -1;
@@ -422,7 +423,9 @@ int MPI_T_cvar_read(MPI_T_cvar_handle handle, void* buf) {
   if (buf == nullptr) return MPI_T_ERR_INVALID;
   const FakeVariable& v = state().catalog.variables[static_cast<size_t>(index)];
   if (!v.value) return MPI_T_ERR_INVALID;
-  if (v.datatype == MPI_CHAR)
+  if (v.datatype == MPI_CHAR && v.copyWhole)
+    std::memcpy(buf, v.value->text.c_str(), v.value->text.size() + 1);
+  else if (v.datatype == MPI_CHAR)
     writeText(*v.value, static_cast<char*>(buf), open->count);
   else
     std::memcpy(buf, v.value->text.data(), v.value->text.size());

@@ -8,6 +8,7 @@
 #include "nevi_info/check/check.h"
 #include "nevi_info/cli/options.h"
 #include "nevi_info/identity/identity.h"
+#include "nevi_info/job/job.h"
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/readings/readings.h"
 #include "nevi_info/output/json_printer.h"
@@ -216,10 +217,20 @@ int runRanks(const Request& request, std::FILE* out, std::FILE* err) {
   return printer.finish(failure, nullptr);
 }
 
+// The trial mode (see nevi_info/readings): MPI_Init and MPI_Finalize as a
+// program of one process, and what they returned.
+int answerTrial(std::FILE* out) {
+  const char* failedCall = nullptr;
+  const int result = initialiseAndFinalise(&failedCall);
+  writeTrialAnswer(out, result);
+  return result == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int runInfo(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   if (isReadingProcess(argc, argv)) return answerReading(out);
+  if (isTrialProcess(argc, argv)) return answerTrial(out);
   Request request;
   const Failure rejected = parseArguments(argc, argv, &request);
   if (rejected) {

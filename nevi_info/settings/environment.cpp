@@ -154,6 +154,28 @@ bool isLauncherName(LibraryFamily family, const char* name, size_t length) {
   }
 }
 
+namespace {
+
+// The prefixes of names that process managers and runtimes set for the
+// processes of a job, and never a user's setting.
+const char* const JOB_PREFIXES[] = {"PMI_", "PMIX_", "HYDRA_", "HYDI_"};
+const char* const JOB_NAMES[] = {"MPI_LOCALRANKID", "MPI_LOCALNRANKS"};
+
+}  // namespace
+
+bool isJobEntry(const char* entry, bool launched) {
+  const char* equalsSign = std::strchr(entry, '=');
+  const size_t length =
+      equalsSign != nullptr ? static_cast<size_t>(equalsSign - entry) : std::strlen(entry);
+  for (const char* prefix : JOB_PREFIXES) {
+    if (std::strncmp(entry, prefix, std::strlen(prefix)) == 0) return true;
+  }
+  if (listHolds(JOB_NAMES, entry, length)) return true;
+  if (std::strncmp(entry, "OMPI_", 5) == 0 && std::strncmp(entry, "OMPI_MCA_", 9) != 0) return true;
+  return launched && (isLauncherName(LibraryFamily::MPICH, entry, length) ||
+                      isLauncherName(LibraryFamily::OPEN_MPI, entry, length));
+}
+
 bool launchedByLauncher(LibraryFamily family, const char* const* environment) {
   for (const char* const* entry = environment; *entry != nullptr; ++entry) {
     const char* equalsSign = std::strchr(*entry, '=');

@@ -69,3 +69,12 @@ bool launchedByLauncher(LibraryFamily family, const char* const* environment);
 /// Whether `name` (of `length` bytes) is one the launcher of `family`
 /// exports to every process it starts.
 bool isLauncherName(LibraryFamily family, const char* name, size_t length);
+
+/// Whether the environment entry `entry` ("NAME=VALUE") ties a process to
+/// the job a launcher or process manager started, rather than setting
+/// anything of the user's: the process managers' own names (PMI_, PMIX_,
+/// HYDRA_, HYDI_, MPI_LOCALRANKID...), Open MPI's runtime names (OMPI_
+/// without MCA_) and, with `launched` (launchedByLauncher of either
+/// family), the settings its launcher exports. An MPI_Init given such an
+/// entry tries to join that job; one run alone needs them removed.
+bool isJobEntry(const char* entry, bool launched);

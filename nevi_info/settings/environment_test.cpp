@@ -132,4 +132,35 @@ TEST(EnvironmentScan, TheFamilyComesFromTheVersionsFirstLine) {
   EXPECT_EQ(familyOfVersion(""), LibraryFamily::OTHER);
 }
 
+// A run of MPI_Init alone keeps every setting of the user's, Open MPI's
+// included, and drops what ties the process to a launcher's job; the
+// settings a launcher exports only when the launcher started the process.
+TEST(JobEntries, AreTheProcessManagersAndTheRuntimesNotTheUsers) {
+  const struct {
+    const char* entry;
+    bool launched, job;
+  } cases[] = {
+      {"PMI_FD=5", false, true},
+      {"PMI_RANK=0", false, true},
+      {"PMIX_NAMESPACE=x", false, true},
+      {"HYDRA_LAUNCHER=ssh", false, true},
+      {"HYDI_CONTROL_FD=7", false, true},
+      {"MPI_LOCALRANKID=0", false, true},
+      {"MPI_LOCALNRANKS=1", false, true},
+      {"OMPI_COMM_WORLD_RANK=0", false, true},
+      {"OMPI_COMMAND=nevi_info", false, true},
+      {"OMPI_MCA_btl=self,tcp", true, false},
+      {"OMPI_MCA_ess=^singleton", false, false},
+      {"OMPI_MCA_ess=^singleton", true, true},
+      {"OMPI_MCA_orte_hnp_uri=1.2", true, true},
+      {"MPIR_CVAR_CH3_INTERFACE_HOSTNAME=vm", true, true},
+      {"MPIR_CVAR_CH3_INTERFACE_HOSTNAME=vm", false, false},
+      {"MPIR_CVAR_ASYNC_PROGRESS=1", true, false},
+      {"PMIX", false, false},
+      {"PATH=/usr/bin", true, false},
+      {"OMPIX=1", false, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isJobEntry(c.entry, c.launched), c.job) << c.entry;
+}
+
 }  // namespace

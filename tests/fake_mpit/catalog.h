@@ -139,6 +139,15 @@ struct FakeCatalog {
   bool refusalStops = true;
   /// The library aborts at the opening unless this environment name is set.
   std::string abortUnless;
+  /// MPI_Init, given a setting of NAME in the environment (any value),
+  /// writes MESSAGE and a newline on standard error and ends the process
+  /// with status 1, as MPICH's MPI_Init does with a setting it refuses.
+  struct InitFailure {
+    std::string name, message;
+  };
+  std::vector<InitFailure> initFailures;
+  /// MPI_Init never returns while this environment name is set.
+  std::string initHangs;
   /// A text variable listing parameter files (separated by commas) whose
   /// `name = value` lines set variables the environment leaves alone.
   std::string parameterFilesVariable;

@@ -715,6 +715,21 @@ int MPI_Init_thread(int* /*argc*/, char*** /*argv*/, int required, int* provided
   return MPI_SUCCESS;
 }
 
+int MPI_Init(int* /*argc*/, char*** /*argv*/) {
+  record("MPI_Init");
+  if (const int rc = injectedFailure("MPI_Init")) return rc;
+  FakeCatalog& c = state().catalog;
+  if (c.initialized || c.finalized) die("MPI_Init called twice");
+  for (const FakeCatalog::InitFailure& failure : c.initFailures) {
+    if (std::getenv(failure.name.c_str()) == nullptr) continue;
+    std::fprintf(stderr, "%s\n", failure.message.c_str());
+    std::exit(1);
+  }
+  while (!c.initHangs.empty() && std::getenv(c.initHangs.c_str()) != nullptr) pause();
+  c.initialized = true;
+  return MPI_SUCCESS;
+}
+
 int MPI_Finalize(void) {
   record("MPI_Finalize");
   FakeCatalog& c = state().catalog;

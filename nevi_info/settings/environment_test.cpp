@@ -164,3 +164,56 @@ TEST(JobEntries, AreTheProcessManagersAndTheRuntimesNotTheUsers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each reading as "PREFIX+REST".
+std::vector<std::string> misspelt(LibraryFamily family, const std::string& name) {
+  MisspeltPrefix found[MAX_MISSPELT_PREFIXES];
+  const int count = misspeltPrefixes(family, name.c_str(), name.size(), found);
+  std::vector<std::string> readings;
+  for (int i = 0; i < count; ++i) {
+    readings.push_back(found[i].prefix + ("+" + name.substr(found[i].restStart)));
+  }
+  return readings;
+}
+
+// A prefix one slip away from the family's own is read as meant, and its
+// rest handed on to be looked up; names spelt right, and other software's,
+// give no reading whose rest could be a variable of the library.
+TEST(MisspeltPrefixes, FindTheMeantPrefixOneSlipAway) {
+  using V = std::vector<std::string>;
+  const struct {
+    LibraryFamily family;
+    const char* name;
+    V readings;
+  } cases[] = {
+      {LibraryFamily::OPEN_MPI, "OMIP_MCA_schizo_flux_minor_version",
+       V{"OMPI_MCA_+schizo_flux_minor_version"}},
+      {LibraryFamily::OPEN_MPI, "OMPI_MC_Acoll_sm_minor_version",
+       V{"OMPI_MCA_+Acoll_sm_minor_version", "OMPI_MCA_+coll_sm_minor_version"}},
+      {LibraryFamily::OPEN_MPI, "OMPI_CMA_coll_adapt_major_version",
+       V{"OMPI_MCA_+coll_adapt_major_version"}},
+      {LibraryFamily::OPEN_MPI, "OMP_IMCA_pml", V{"OMPI_MCA_+pml"}},
+      {LibraryFamily::OPEN_MPI, "OMPI_MC_pml", V{"OMPI_MCA_+pml"}},
+      {LibraryFamily::OPEN_MPI, "OMPI_MCA_pml", V{}},
+      {LibraryFamily::OPEN_MPI, "OMPI_MCA_", V{}},
+      {LibraryFamily::OPEN_MPI, "OMPI_CC", V{}},
+      {LibraryFamily::OPEN_MPI, "OMP_NUM_THREADS", V{}},
+      {LibraryFamily::MPICH, "MPIR_CVRA_ASYNC_PROGRESS", V{"MPIR_CVAR_+ASYNC_PROGRESS"}},
+      {LibraryFamily::MPICH, "MPIR_PARM_POLLS", V{"MPIR_PARAM_+POLLS"}},
+      {LibraryFamily::MPICH, "MPIR_CVAR_POLLS", V{}},
+      {LibraryFamily::MPICH, "MPICH_CC", V{}},
+      {LibraryFamily::MPICH, "MPIR_HOME", V{}},
+      {LibraryFamily::OTHER, "OMIP_MCA_pml", V{}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(misspelt(c.family, c.name), c.readings) << c.name;
+}
+
+TEST(BareNames, AreNoSettingsOfOpenMpi) {
+  EXPECT_FALSE(readsBareNames(LibraryFamily::OPEN_MPI));
+  EXPECT_TRUE(readsBareNames(LibraryFamily::MPICH));
+  EXPECT_TRUE(readsBareNames(LibraryFamily::OTHER));
+}
+
+}  // namespace

@@ -15,6 +15,7 @@ struct Seen {
   bool version = false;
   bool check = false;
   bool changed = false;
+  const char* init = nullptr;  // -init, as given
   bool json = false;
   bool ranks = false;
   // The first option that is neither -ranks, -json nor -h: -ranks takes no
@@ -103,6 +104,8 @@ bool applyFlag(const char* argument, Seen* seen) {
     seen->check = true;
   } else if (equals(argument, "-changed")) {
     seen->changed = true;
+  } else if (equals(argument, "-init")) {
+    seen->init = argument;
   } else if (equals(argument, "-version")) {
     seen->version = true;
   } else if (equals(argument, "-pvars") || equals(argument, "-events")) {
@@ -133,6 +136,7 @@ Request resolve(const Seen& seen) {
     request.operation = Operation::VERSION;
   } else if (seen.check) {
     request.operation = Operation::CHECK;
+    request.initTrial = seen.init != nullptr;
   } else if (seen.objects != nullptr) {
     request.operation = equals(seen.objects, "-pvars") ? Operation::PVARS : Operation::EVENTS;
     if (seen.variable != nullptr) {
@@ -204,6 +208,13 @@ Failure parseArguments(int argc, const char* const* argv, Request* request) {
     return makeFailure(FailureKind::NOT_COMBINED, seen.objects);
   }
   *request = resolve(seen);
+  // -init says how -check judges; with any other operation it would be
+  // passed over without a word.
+  if (seen.init != nullptr && request->operation != Operation::CHECK &&
+      request->operation != Operation::HELP) {
+    return reject(makeFailure(FailureKind::ONLY_WITH_CHECK, seen.init), argc, argv, argc, &seen,
+                  request);
+  }
   return Failure();
 }
 
@@ -226,6 +237,7 @@ void printUsage(std::FILE* err) {
       "[-ranks] to compare every process of the MPI job it runs in (under mpiexec)\n"
       "[-changed] to show each variable whose value is not its default, and where it comes "
       "from\n"
+      "[-init] with -check, to have MPI_Init itself judge the settings as well\n"
       "Options may come in any order: -values and -json apply wherever they stand,\n"
       "and of -a and -values the last one wins.\n",
       err);

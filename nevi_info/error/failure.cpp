@@ -73,6 +73,9 @@ void writeFailure(std::FILE* stream, const Failure& failure) {
     case FailureKind::NOT_WITH_RANKS:
       std::fprintf(stream, "Option \"-ranks\" cannot be combined with \"%s\"", what);
       break;
+    case FailureKind::ONLY_WITH_CHECK:
+      std::fprintf(stream, "Option \"%s\" is only for -check", what);
+      break;
     case FailureKind::TOO_LONG:
       std::fprintf(stream, "Value of option \"%s\" is longer than %lld characters", what,
                     failure.count);

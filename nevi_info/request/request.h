@@ -34,6 +34,9 @@ struct Request {
   Operation selection = Operation::LIST;
   OutputMode mode = OutputMode::TABLE;
   Level level = LEVEL_BASIC;
+  /// CHECK: MPI_Init itself judges the settings as well, even where the
+  /// tool interface already showed each one taken (-init).
+  bool initTrial = false;
 };
 
 /// The operation's name in the JSON document ("list", "lookup", "find",

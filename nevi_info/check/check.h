@@ -11,27 +11,10 @@
 /// against the value the library holds and handed to the printer, sorted by
 /// name, followed by the counts. `environment` is a NULL-terminated array of
 /// "NAME=VALUE" entries, as `environ`. Returns FINDINGS when a setting has
-/// any status but ok and unverified, or a reading gave no answer, the failure when the variables cannot be
-/// listed, else none. Settings the library refuses, and names no variable
-/// declares, are found by readings of the library in other processes.
+/// any status but ok and unverified, or a reading gave no answer, the failure when the variables
+/// cannot be listed, else none. Settings the library refuses, and names no variable declares, are
+/// found by readings of the library in other processes.
 Failure checkEnvironment(Printer& printer, const char* const* environment);
-
-/// Hands `each` every environment entry the check judges (one that sets, or
-/// looks meant to set, a control variable; the launcher's own names left
-/// out), sorted by name, with its name's length and its value. The tool
-/// interface must be open; after MPI_Init, variables the library withdrew
-/// (an invalid index) are passed over. Returns the failure when the variables cannot be
-/// listed, else none.
-Failure listSettings(const char* const* environment,
-                     void (*each)(void* context, const char* name, std::size_t nameLength,
-                                  const char* value),
-                     void* context);
-/// -changed: every variable whose value differs from the library's default
-/// (its value in a reading without any setting or parameter file), with
-/// where the value comes from, handed to the printer in the library's
-/// order. Returns the failure when the variables cannot be listed, else
-/// none.
-Failure showChanged(Printer& printer, const char* const* environment);
 
 /// The reading mode of this program (see nevi_info/readings): opens the
 /// tool interface, writes every variable's name and value to `out` and

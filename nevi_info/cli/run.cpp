@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "nevi_info/changed/changed.h"
 #include "nevi_info/check/check.h"
 #include "nevi_info/cli/options.h"
 #include "nevi_info/identity/identity.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "nevi_info/check/check.h"
+#include "nevi_info/declared/declared.h"
 #include "nevi_info/identity/identity.h"
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/mpit/records.h"

@@ -56,7 +56,7 @@ TEST(EnvironmentScan, FindsEachFamilysSettingsAndTheVariablesTheyReach) {
       "MPIR_CVAR_X=",
   };
   EXPECT_EQ(
-      scan(LibraryFamily::MPICH, environment),
+      scan(LibraryFamily::MPICH_FAMILY, environment),
       (std::vector<Found>{
           {"MPIR_CVAR_ASYNC_PROGRESS", "1", "MPIR_CVAR_", "MPIR_CVAR_ASYNC_PROGRESS", "", true,
            false, USER},
@@ -77,20 +77,20 @@ TEST(EnvironmentScan, FindsEachFamilysSettingsAndTheVariablesTheyReach) {
           {"MPICH_DEBUG_CVARS", "1", "MPICH_", "MPIR_CVAR_DEBUG_CVARS", "", false, false, USER},
           {"MPIR_CVAR_X", "", "MPIR_CVAR_", "MPIR_CVAR_X", "", true, false, USER},
       }));
-  EXPECT_EQ(scan(LibraryFamily::OPEN_MPI, environment),
+  EXPECT_EQ(scan(LibraryFamily::OPEN_MPI_FAMILY, environment),
             (std::vector<Found>{
                 {"OMPI_MCA_btl", "self,tcp", "OMPI_MCA_", "btl", "", true, false, USER},
                 {"OMPI_MCA_btl_tcp_if_include", "lo=x", "OMPI_MCA_", "btl_tcp_if_include", "", true,
                  false, USER},
             }));
-  EXPECT_EQ(scan(LibraryFamily::OTHER, environment), std::vector<Found>{});
+  EXPECT_EQ(scan(LibraryFamily::OTHER_FAMILY, environment), std::vector<Found>{});
 }
 
 TEST(EnvironmentScan, LaunchersSettingsAreTheirsOnlyUnderTheLauncher) {
   const std::vector<const char*> mpichLaunched = {"MPIR_CVAR_CH3_INTERFACE_HOSTNAME=vm",
                                                   "PMI_RANK=0", "PMI_FD=6", "PMI_SIZE=1",
                                                   "MPIR_CVAR_ASYNC_PROGRES=1"};
-  EXPECT_EQ(scan(LibraryFamily::MPICH, mpichLaunched),
+  EXPECT_EQ(scan(LibraryFamily::MPICH_FAMILY, mpichLaunched),
             (std::vector<Found>{
                 {"MPIR_CVAR_CH3_INTERFACE_HOSTNAME", "vm", "MPIR_CVAR_",
                  "MPIR_CVAR_CH3_INTERFACE_HOSTNAME", "", true, false, LAUNCHER},
@@ -98,26 +98,28 @@ TEST(EnvironmentScan, LaunchersSettingsAreTheirsOnlyUnderTheLauncher) {
                  false, USER},
             }));
   // Set by hand, without the launcher, the same name is the user's.
-  EXPECT_EQ(scan(LibraryFamily::MPICH, {"MPIR_CVAR_CH3_INTERFACE_HOSTNAME=vm"}).at(0).origin, USER);
+  EXPECT_EQ(scan(LibraryFamily::MPICH_FAMILY, {"MPIR_CVAR_CH3_INTERFACE_HOSTNAME=vm"}).at(0).origin,
+            USER);
 
   const std::vector<const char*> openMpiLaunched = {
       "OMPI_MCA_orte_hnp_uri=1.0;tcp://192.0.2.2:1", "OMPI_MCA_mpi_oversubscribe=1",
       "OMPI_MCA_rmaps_base_oversubscribe=1", "OMPI_MCA_btl_tcp_if_inclde=lo",
       "PMIX_MCA_mca_base_component_show_load_errors=1"};
-  const std::vector<Found> found = scan(LibraryFamily::OPEN_MPI, openMpiLaunched);
+  const std::vector<Found> found = scan(LibraryFamily::OPEN_MPI_FAMILY, openMpiLaunched);
   ASSERT_EQ(found.size(), 4u);
   EXPECT_EQ(found[0].origin, LAUNCHER);
   EXPECT_EQ(found[1].origin, LAUNCHER);
   EXPECT_EQ(found[2].origin, LAUNCHER);
   EXPECT_EQ(found[3].origin, USER);
-  EXPECT_EQ(scan(LibraryFamily::OPEN_MPI, {"OMPI_MCA_mpi_oversubscribe=1"}).at(0).origin, USER);
+  EXPECT_EQ(scan(LibraryFamily::OPEN_MPI_FAMILY, {"OMPI_MCA_mpi_oversubscribe=1"}).at(0).origin,
+            USER);
 }
 
 TEST(EnvironmentScan, LongAndBinaryEntriesAreKeptWhole) {
   const std::string name = "OMPI_MCA_" + std::string(5000, 'x');
   const std::string value = std::string(100000, 'v') + "\x01\xff";
   const std::string entry = name + "=" + value;
-  const std::vector<Found> found = scan(LibraryFamily::OPEN_MPI, {entry.c_str()});
+  const std::vector<Found> found = scan(LibraryFamily::OPEN_MPI_FAMILY, {entry.c_str()});
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, name);
   EXPECT_EQ(found[0].value, value);
@@ -126,10 +128,11 @@ TEST(EnvironmentScan, LongAndBinaryEntriesAreKeptWhole) {
 
 TEST(EnvironmentScan, TheFamilyComesFromTheVersionsFirstLine) {
   EXPECT_EQ(familyOfVersion("MPICH Version:\t4.0.2\nMPICH Release date: ..."),
-            LibraryFamily::MPICH);
-  EXPECT_EQ(familyOfVersion("Open MPI v4.1.4, package: Debian OpenMPI"), LibraryFamily::OPEN_MPI);
-  EXPECT_EQ(familyOfVersion("Some MPI 1.0\nbuilt like MPICH"), LibraryFamily::OTHER);
-  EXPECT_EQ(familyOfVersion(""), LibraryFamily::OTHER);
+            LibraryFamily::MPICH_FAMILY);
+  EXPECT_EQ(familyOfVersion("Open MPI v4.1.4, package: Debian OpenMPI"),
+            LibraryFamily::OPEN_MPI_FAMILY);
+  EXPECT_EQ(familyOfVersion("Some MPI 1.0\nbuilt like MPICH"), LibraryFamily::OTHER_FAMILY);
+  EXPECT_EQ(familyOfVersion(""), LibraryFamily::OTHER_FAMILY);
 }
 
 // A run of MPI_Init alone keeps every setting of the user's, Open MPI's
@@ -188,32 +191,32 @@ TEST(MisspeltPrefixes, FindTheMeantPrefixOneSlipAway) {
     const char* name;
     V readings;
   } cases[] = {
-      {LibraryFamily::OPEN_MPI, "OMIP_MCA_schizo_flux_minor_version",
+      {LibraryFamily::OPEN_MPI_FAMILY, "OMIP_MCA_schizo_flux_minor_version",
        V{"OMPI_MCA_+schizo_flux_minor_version"}},
-      {LibraryFamily::OPEN_MPI, "OMPI_MC_Acoll_sm_minor_version",
+      {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MC_Acoll_sm_minor_version",
        V{"OMPI_MCA_+Acoll_sm_minor_version", "OMPI_MCA_+coll_sm_minor_version"}},
-      {LibraryFamily::OPEN_MPI, "OMPI_CMA_coll_adapt_major_version",
+      {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_CMA_coll_adapt_major_version",
        V{"OMPI_MCA_+coll_adapt_major_version"}},
-      {LibraryFamily::OPEN_MPI, "OMP_IMCA_pml", V{"OMPI_MCA_+pml"}},
-      {LibraryFamily::OPEN_MPI, "OMPI_MC_pml", V{"OMPI_MCA_+pml"}},
-      {LibraryFamily::OPEN_MPI, "OMPI_MCA_pml", V{}},
-      {LibraryFamily::OPEN_MPI, "OMPI_MCA_", V{}},
-      {LibraryFamily::OPEN_MPI, "OMPI_CC", V{}},
-      {LibraryFamily::OPEN_MPI, "OMP_NUM_THREADS", V{}},
-      {LibraryFamily::MPICH, "MPIR_CVRA_ASYNC_PROGRESS", V{"MPIR_CVAR_+ASYNC_PROGRESS"}},
-      {LibraryFamily::MPICH, "MPIR_PARM_POLLS", V{"MPIR_PARAM_+POLLS"}},
-      {LibraryFamily::MPICH, "MPIR_CVAR_POLLS", V{}},
-      {LibraryFamily::MPICH, "MPICH_CC", V{}},
-      {LibraryFamily::MPICH, "MPIR_HOME", V{}},
-      {LibraryFamily::OTHER, "OMIP_MCA_pml", V{}},
+      {LibraryFamily::OPEN_MPI_FAMILY, "OMP_IMCA_pml", V{"OMPI_MCA_+pml"}},
+      {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MC_pml", V{"OMPI_MCA_+pml"}},
+      {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_pml", V{}},
+      {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_", V{}},
+      {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_CC", V{}},
+      {LibraryFamily::OPEN_MPI_FAMILY, "OMP_NUM_THREADS", V{}},
+      {LibraryFamily::MPICH_FAMILY, "MPIR_CVRA_ASYNC_PROGRESS", V{"MPIR_CVAR_+ASYNC_PROGRESS"}},
+      {LibraryFamily::MPICH_FAMILY, "MPIR_PARM_POLLS", V{"MPIR_PARAM_+POLLS"}},
+      {LibraryFamily::MPICH_FAMILY, "MPIR_CVAR_POLLS", V{}},
+      {LibraryFamily::MPICH_FAMILY, "MPICH_CC", V{}},
+      {LibraryFamily::MPICH_FAMILY, "MPIR_HOME", V{}},
+      {LibraryFamily::OTHER_FAMILY, "OMIP_MCA_pml", V{}},
   };
   for (const auto& c : cases) EXPECT_EQ(misspelt(c.family, c.name), c.readings) << c.name;
 }
 
 TEST(BareNames, AreNoSettingsOfOpenMpi) {
-  EXPECT_FALSE(readsBareNames(LibraryFamily::OPEN_MPI));
-  EXPECT_TRUE(readsBareNames(LibraryFamily::MPICH));
-  EXPECT_TRUE(readsBareNames(LibraryFamily::OTHER));
+  EXPECT_FALSE(readsBareNames(LibraryFamily::OPEN_MPI_FAMILY));
+  EXPECT_TRUE(readsBareNames(LibraryFamily::MPICH_FAMILY));
+  EXPECT_TRUE(readsBareNames(LibraryFamily::OTHER_FAMILY));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ struct Setting {
   const char* value;
   int entry;                    // position in the environment, or -1 for a file's line
   const SettingPrefix* prefix;  // null: the name is a variable's own name
+  size_t stem;                  // where the name's rest after its prefix starts
   int variable;                 // position in the declared names, or -1
   SettingStatus status;
   char* held;  // the library's value as text, owned

@@ -93,12 +93,16 @@ struct FoundSetting {
   int entry;                    // position in the environment
   const SettingPrefix* prefix;  // null: the name is a variable's own name
   int variable;                 // position in the declared names, or -1
+  /// Where the rest of the name after its prefix starts: the prefix's
+  /// length, or the end of a misspelt prefix ("OMIP_MCA_pml": 9).
+  size_t stem;
 };
 
 /// The settings among the entries: those that name a variable or reach one
-/// through the family's prefix, and those carrying one of its prefixes that
-/// reach none (the launcher's own names left out), in the environment's
-/// order.
+/// through the family's prefix, those carrying one of its prefixes that
+/// reach none (the launcher's own names left out), and those whose prefix
+/// is one of the family's misspelt while the rest names a variable (which
+/// the library reads as no setting at all), in the environment's order.
 struct FoundSettings {
   Owned<FoundSetting> list;
   int count = 0;

@@ -33,7 +33,7 @@ struct HeldValue {
 /// boolean word of any library in any case; an enumeration's item in any
 /// case. MPICH refuses every text it cannot read, so a word it holds for
 /// an integer without refusing was read (as its listed word where the
-/// list can be read).
+/// list can be read). A number MPICH wraps past the int range is misread.
 Verdict judgeHeld(const char* text, LibraryFamily family, const HeldValue& held);
 
 /// The verdict on `text` against the value text `held` that a reading of

@@ -58,7 +58,8 @@ void judgeByDefaults(Check* check, PendingReading* pending, Printer& printer) {
 // library's start-up, the deepest the stack goes, so that it touched fresh
 // pages.
 [[gnu::noinline]] Failure judgeEnvironment(Check* check, PendingReading* defaults,
-                                           bool defaultsStarted, Printer& printer) {
+                                           bool defaultsStarted, bool initTrial,
+                                           Printer& printer) {
   Failure failure = readNames(check, printer);
   if (!failure && !collectSettings(check)) {
     failure = noMemoryFor("the settings", check->declared.count);
@@ -83,12 +84,15 @@ void judgeByDefaults(Check* check, PendingReading* pending, Printer& printer) {
     defaultsStarted = true;
   }
   if (defaultsStarted) judgeByDefaults(check, defaults, printer);
+  // The settings judged, MPI_Init is tried with those the tool interface
+  // could not show taken.
+  if (startInitTrial(check, initTrial)) judgeByTrial(check, printer);
   return reportSettings(printer, check) ? makeFailure(FailureKind::FINDINGS) : Failure();
 }
 
 }  // namespace
 
-Failure checkEnvironment(Printer& printer, const char* const* environment) {
+Failure checkEnvironment(Printer& printer, const char* const* environment, bool initTrial) {
   Check check{};
   check.entries = entriesOf(environment, linkedLibraryFamily());
   const auto entries = static_cast<size_t>(check.entries.count);
@@ -102,5 +106,5 @@ Failure checkEnvironment(Printer& printer, const char* const* environment) {
 
   ToolSession session;
   check.opening = session.opening();
-  return judgeEnvironment(&check, &defaults, defaultsStarted, printer);
+  return judgeEnvironment(&check, &defaults, defaultsStarted, initTrial, printer);
 }

@@ -65,6 +65,13 @@ struct Check {
   Owned<char*> filePlaces;  // per file setting: FILE:LINE, owned
   Owned<char*> fileTexts;   // per file setting: what overrides it or refuses it, owned
   Owned<Suggestions> fileSuggestions;
+  // The MPI_Init trial: the settings in question (positions in `settings`)
+  // and the trial with all of them, under way.
+  Owned<int> trialCandidates;
+  int trialCandidateCount;
+  bool trialAsked;  // -init: MPI_Init judges every setting
+  PendingReading trialAll;
+  int trials;  // started so far
 
   Check() = default;
   ~Check();
@@ -141,6 +148,17 @@ bool readParameterFiles(Check* check);
 void judgeFileSettings(Check* check, Printer& printer);
 /// Whether a file's setting was not taken as written.
 bool filesNeedDefaults(const Check* check);
+
+// ---- MPI_Init as the last judge (trial.cpp)
+
+/// Starts MPI_Init alone with every environment setting the tool interface
+/// could not show taken (with `always`, every one judged ok or unverified);
+/// false when there is none, and no trial is made.
+bool startInitTrial(Check* check, bool always);
+/// Waits for that trial; when MPI_Init failed, finds the setting that makes
+/// it fail by halving, refused with the library's words, and marks those
+/// MPI_Init took ok.
+void judgeByTrial(Check* check, Printer& printer);
 
 // ---- The report (report.cpp)
 

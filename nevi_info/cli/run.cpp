@@ -53,7 +53,7 @@ Failure runOperation(const Request& request, Printer& printer, Suggestions* sugg
     case Operation::FIND:
       return findVariables(printer, request.argument, request.level);
     case Operation::CHECK:
-      return checkEnvironment(printer, environ);
+      return checkEnvironment(printer, environ, request.initTrial);
     case Operation::CHANGED:
       return showChanged(printer, environ);
     case Operation::VERSION:

@@ -317,6 +317,8 @@ bool TextPrinter::settingLine(const SettingReport& report) {
         std::fprintf(out_, ": sets %s, which holds ", report.variable);
         printVisible(out_, report.held);
       }
+      // Who judged it, where the tool interface could not: "(MPI_Init)".
+      if (report.reason != nullptr) std::fprintf(out_, " (%s)", report.reason);
       break;
     case SettingStatus::REFUSED:
       std::fputs(": refused by the library", out_);

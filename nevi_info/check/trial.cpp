@@ -1,0 +1,207 @@
+// MPI_Init as the last judge: where the tool interface cannot show whether
+// a setting takes (MPICH checks a text only in MPI_Init; Open MPI reads
+// some texts only there; a framework whose components it does not
+// declare), this program runs MPI_Init alone with the settings in
+// question. One trial when it starts with all of them; when it does not,
+// one without any of them beside the first half, then one per halving:
+// at most 2 + ceil(log2 N) trials for N settings in question.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "nevi_info/mpit/mpit.h"
+#include "nevi_info/verdict/init_message.h"
+#include "state.h"
+
+namespace {
+
+constexpr const char* FRAMEWORK_DESCRIPTION = "Default selection set of components for the";
+
+// Whether the tool interface has shown that the library took `setting`: a
+// number, word or boolean it holds, a component selection it declares every
+// component of. A text it merely holds as given says nothing of whether
+// MPI_Init can use it.
+bool verifiedThroughInterface(const Check* check, const Setting& setting) {
+  if (setting.status == SettingStatus::UNVERIFIED) return false;
+  if (setting.status != SettingStatus::OK || setting.variable < 0) return true;
+  // MPICH reports a text's default whatever is set, so a text it holds as
+  // set was never called ok; Open MPI holds every text as set.
+  if (check->entries.family != LibraryFamily::OPEN_MPI_FAMILY) return true;
+  const int index = check->declared.list.get()[setting.variable].index;
+  if (index < 0) return true;
+  VariableInfo info;
+  if (readVariable(index, &info)) return true;
+  if (info.datatype != MPI_CHAR) return true;
+  return std::strncmp(info.description, FRAMEWORK_DESCRIPTION, std::strlen(FRAMEWORK_DESCRIPTION)) ==
+         0;
+}
+
+// The environment of a trial: every entry but what ties the process to a
+// job, and of the settings in question those `chosen` marks.
+void startTrialWith(const Check* check, const int* candidates, int count, const bool* chosen,
+                    PendingReading* pending) {
+  Owned<const char*> environment(static_cast<const char**>(
+      std::calloc(static_cast<size_t>(check->entries.count) + 1, sizeof(const char*))));
+  Owned<bool> left(static_cast<bool*>(std::calloc(static_cast<size_t>(check->entries.count) + 1, 1)));
+  if (!environment || !left) {
+    *pending = PendingReading{};
+    pending->startError = ENOMEM;
+    return;
+  }
+  for (int c = 0; c < count; ++c) {
+    if (!chosen[c]) left.get()[check->settings.get()[candidates[c]].entry] = true;
+  }
+  int kept = 0;
+  for (int i = 0; i < check->entries.count; ++i) {
+    const char* entry = check->entries.entries[i];
+    if (left.get()[i] || isJobEntry(entry, check->entries.launched)) continue;
+    environment.get()[kept++] = entry;
+  }
+  environment.get()[kept] = nullptr;
+  startTrial(environment.get(), pending);
+}
+
+// What a failed trial says, in a few words.
+void trialFailureText(const Reading& trial, char* text, size_t size) {
+  char explained[FAILURE_TEXT_SIZE] = "";
+  if (trial.message != nullptr) explainInitFailure(trial.message, explained, sizeof explained);
+  switch (trial.end) {
+    case ReadingEnd::HUNG:
+      std::snprintf(text, size, "MPI_Init has not returned after %d s", TRIAL_SECONDS);
+      return;
+    case ReadingEnd::DIED:
+      if (explained[0] == '\0') {
+        std::snprintf(text, size, "the library crashes (%s) in MPI_Init", sigabbrev_np(trial.detail));
+        return;
+      }
+      std::snprintf(text, size, "the library crashes (%s) in MPI_Init: %s",
+                    sigabbrev_np(trial.detail), explained);
+      return;
+    case ReadingEnd::NOT_STARTED:
+      std::snprintf(text, size, "MPI_Init could not be tried: %s", std::strerror(trial.detail));
+      return;
+    default:
+      if (explained[0] == '\0') {
+        std::snprintf(text, size, "MPI_Init fails (status %d)", trial.detail);
+        return;
+      }
+      std::snprintf(text, size, "MPI_Init fails: %s", explained);
+      return;
+  }
+}
+
+bool failed(const Reading& trial) { return trial.end != ReadingEnd::ANSWERED; }
+
+// A setting MPI_Init started with. Only when the trial was asked for
+// (-init) is it called ok on that ground: MPI_Init starting shows that the
+// library did not refuse a text, not that it used it as meant, so
+// otherwise the verdict stays as the tool interface left it.
+void markTaken(const Check* check, Setting* setting) {
+  if (!check->trialAsked) return;
+  setting->status = SettingStatus::OK;
+  setting->reason = "MPI_Init";
+}
+
+void refuse(Check* check, Setting* setting, const char* text) {
+  char*& kept = check->refusalText.get()[setting->entry];
+  std::free(kept);
+  kept = strdup(text);
+  setting->status = SettingStatus::REFUSED;
+  setting->libraryText = kept;
+  setting->suggestions = nullptr;
+}
+
+}  // namespace
+
+bool startInitTrial(Check* check, bool always) {
+  Setting* settings = check->settings.get();
+  check->trialCandidates.reset(
+      static_cast<int*>(std::calloc(static_cast<size_t>(check->settingCount) + 1, sizeof(int))));
+  if (!check->trialCandidates) return false;
+  int count = 0;
+  for (int i = 0; i < check->settingCount; ++i) {
+    const Setting& s = settings[i];
+    if (s.launcher || s.hidden || s.entry < 0) continue;
+    if (s.status != SettingStatus::OK && s.status != SettingStatus::UNVERIFIED) continue;
+    if (!always && verifiedThroughInterface(check, s)) continue;
+    check->trialCandidates.get()[count++] = i;
+  }
+  check->trialCandidateCount = count;
+  check->trialAsked = always;
+  if (count == 0) return false;
+  Owned<bool> all(static_cast<bool*>(std::calloc(static_cast<size_t>(count) + 1, 1)));
+  if (!all) return false;
+  for (int c = 0; c < count; ++c) all.get()[c] = true;
+  startTrialWith(check, check->trialCandidates.get(), count, all.get(), &check->trialAll);
+  ++check->trials;
+  return true;
+}
+
+void judgeByTrial(Check* check, Printer& printer) {
+  Reading all;
+  finishReadings(&check->trialAll, 1, &all);
+  const int* candidates = check->trialCandidates.get();
+  const int count = check->trialCandidateCount;
+  Setting* settings = check->settings.get();
+  if (!failed(all)) {
+    for (int c = 0; c < count; ++c) markTaken(check, &settings[candidates[c]]);
+    releaseReading(&all);
+    return;
+  }
+  char text[FAILURE_TEXT_SIZE];
+  trialFailureText(all, text, sizeof text);
+  releaseReading(&all);
+  // Which settings are still in question: [low, high) of the candidates.
+  Owned<bool> chosen(static_cast<bool*>(std::calloc(static_cast<size_t>(count) + 1, 1)));
+  if (!chosen) return;
+  int low = 0;
+  int high = count;
+  bool first = true;
+  while (high - low > 1 || first) {
+    const int middle = high - low > 1 ? low + (high - low) / 2 : high;
+    for (int c = 0; c < count; ++c) chosen.get()[c] = c >= low && c < middle;
+    PendingReading pending[2];
+    int started = 0;
+    if (high - low > 1) {
+      startTrialWith(check, candidates, count, chosen.get(), &pending[started++]);
+    }
+    if (first) {
+      // Once: whether MPI_Init fails without any of them too, when the
+      // cause lies elsewhere (a parameter file's line, a setting taken).
+      for (int c = 0; c < count; ++c) chosen.get()[c] = false;
+      startTrialWith(check, candidates, count, chosen.get(), &pending[started++]);
+    }
+    check->trials += started;
+    Reading trials[2];
+    finishReadings(pending, started, trials);
+    if (first && failed(trials[started - 1])) {
+      Failure failure = makeFailure(FailureKind::READING);
+      const int lead = std::snprintf(failure.text, sizeof failure.text, "%s",
+                                     "that runs MPI_Init found it failing without the settings "
+                                     "in question too: ");
+      trialFailureText(trials[started - 1], failure.text + lead,
+                       sizeof failure.text - static_cast<size_t>(lead));
+      printer.problem(failure);
+      check->readingFailed = true;
+      for (int i = 0; i < started; ++i) releaseReading(&trials[i]);
+      return;
+    }
+    first = false;
+    if (high - low > 1) {
+      if (failed(trials[0])) {
+        trialFailureText(trials[0], text, sizeof text);
+        for (int c = middle; c < high; ++c) {
+          settings[candidates[c]].status = SettingStatus::UNVERIFIED;
+          settings[candidates[c]].reason = "was not tried alone: MPI_Init fails for another setting";
+        }
+        high = middle;
+      } else {
+        for (int c = low; c < middle; ++c) markTaken(check, &settings[candidates[c]]);
+        low = middle;
+      }
+    }
+    for (int i = 0; i < started; ++i) releaseReading(&trials[i]);
+  }
+  refuse(check, &settings[candidates[low]], text);
+}

@@ -27,9 +27,13 @@ namespace {
 // The names the settings are judged by: this process's, or after a refusal
 // those of the reading without the refused settings.
 Failure readNames(Check* check, Printer& printer) {
-  if (Failure failure = readDeclaredNames(&check->declared)) return failure;
+  // A library that died while opening is never asked again here: its names
+  // come from a reading without the settings it dies of.
+  if (check->crashed == 0) {
+    if (Failure failure = readDeclaredNames(&check->declared)) return failure;
+  }
   if (check->opening == 0) return Failure();
-  findRefusals(check, lastDeclaredName(check->declared), &printer);
+  findRefusals(check, check->crashed == 0 ? lastDeclaredName(check->declared) : nullptr, &printer);
   if (check->base.end == ReadingEnd::ANSWERED &&
       !declareFromReading(&check->declared, check->base)) {
     return noMemoryFor("the names", check->base.count);
@@ -104,7 +108,10 @@ Failure checkEnvironment(Printer& printer, const char* const* environment, bool 
   PendingReading defaults;
   const bool defaultsStarted = startDefaults(&check, &defaults);
 
-  ToolSession session;
+  // A library that dies of a setting while it opens takes only this
+  // opening with it: the settings it dies of are found by readings.
+  ToolSession session(CrashNotice::SURVIVE);
   check.opening = session.opening();
+  check.crashed = session.crashed();
   return judgeEnvironment(&check, &defaults, defaultsStarted, initTrial, printer);
 }

@@ -1,5 +1,6 @@
 // The settings the library refuses: when its opening fails, readings in
 // other processes find which settings are to blame.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -65,6 +66,7 @@ bool isRefusalCandidate(const Check* check, int entry) {
 struct RefusalContext {
   Check* check;
   Printer* printer;
+  int signal;  // what the library died of in a reading, or 0
 };
 
 int refusalReading(const bool* present, void* context) {
@@ -77,8 +79,16 @@ int refusalReading(const bool* present, void* context) {
     if (isRefusalCandidate(check, i)) keep.get()[i] = present[candidate++];
   }
   Reading reading;
-  const bool answered = readWith(check, keep.get(), &reading, refusal->printer);
-  const int refused = reading.opening != 0 ? 1 : 0;
+  PendingReading pending;
+  startWith(check, keep.get(), &pending);
+  finishReadings(&pending, 1, &reading);
+  // A library that dies of a setting refuses it as surely as one that
+  // says so.
+  const bool died = reading.end == ReadingEnd::DIED;
+  if (died) refusal->signal = reading.detail;
+  const bool answered = reading.end == ReadingEnd::ANSWERED || died;
+  if (!answered) reportReadingFailure(check, reading, refusal->printer);
+  const int refused = died || reading.opening != 0 ? 1 : 0;
   releaseReading(&reading);
   return answered ? refused : -1;
 }
@@ -108,15 +118,24 @@ void searchRefusals(Check* check, Printer* printer) {
   for (int i = 0; i < check->entries.count; ++i) candidates += isRefusalCandidate(check, i) ? 1 : 0;
   Owned<bool> found(static_cast<bool*>(std::calloc(static_cast<size_t>(candidates) + 1, 1)));
   if (!found) return;
-  RefusalContext context{check, printer};
+  RefusalContext context{check, printer, check->crashed};
   if (findRefusedSettings(candidates, refusalReading, &context, found.get(),
                           MAX_READINGS - check->readings) < 0) {
     return;
   }
+  char crash[96] = "";
+  if (context.signal != 0) {
+    std::snprintf(crash, sizeof crash, "the library crashes (SIG%s) while reading its settings",
+                  sigabbrev_np(context.signal));
+  }
   int candidate = 0;
   for (int i = 0; i < check->entries.count; ++i) {
     if (!isRefusalCandidate(check, i)) continue;
-    if (found.get()[candidate++]) check->refused.get()[i] = true;
+    if (!found.get()[candidate++]) continue;
+    check->refused.get()[i] = true;
+    if (crash[0] != '\0' && check->refusalText.get()[i] == nullptr) {
+      check->refusalText.get()[i] = strdup(crash);
+    }
   }
 }
 
@@ -125,7 +144,8 @@ void searchRefusals(Check* check, Printer* printer) {
 void findRefusals(Check* check, const char* lastDeclared, Printer* printer) {
   // The library's text for this process's own refusal, where it may be
   // asked for one; what is kept of it is copied.
-  const Failure refusal = callFailure("MPI_T_init_thread", check->opening);
+  const Failure refusal =
+      check->crashed == 0 ? callFailure("MPI_T_init_thread", check->opening) : Failure();
   const char* text = refusal.text[0] != '\0' ? refusal.text : nullptr;
   const bool named = check->entries.family == LibraryFamily::MPICH_FAMILY &&
                      lastDeclared != nullptr &&

@@ -48,6 +48,7 @@ struct Check {
   Owned<Suggestions> suggestions;
   int suggestionCount;
   int opening;               // MPI_T_init_thread's result in this process
+  int crashed;               // the signal the library died of while opening here, or 0
   Owned<bool> refused;       // per environment entry: the library refuses it
   Owned<char*> refusalText;  // per environment entry, owned, or null
   Reading base;              // the reading the settings are judged by after a refusal

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +82,14 @@ extern "C" void sayCrash(int signal) {
   raise(signal);
 }
 
+// Where an opening that is to survive the library's death goes back to.
+sigjmp_buf& crashReturn() {
+  static sigjmp_buf where;
+  return where;
+}
+
+extern "C" void leaveCrash(int signal) { siglongjmp(crashReturn(), signal); }
+
 // The handlers in place before the opening, put back after it unless the
 // library installed its own meanwhile.
 struct CrashWatch {
@@ -88,9 +97,9 @@ struct CrashWatch {
   struct sigaction previous[CRASH_SIGNAL_COUNT];
 };
 
-void watchCrashes(CrashWatch* watch) {
+void watchCrashes(CrashWatch* watch, void (*handler)(int)) {
   struct sigaction notice {};
-  notice.sa_handler = sayCrash;
+  notice.sa_handler = handler;
   sigemptyset(&notice.sa_mask);
   for (int i = 0; i < CRASH_SIGNAL_COUNT; ++i) {
     sigaction(CRASH_SIGNALS[i], &notice, &watch->previous[i]);
@@ -103,15 +112,29 @@ void unwatchCrashes(CrashWatch* watch) {
   for (int i = 0; i < CRASH_SIGNAL_COUNT; ++i) {
     struct sigaction current {};
     if (sigaction(CRASH_SIGNALS[i], nullptr, &current) != 0) continue;
-    if (current.sa_handler == sayCrash) sigaction(CRASH_SIGNALS[i], &watch->previous[i], nullptr);
+    if (current.sa_handler == sayCrash || current.sa_handler == leaveCrash) {
+      sigaction(CRASH_SIGNALS[i], &watch->previous[i], nullptr);
+    }
   }
 }
 
 }  // namespace
 
-ToolSession::ToolSession(CrashNotice notice) {
+ToolSession::ToolSession(CrashNotice notice) : opening_(MPI_SUCCESS) {
   CrashWatch watch;
-  if (notice == CrashNotice::SAY) watchCrashes(&watch);
+  if (notice == CrashNotice::SAY) watchCrashes(&watch, sayCrash);
+  if (notice == CrashNotice::SURVIVE) {
+    // The signal mask is saved and restored, so the signal that left the
+    // library is not blocked from then on.
+    const int signal = sigsetjmp(crashReturn(), 1);
+    if (signal != 0) {
+      unwatchCrashes(&watch);
+      crashed_ = signal;
+      opening_ = MPI_ERR_OTHER;
+      return;
+    }
+    watchCrashes(&watch, leaveCrash);
+  }
   int provided = 0;
   opening_ = MPI_T_init_thread(MPI_THREAD_SINGLE, &provided);
   unwatchCrashes(&watch);
@@ -119,7 +142,7 @@ ToolSession::ToolSession(CrashNotice notice) {
 }
 
 ToolSession::~ToolSession() {
-  if (opening_ == MPI_SUCCESS) MPI_T_finalize();
+  if (opening_ == MPI_SUCCESS && crashed_ == 0) MPI_T_finalize();
 }
 
 int lastOpeningFailure() { return openingFailure(); }

@@ -23,8 +23,10 @@
 /// it cannot survive) leaves one line on standard error that says so and
 /// points to `nevi_info -check`; the process still ends of the same signal.
 /// Only the opening is watched, and a handler the library installs there
-/// stays.
-enum class CrashNotice { NONE, SAY };
+/// stays. With CrashNotice::SURVIVE, such a death leaves the opening
+/// instead (`crashed()` names the signal), and the library, whose state is
+/// then anything, must not be called again by this process.
+enum class CrashNotice { NONE, SAY, SURVIVE };
 
 class ToolSession {
  public:
@@ -37,9 +39,13 @@ class ToolSession {
 
   /// MPI_T_init_thread's result: 0, or the library's code for the refusal.
   int opening() const { return opening_; }
+  /// The signal the library died of while opening (CrashNotice::SURVIVE),
+  /// or 0.
+  int crashed() const { return crashed_; }
 
  private:
   int opening_;
+  int crashed_ = 0;
 };
 
 /// The result of the last MPI_T_init_thread of this process that failed,

@@ -139,6 +139,9 @@ struct FakeCatalog {
   bool refusalStops = true;
   /// The library aborts at the opening unless this environment name is set.
   std::string abortUnless;
+  /// The library aborts at the opening when any of these environment names
+  /// is set (a library that dies of a setting it reads).
+  std::vector<std::string> abortIf;
   /// MPI_Init, given a setting of NAME in the environment (any value),
   /// writes MESSAGE and a newline on standard error and ends the process
   /// with status 1, as MPICH's MPI_Init does with a setting it refuses.

@@ -311,6 +311,9 @@ const char* settingOf(const FakeVariable& v, const std::map<std::string, std::st
 int readSettings(FakeState& s) {
   const std::string& needed = s.catalog.abortUnless;
   if (!needed.empty() && std::getenv(needed.c_str()) == nullptr) die(needed + " is not set");
+  for (const std::string& deadly : s.catalog.abortIf) {
+    if (std::getenv(deadly.c_str()) != nullptr) die(deadly + " is set");
+  }
   const std::map<std::string, std::string> files = fileSettings(s.catalog);
   int refused = MPI_SUCCESS;
   for (size_t i = 0; i < s.declared; ++i) {

@@ -45,7 +45,7 @@ constexpr const char* PREFIX = "";
 
 // Cases of the test command: a couple of minutes per library.
 constexpr unsigned FIXED_SEED = 27;
-constexpr int FIXED_CASES = OPEN_MPI_BUILD ? 24 : 48;
+constexpr int FIXED_CASES = OPEN_MPI_BUILD ? 40 : 120;
 
 struct Declared {
   std::string name, description;

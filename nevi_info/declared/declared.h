@@ -116,7 +116,8 @@ bool findSettings(const DeclaredNames& names, const Entries& entries, FoundSetti
 int compareSettingNames(const FoundSetting& a, const FoundSetting& b);
 
 /// Hands `each` every environment entry that sets, or looks meant to set,
-/// a variable, sorted by name, with its name's length and its value. The
+/// a variable, sorted by name, with its name's length and its value, but
+/// those the launcher that started the process exports itself. The
 /// tool interface must be open; after MPI_Init, variables the library
 /// withdrew are passed over. Returns the failure when the variables cannot
 /// be listed, else none.

@@ -125,7 +125,10 @@ Failure listSettings(const char* const* environment,
                return compareSettingNames(*static_cast<const FoundSetting*>(a),
                                           *static_cast<const FoundSetting*>(b));
              });
+  // The launcher's own entries are the same in every process it starts and
+  // none of the user's doing: they are passed over.
   for (int i = 0; i < found.count; ++i) {
+    if (setByLauncher(entries, settings[i].name, settings[i].nameLength)) continue;
     each(context, settings[i].name, settings[i].nameLength, settings[i].value);
   }
   return Failure();

@@ -4,6 +4,7 @@
 // weigh what was not taken against the defaults, and report.
 #include "nevi_info/check/check.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "nevi_info/mpit/mpit.h"
@@ -34,6 +35,15 @@ Failure readNames(Check* check, Printer& printer) {
   }
   if (check->opening == 0) return Failure();
   findRefusals(check, check->crashed == 0 ? lastDeclaredName(check->declared) : nullptr, &printer);
+  if (check->readingsRanOut) {
+    Failure ranOut = makeFailure(FailureKind::READING);
+    std::snprintf(ranOut.text, sizeof ranOut.text,
+                  "was not made: the check's %d readings ran out before every setting the "
+                  "library refuses was found, and the settings left are unverified",
+                  MAX_READINGS);
+    printer.problem(ranOut);
+    check->readingFailed = true;
+  }
   if (check->base.end == ReadingEnd::ANSWERED &&
       !declareFromReading(&check->declared, check->base)) {
     return noMemoryFor("the names", check->base.count);

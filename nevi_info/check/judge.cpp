@@ -219,6 +219,14 @@ void judgeOne(Check* check, Setting* setting, Printer& printer) {
     suggestListedWord(check, setting);
     return;
   }
+  // Past the readings' bound the library's answer is partial: what was not
+  // found refused is not judged on a guess.
+  if (check->readingsRanOut && !setting->hidden) {
+    setting->status = SettingStatus::UNVERIFIED;
+    setting->reason = "was not judged: the check's readings ran out";
+    setting->suggestions = nullptr;
+    return;
+  }
   if (setting->variable < 0 || setting->hidden) return;
   const Declared& declared = check->declared.list.get()[setting->variable];
   if (declared.index < 0) {

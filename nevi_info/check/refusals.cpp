@@ -108,6 +108,8 @@ bool followNamedRefusals(Check* check, const char* culprit, const char* text, Pr
     culprit = check->base.variables[check->base.count - 1].name;
     text = check->base.reason;
   }
+  // The library still refuses: what it declared stops short of the rest.
+  check->readingsRanOut = true;
   return true;
 }
 
@@ -121,6 +123,7 @@ void searchRefusals(Check* check, Printer* printer) {
   RefusalContext context{check, printer, check->crashed};
   if (findRefusedSettings(candidates, refusalReading, &context, found.get(),
                           MAX_READINGS - check->readings) < 0) {
+    check->readingsRanOut = check->readings >= MAX_READINGS;
     return;
   }
   char crash[96] = "";

@@ -57,6 +57,7 @@ struct Check {
   Owned<bool> unstable;      // per variable of withNames: differs between two starts
   int readings;              // made so far
   bool readingFailed;        // a reading gave no answer: the check cannot pass
+  bool readingsRanOut;       // the refusal search stopped at MAX_READINGS
   // Open MPI's parameter files as this process's library reads them, and
   // their settings, judged after the environment's.
   LibraryParamFiles files;

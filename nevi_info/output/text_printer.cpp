@@ -363,7 +363,8 @@ bool TextPrinter::settingLine(const SettingReport& report) {
       break;
     case SettingStatus::UNVERIFIED:
       if (report.reason != nullptr) {
-        std::fprintf(out_, ": %s %s", report.variable, report.reason);
+        std::fprintf(out_, ": %s %s", report.variable != nullptr ? report.variable : "it",
+                     report.reason);
       } else {
         std::fprintf(out_, ": %s reports ", report.variable);
         printVisible(out_, report.held);

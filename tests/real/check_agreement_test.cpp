@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/real/judge_values.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -54,16 +55,6 @@ ProgramResult runWith(const std::vector<std::string>& command, const Environment
     args.assign(command.begin() + 1, command.end());
   }
   return nevi_test::runProgram(program, args, {.env = env, .inheritEnvironment = false});
-}
-
-std::map<std::string, std::string> valuesOf(const std::string& text) {
-  std::map<std::string, std::string> values;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    const size_t sign = line.find(" = ");
-    if (sign != std::string::npos) values[line.substr(0, sign)] = line.substr(sign + 3);
-  }
-  return values;
 }
 
 // What MPI_Init did with `extra` set, against a run without it.

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/real/judge_values.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -221,16 +222,6 @@ ProgramResult runBounded(const std::vector<std::string>& command, const Environm
   args.insert(args.end(), command.begin(), command.end());
   return nevi_test::runProgram("/usr/bin/timeout", args,
                                {.env = env, .inheritEnvironment = false});
-}
-
-std::map<std::string, std::string> valuesOf(const std::string& text) {
-  std::map<std::string, std::string> values;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    const size_t sign = line.find(" = ");
-    if (sign != std::string::npos) values[line.substr(0, sign)] = line.substr(sign + 3);
-  }
-  return values;
 }
 
 // The first word of the check's line for the setting, or empty.

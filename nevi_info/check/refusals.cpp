@@ -142,6 +142,43 @@ void searchRefusals(Check* check, Printer* printer) {
   }
 }
 
+// Open MPI reads its parameter files in every reading: when it refuses, or
+// dies, even without any of the environment's settings, the cause is a
+// file's line and no environment setting is blamed. Then the settings are
+// judged by a reading without the files, and the check says why. True when
+// that is so.
+bool refusedByFiles(Check* check, Printer* printer) {
+  if (check->entries.family != LibraryFamily::OPEN_MPI_FAMILY) return false;
+  Owned<bool> keep = keptWithoutRefused(check);
+  if (!keep) return false;
+  for (int i = 0; i < check->entries.count; ++i) {
+    if (isRefusalCandidate(check, i)) keep.get()[i] = false;
+  }
+  Reading without;
+  PendingReading pending;
+  startWith(check, keep.get(), &pending);
+  finishReadings(&pending, 1, &without);
+  const bool refuses = without.end == ReadingEnd::DIED ||
+                       (without.end == ReadingEnd::ANSWERED && without.opening != 0);
+  releaseReading(&without);
+  if (!refuses) return false;
+  Owned<bool> all = keptWithoutRefused(check);
+  releaseReading(&check->base);
+  if (!all) return true;
+  startWith(check, all.get(), &pending, true);
+  finishReadings(&pending, 1, &check->base);
+  Failure failure = makeFailure(FailureKind::READING);
+  std::snprintf(failure.text, sizeof failure.text, "%s",
+                check->base.end == ReadingEnd::ANSWERED && check->base.opening == 0
+                    ? "without the parameter files shows that the library refuses a line of "
+                      "theirs, or dies of it: the settings are judged without the files"
+                    : "without any of the environment's settings still refuses: the settings "
+                      "are judged as far as the library answers");
+  printer->problem(failure);
+  check->readingFailed = true;
+  return true;
+}
+
 }  // namespace
 
 void findRefusals(Check* check, const char* lastDeclared, Printer* printer) {
@@ -153,7 +190,7 @@ void findRefusals(Check* check, const char* lastDeclared, Printer* printer) {
   const bool named = check->entries.family == LibraryFamily::MPICH_FAMILY &&
                      lastDeclared != nullptr &&
                      followNamedRefusals(check, lastDeclared, text, printer);
-  if (named) return;
+  if (named || refusedByFiles(check, printer)) return;
   searchRefusals(check, printer);
   Owned<bool> keep = keptWithoutRefused(check);
   releaseReading(&check->base);

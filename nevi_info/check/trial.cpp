@@ -176,14 +176,16 @@ void judgeByTrial(Check* check, Printer& printer) {
     Reading trials[2];
     finishReadings(pending, started, trials);
     if (first && failed(trials[started - 1])) {
+      // MPI_Init cannot start here at all (no launcher's runtime on the
+      // path, a broken installation): that judges none of the settings,
+      // which keep what the tool interface showed.
       Failure failure = makeFailure(FailureKind::READING);
       const int lead = std::snprintf(failure.text, sizeof failure.text, "%s",
                                      "that runs MPI_Init found it failing without the settings "
-                                     "in question too: ");
+                                     "in question too, so it judges none of them: ");
       trialFailureText(trials[started - 1], failure.text + lead,
                        sizeof failure.text - static_cast<size_t>(lead));
       printer.problem(failure);
-      check->readingFailed = true;
       for (int i = 0; i < started; ++i) releaseReading(&trials[i]);
       return;
     }

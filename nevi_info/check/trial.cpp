@@ -4,7 +4,9 @@
 // declare), this program runs MPI_Init alone with the settings in
 // question. One trial when it starts with all of them; when it does not,
 // one without any of them beside the first half, then one per halving:
-// at most 2 + ceil(log2 N) trials for N settings in question.
+// at most 2 + ceil(log2 N) trials for N settings in question. The lines of
+// Open MPI's parameter files in question count as one setting: a trial
+// has them all, or reads no file.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -37,26 +39,51 @@ bool verifiedThroughInterface(const Check* check, const Setting& setting) {
          0;
 }
 
+// The candidate that stands for the parameter files' lines in question.
+constexpr int FILES = -1;
+
+// Whether `entry` names Open MPI's parameter files.
+bool namesFiles(const char* entry) {
+  static const char* const NAMES[] = {"OMPI_MCA_mca_base_param_files=",
+                                      "OMPI_MCA_mca_param_files=",
+                                      "OMPI_MCA_mca_base_override_param_file="};
+  for (const char* name : NAMES) {
+    if (std::strncmp(entry, name, std::strlen(name)) == 0) return true;
+  }
+  return false;
+}
+
 // The environment of a trial: every entry but what ties the process to a
-// job, and of the settings in question those `chosen` marks.
+// job, and of the settings in question those `chosen` marks; without the
+// files' candidate, no parameter file.
 void startTrialWith(const Check* check, const int* candidates, int count, const bool* chosen,
                     PendingReading* pending) {
   Owned<const char*> environment(static_cast<const char**>(
-      std::calloc(static_cast<size_t>(check->entries.count) + 1, sizeof(const char*))));
+      std::calloc(static_cast<size_t>(check->entries.count) + 3, sizeof(const char*))));
   Owned<bool> left(static_cast<bool*>(std::calloc(static_cast<size_t>(check->entries.count) + 1, 1)));
   if (!environment || !left) {
     *pending = PendingReading{};
     pending->startError = ENOMEM;
     return;
   }
+  bool noFiles = false;
   for (int c = 0; c < count; ++c) {
-    if (!chosen[c]) left.get()[check->settings.get()[candidates[c]].entry] = true;
+    if (chosen[c]) continue;
+    if (candidates[c] == FILES) {
+      noFiles = true;
+    } else {
+      left.get()[check->settings.get()[candidates[c]].entry] = true;
+    }
   }
   int kept = 0;
   for (int i = 0; i < check->entries.count; ++i) {
     const char* entry = check->entries.entries[i];
     if (left.get()[i] || isJobEntry(entry, check->entries.launched)) continue;
+    if (noFiles && namesFiles(entry)) continue;
     environment.get()[kept++] = entry;
+  }
+  for (int i = 0; noFiles && WITHOUT_PARAM_FILES[i] != nullptr; ++i) {
+    environment.get()[kept++] = WITHOUT_PARAM_FILES[i];
   }
   environment.get()[kept] = nullptr;
   startTrial(environment.get(), pending);
@@ -103,13 +130,34 @@ void markTaken(const Check* check, Setting* setting) {
   setting->reason = "MPI_Init";
 }
 
-void refuse(Check* check, Setting* setting, const char* text) {
-  char*& kept = check->refusalText.get()[setting->entry];
-  std::free(kept);
-  kept = strdup(text);
+void refuseWith(char** storage, Setting* setting, const char* text) {
+  std::free(*storage);
+  *storage = strdup(text);
   setting->status = SettingStatus::REFUSED;
-  setting->libraryText = kept;
+  setting->libraryText = *storage;
   setting->suggestions = nullptr;
+}
+
+// Whether a parameter file's line is in question: a text the library holds
+// as written, or a selection of a framework without declared components.
+bool fileLineInQuestion(const Check* check, const Setting& line, bool always) {
+  if (line.status == SettingStatus::OK) return always || !verifiedThroughInterface(check, line);
+  return line.status == SettingStatus::UNVERIFIED && line.reason != nullptr &&
+         std::strncmp(line.reason, "is overridden", 13) != 0;
+}
+
+// Applies what the trials found to candidate `c`: the files' candidate
+// stands for every line in question.
+template <typename Apply>
+void forCandidate(Check* check, int candidate, Apply apply) {
+  if (candidate != FILES) {
+    apply(&check->settings.get()[candidate], &check->refusalText.get()[check->settings.get()[candidate].entry]);
+    return;
+  }
+  for (int i = 0; i < check->fileSettingCount; ++i) {
+    Setting& line = check->fileSettings.get()[i];
+    if (fileLineInQuestion(check, line, check->trialAsked)) apply(&line, &check->fileTexts.get()[i]);
+  }
 }
 
 }  // namespace
@@ -117,7 +165,7 @@ void refuse(Check* check, Setting* setting, const char* text) {
 bool startInitTrial(Check* check, bool always) {
   Setting* settings = check->settings.get();
   check->trialCandidates.reset(
-      static_cast<int*>(std::calloc(static_cast<size_t>(check->settingCount) + 1, sizeof(int))));
+      static_cast<int*>(std::calloc(static_cast<size_t>(check->settingCount) + 2, sizeof(int))));
   if (!check->trialCandidates) return false;
   int count = 0;
   for (int i = 0; i < check->settingCount; ++i) {
@@ -127,8 +175,14 @@ bool startInitTrial(Check* check, bool always) {
     if (!always && verifiedThroughInterface(check, s)) continue;
     check->trialCandidates.get()[count++] = i;
   }
-  check->trialCandidateCount = count;
   check->trialAsked = always;
+  for (int i = 0; i < check->fileSettingCount; ++i) {
+    if (fileLineInQuestion(check, check->fileSettings.get()[i], always)) {
+      check->trialCandidates.get()[count++] = FILES;
+      break;
+    }
+  }
+  check->trialCandidateCount = count;
   if (count == 0) return false;
   Owned<bool> all(static_cast<bool*>(std::calloc(static_cast<size_t>(count) + 1, 1)));
   if (!all) return false;
@@ -143,9 +197,9 @@ void judgeByTrial(Check* check, Printer& printer) {
   finishReadings(&check->trialAll, 1, &all);
   const int* candidates = check->trialCandidates.get();
   const int count = check->trialCandidateCount;
-  Setting* settings = check->settings.get();
+  const auto taken = [check](Setting* setting, char**) { markTaken(check, setting); };
   if (!failed(all)) {
-    for (int c = 0; c < count; ++c) markTaken(check, &settings[candidates[c]]);
+    for (int c = 0; c < count; ++c) forCandidate(check, candidates[c], taken);
     releaseReading(&all);
     return;
   }
@@ -194,16 +248,19 @@ void judgeByTrial(Check* check, Printer& printer) {
       if (failed(trials[0])) {
         trialFailureText(trials[0], text, sizeof text);
         for (int c = middle; c < high; ++c) {
-          settings[candidates[c]].status = SettingStatus::UNVERIFIED;
-          settings[candidates[c]].reason = "was not tried alone: MPI_Init fails for another setting";
+          forCandidate(check, candidates[c], [](Setting* setting, char**) {
+            setting->status = SettingStatus::UNVERIFIED;
+            setting->reason = "was not tried alone: MPI_Init fails for another setting";
+          });
         }
         high = middle;
       } else {
-        for (int c = low; c < middle; ++c) markTaken(check, &settings[candidates[c]]);
+        for (int c = low; c < middle; ++c) forCandidate(check, candidates[c], taken);
         low = middle;
       }
     }
     for (int i = 0; i < started; ++i) releaseReading(&trials[i]);
   }
-  refuse(check, &settings[candidates[low]], text);
+  forCandidate(check, candidates[low],
+               [&text](Setting* setting, char** storage) { refuseWith(storage, setting, text); });
 }

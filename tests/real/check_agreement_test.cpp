@@ -129,6 +129,7 @@ const std::vector<Row>& rows() {
       {"MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE", "65536"},
       {"MPIR_CVAR_POLLS_BEFORE_YIELD", "5"},
       {"MPIR_CVAR_ASYNC_PROGRES", "1"},
+      {"MPIR_CVAR_DEFAULT_THREAD_LEVEL", "multiple"},
   };
   static const std::vector<Row> openMpi = {
       {"OMPI_MCA_opal_set_max_sys_limits", "yes"},
@@ -144,6 +145,8 @@ const std::vector<Row>& rows() {
       {"OMPI_MCA_btl", "self,^tcp"},
       {"OMPI_MCA_pml", "ob2"},
       {"OMPI_MCA_mpi_show_handle_leaks", "Yes"},
+      {"OMPI_MCA_rmaps_base_topology", "/tmp"},
+      {"OMPI_MCA_pls_rsh_agent", "lo"},
   };
   return OPEN_MPI_BUILD ? openMpi : mpich;
 }
@@ -196,6 +199,8 @@ TEST_F(Agreement, ParameterFileInHome) {
       {"btl_tcp_eagre_limit = 5", true},
       {"pml = ob2", true},
       {"btl_tcp_eager_limit = abc", true},
+      // A text Open MPI reads only in MPI_Init: the trial's verdict.
+      {"rmaps_base_ranking_policy = a,b", true},
   };
   for (const auto& c : cases) {
     std::ofstream(home_ + "/.openmpi/mca-params.conf") << c.line << "\n";

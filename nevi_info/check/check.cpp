@@ -93,14 +93,15 @@ void judgeByDefaults(Check* check, PendingReading* pending, Printer& printer) {
     return failure;
   }
   judgeFileSettings(check, printer);
+  // The settings judged, MPI_Init is tried with those the tool interface
+  // could not show taken, while the defaults are still read.
+  const bool trying = startInitTrial(check, initTrial);
   if (!defaultsStarted && filesNeedDefaults(check)) {
     startWithoutFiles(check, defaults);
     defaultsStarted = true;
   }
   if (defaultsStarted) judgeByDefaults(check, defaults, printer);
-  // The settings judged, MPI_Init is tried with those the tool interface
-  // could not show taken.
-  if (startInitTrial(check, initTrial)) judgeByTrial(check, printer);
+  if (trying) judgeByTrial(check, printer);
   return reportSettings(printer, check) ? makeFailure(FailureKind::FINDINGS) : Failure();
 }
 

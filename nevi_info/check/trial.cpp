@@ -203,6 +203,12 @@ void judgeByTrial(Check* check, Printer& printer) {
     releaseReading(&all);
     return;
   }
+  // A trial that could not even start says nothing of any setting.
+  if (all.end == ReadingEnd::NOT_STARTED) {
+    reportReadingFailure(check, all, &printer);
+    releaseReading(&all);
+    return;
+  }
   char text[FAILURE_TEXT_SIZE];
   trialFailureText(all, text, sizeof text);
   releaseReading(&all);

@@ -7,7 +7,9 @@
 // at most 2 + ceil(log2 N) trials for N settings in question. The lines of
 // Open MPI's parameter files in question count as one setting: a trial
 // has them all, or reads no file.
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,10 +49,9 @@ bool namesFiles(const char* entry) {
   static const char* const NAMES[] = {"OMPI_MCA_mca_base_param_files=",
                                       "OMPI_MCA_mca_param_files=",
                                       "OMPI_MCA_mca_base_override_param_file="};
-  for (const char* name : NAMES) {
-    if (std::strncmp(entry, name, std::strlen(name)) == 0) return true;
-  }
-  return false;
+  return std::any_of(std::begin(NAMES), std::end(NAMES), [entry](const char* name) {
+    return std::strncmp(entry, name, std::strlen(name)) == 0;
+  });
 }
 
 // The environment of a trial: every entry but what ties the process to a
@@ -99,10 +100,10 @@ void trialFailureText(const Reading& trial, char* text, size_t size) {
       return;
     case ReadingEnd::DIED:
       if (explained[0] == '\0') {
-        std::snprintf(text, size, "the library crashes (%s) in MPI_Init", sigabbrev_np(trial.detail));
+        std::snprintf(text, size, "the library crashes (SIG%s) in MPI_Init", sigabbrev_np(trial.detail));
         return;
       }
-      std::snprintf(text, size, "the library crashes (%s) in MPI_Init: %s",
+      std::snprintf(text, size, "the library crashes (SIG%s) in MPI_Init: %s",
                     sigabbrev_np(trial.detail), explained);
       return;
     case ReadingEnd::NOT_STARTED:
@@ -192,14 +193,96 @@ bool startInitTrial(Check* check, bool always) {
   return true;
 }
 
+namespace {
+
+// The search for the setting MPI_Init fails with: the candidates in
+// [low, high) are still in question, and `text` is what the smallest
+// failing trial said.
+struct Halving {
+  Check* check;
+  const int* candidates;
+  int count;
+  int low;
+  int high;
+  Owned<bool> chosen;
+  char text[FAILURE_TEXT_SIZE];
+};
+
+void markTakenFrom(Halving* search, int from, int to) {
+  for (int c = from; c < to; ++c) {
+    forCandidate(search->check, search->candidates[c],
+                 [search](Setting* setting, char**) { markTaken(search->check, setting); });
+  }
+}
+
+// Starts the trial with the first half of what is in question.
+void startFirstHalf(Halving* search, int middle, PendingReading* pending) {
+  for (int c = 0; c < search->count; ++c) {
+    search->chosen.get()[c] = c >= search->low && c < middle;
+  }
+  startTrialWith(search->check, search->candidates, search->count, search->chosen.get(), pending);
+  ++search->check->trials;
+}
+
+// Narrows the search by the first half's trial: the half it fails with, or
+// else the other one, the first half taken.
+void narrow(Halving* search, int middle, const Reading& firstHalf) {
+  if (!failed(firstHalf)) {
+    markTakenFrom(search, search->low, middle);
+    search->low = middle;
+    return;
+  }
+  trialFailureText(firstHalf, search->text, sizeof search->text);
+  for (int c = middle; c < search->high; ++c) {
+    forCandidate(search->check, search->candidates[c], [](Setting* setting, char**) {
+      setting->status = SettingStatus::UNVERIFIED;
+      setting->reason = "was not tried alone: MPI_Init fails for another setting";
+    });
+  }
+  search->high = middle;
+}
+
+// The first round: the trial without any setting in question, beside the
+// first half. False when MPI_Init fails without them too: the cause lies
+// elsewhere (no runtime to start, a broken installation), and that judges
+// none of the settings, which keep what the tool interface showed.
+bool firstRound(Halving* search, Printer& printer) {
+  const bool halves = search->high - search->low > 1;
+  const int middle = search->low + (search->high - search->low) / 2;
+  PendingReading pending[2];
+  int started = 0;
+  if (halves) startFirstHalf(search, middle, &pending[started++]);
+  for (int c = 0; c < search->count; ++c) search->chosen.get()[c] = false;
+  startTrialWith(search->check, search->candidates, search->count, search->chosen.get(),
+                 &pending[started++]);
+  ++search->check->trials;
+  Reading trials[2];
+  finishReadings(pending, started, trials);
+  const Reading& without = trials[started - 1];
+  const bool fromSettings = !failed(without);
+  if (!fromSettings) {
+    Failure failure = makeFailure(FailureKind::READING);
+    const int lead = std::snprintf(failure.text, sizeof failure.text, "%s",
+                                   "that runs MPI_Init found it failing without the settings "
+                                   "in question too, so it judges none of them: ");
+    trialFailureText(without, failure.text + lead, sizeof failure.text - static_cast<size_t>(lead));
+    printer.problem(failure);
+  } else if (halves) {
+    narrow(search, middle, trials[0]);
+  }
+  for (int i = 0; i < started; ++i) releaseReading(&trials[i]);
+  return fromSettings;
+}
+
+}  // namespace
+
 void judgeByTrial(Check* check, Printer& printer) {
   Reading all;
   finishReadings(&check->trialAll, 1, &all);
-  const int* candidates = check->trialCandidates.get();
-  const int count = check->trialCandidateCount;
-  const auto taken = [check](Setting* setting, char**) { markTaken(check, setting); };
+  Halving search{check, check->trialCandidates.get(), check->trialCandidateCount, 0,
+                 check->trialCandidateCount, Owned<bool>(), ""};
   if (!failed(all)) {
-    for (int c = 0; c < count; ++c) forCandidate(check, candidates[c], taken);
+    markTakenFrom(&search, 0, search.count);
     releaseReading(&all);
     return;
   }
@@ -209,64 +292,20 @@ void judgeByTrial(Check* check, Printer& printer) {
     releaseReading(&all);
     return;
   }
-  char text[FAILURE_TEXT_SIZE];
-  trialFailureText(all, text, sizeof text);
+  trialFailureText(all, search.text, sizeof search.text);
   releaseReading(&all);
-  // Which settings are still in question: [low, high) of the candidates.
-  Owned<bool> chosen(static_cast<bool*>(std::calloc(static_cast<size_t>(count) + 1, 1)));
-  if (!chosen) return;
-  int low = 0;
-  int high = count;
-  bool first = true;
-  while (high - low > 1 || first) {
-    const int middle = high - low > 1 ? low + (high - low) / 2 : high;
-    for (int c = 0; c < count; ++c) chosen.get()[c] = c >= low && c < middle;
-    PendingReading pending[2];
-    int started = 0;
-    if (high - low > 1) {
-      startTrialWith(check, candidates, count, chosen.get(), &pending[started++]);
-    }
-    if (first) {
-      // Once: whether MPI_Init fails without any of them too, when the
-      // cause lies elsewhere (a parameter file's line, a setting taken).
-      for (int c = 0; c < count; ++c) chosen.get()[c] = false;
-      startTrialWith(check, candidates, count, chosen.get(), &pending[started++]);
-    }
-    check->trials += started;
-    Reading trials[2];
-    finishReadings(pending, started, trials);
-    if (first && failed(trials[started - 1])) {
-      // MPI_Init cannot start here at all (no launcher's runtime on the
-      // path, a broken installation): that judges none of the settings,
-      // which keep what the tool interface showed.
-      Failure failure = makeFailure(FailureKind::READING);
-      const int lead = std::snprintf(failure.text, sizeof failure.text, "%s",
-                                     "that runs MPI_Init found it failing without the settings "
-                                     "in question too, so it judges none of them: ");
-      trialFailureText(trials[started - 1], failure.text + lead,
-                       sizeof failure.text - static_cast<size_t>(lead));
-      printer.problem(failure);
-      for (int i = 0; i < started; ++i) releaseReading(&trials[i]);
-      return;
-    }
-    first = false;
-    if (high - low > 1) {
-      if (failed(trials[0])) {
-        trialFailureText(trials[0], text, sizeof text);
-        for (int c = middle; c < high; ++c) {
-          forCandidate(check, candidates[c], [](Setting* setting, char**) {
-            setting->status = SettingStatus::UNVERIFIED;
-            setting->reason = "was not tried alone: MPI_Init fails for another setting";
-          });
-        }
-        high = middle;
-      } else {
-        for (int c = low; c < middle; ++c) forCandidate(check, candidates[c], taken);
-        low = middle;
-      }
-    }
-    for (int i = 0; i < started; ++i) releaseReading(&trials[i]);
+  search.chosen.reset(static_cast<bool*>(std::calloc(static_cast<size_t>(search.count) + 1, 1)));
+  if (!search.chosen || !firstRound(&search, printer)) return;
+  while (search.high - search.low > 1) {
+    const int middle = search.low + (search.high - search.low) / 2;
+    PendingReading pending;
+    startFirstHalf(&search, middle, &pending);
+    Reading firstHalf;
+    finishReadings(&pending, 1, &firstHalf);
+    narrow(&search, middle, firstHalf);
+    releaseReading(&firstHalf);
   }
-  forCandidate(check, candidates[low],
-               [&text](Setting* setting, char** storage) { refuseWith(storage, setting, text); });
+  const char* text = search.text;
+  forCandidate(check, search.candidates[search.low],
+               [text](Setting* setting, char** storage) { refuseWith(storage, setting, text); });
 }

@@ -529,6 +529,28 @@ void startReadingWith(const char* const* environment, int count, const bool* kee
   std::free(chosen);
 }
 
+namespace {
+
+// Takes every pending reading's answer as it comes, until every pipe is
+// closed; a trial past its deadline is ended, its status kept in
+// `statuses[i]` with `collected[i]`, and `hung[i]` when it had not ended.
+void collect(PendingReading* pending, int count, pollfd* fds, int* statuses, bool* collected,
+             bool* hung) {
+  for (;;) {
+    const int watched = watch(pending, count, fds);
+    if (watched == 0) return;
+    const int ready = poll(fds, static_cast<nfds_t>(watched), pollTimeout(pending, count));
+    if (ready < 0 && errno != EINTR) return;
+    if (ready < 0 || endLateTrials(pending, count, statuses, collected, hung)) continue;
+    for (int w = 0; w < watched; ++w) {
+      PendingReading* owner = findPending(pending, count, fds[w].fd);
+      if (fds[w].revents != 0 && owner != nullptr) takeAnswer(owner, fds[w].fd);
+    }
+  }
+}
+
+}  // namespace
+
 void finishReadings(PendingReading* pending, int count, Reading* readings) {
   const size_t slots = static_cast<size_t>(count) + 1;
   pollfd* fds = static_cast<pollfd*>(std::calloc(2 * slots, sizeof(pollfd)));
@@ -538,20 +560,8 @@ void finishReadings(PendingReading* pending, int count, Reading* readings) {
   if (fds == nullptr || statuses == nullptr || collected == nullptr) {
     // Without room to poll, each answer is read to its end in turn.
     for (int i = 0; i < count; ++i) drain(&pending[i]);
-  }
-  while (fds != nullptr && statuses != nullptr && collected != nullptr) {
-    const int watched = watch(pending, count, fds);
-    if (watched == 0) break;
-    const int ready = poll(fds, static_cast<nfds_t>(watched), pollTimeout(pending, count));
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (endLateTrials(pending, count, statuses, collected, hung)) continue;
-    for (int w = 0; w < watched; ++w) {
-      PendingReading* owner = findPending(pending, count, fds[w].fd);
-      if (fds[w].revents != 0 && owner != nullptr) takeAnswer(owner, fds[w].fd);
-    }
+  } else {
+    collect(pending, count, fds, statuses, collected, hung);
   }
   for (int i = 0; i < count; ++i) {
     readings[i] = Reading{};

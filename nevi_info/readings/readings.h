@@ -98,7 +98,7 @@ void startTrial(const char* const* environment, PendingReading* pending);
 constexpr int TRIAL_SECONDS = 30;
 
 /// The part of a trial's standard error that is kept.
-constexpr size_t TRIAL_MESSAGE_SIZE = 64 * 1024;
+constexpr size_t TRIAL_MESSAGE_SIZE = size_t{64} * 1024;
 
 /// Starts a reading with those of the `count` entries of `environment`
 /// whose `keep[i]` is set, then the entries of `extra` (NULL-terminated, or

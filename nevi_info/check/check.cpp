@@ -72,8 +72,7 @@ void judgeByDefaults(Check* check, PendingReading* pending, Printer& printer) {
 // library's start-up, the deepest the stack goes, so that it touched fresh
 // pages.
 [[gnu::noinline]] Failure judgeEnvironment(Check* check, PendingReading* defaults,
-                                           bool defaultsStarted, bool initTrial,
-                                           Printer& printer) {
+                                           bool defaultsStarted, bool initTrial, Printer& printer) {
   Failure failure = readNames(check, printer);
   if (!failure && !collectSettings(check)) {
     failure = noMemoryFor("the settings", check->declared.count);

@@ -9,10 +9,10 @@
 // has them all, or reads no file.
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/verdict/init_message.h"
@@ -37,8 +37,8 @@ bool verifiedThroughInterface(const Check* check, const Setting& setting) {
   VariableInfo info;
   if (readVariable(index, &info)) return true;
   if (info.datatype != MPI_CHAR) return true;
-  return std::strncmp(info.description, FRAMEWORK_DESCRIPTION, std::strlen(FRAMEWORK_DESCRIPTION)) ==
-         0;
+  return std::strncmp(info.description, FRAMEWORK_DESCRIPTION,
+                      std::strlen(FRAMEWORK_DESCRIPTION)) == 0;
 }
 
 // The candidate that stands for the parameter files' lines in question.
@@ -46,8 +46,7 @@ constexpr int FILES = -1;
 
 // Whether `entry` names Open MPI's parameter files.
 bool namesFiles(const char* entry) {
-  static const char* const NAMES[] = {"OMPI_MCA_mca_base_param_files=",
-                                      "OMPI_MCA_mca_param_files=",
+  static const char* const NAMES[] = {"OMPI_MCA_mca_base_param_files=", "OMPI_MCA_mca_param_files=",
                                       "OMPI_MCA_mca_base_override_param_file="};
   return std::any_of(std::begin(NAMES), std::end(NAMES), [entry](const char* name) {
     return std::strncmp(entry, name, std::strlen(name)) == 0;
@@ -61,7 +60,8 @@ void startTrialWith(const Check* check, const int* candidates, int count, const 
                     PendingReading* pending) {
   Owned<const char*> environment(static_cast<const char**>(
       std::calloc(static_cast<size_t>(check->entries.count) + 3, sizeof(const char*))));
-  Owned<bool> left(static_cast<bool*>(std::calloc(static_cast<size_t>(check->entries.count) + 1, 1)));
+  Owned<bool> left(
+      static_cast<bool*>(std::calloc(static_cast<size_t>(check->entries.count) + 1, 1)));
   if (!environment || !left) {
     *pending = PendingReading{};
     pending->startError = ENOMEM;
@@ -100,7 +100,8 @@ void trialFailureText(const Reading& trial, char* text, size_t size) {
       return;
     case ReadingEnd::DIED:
       if (explained[0] == '\0') {
-        std::snprintf(text, size, "the library crashes (SIG%s) in MPI_Init", sigabbrev_np(trial.detail));
+        std::snprintf(text, size, "the library crashes (SIG%s) in MPI_Init",
+                      sigabbrev_np(trial.detail));
         return;
       }
       std::snprintf(text, size, "the library crashes (SIG%s) in MPI_Init: %s",
@@ -152,12 +153,14 @@ bool fileLineInQuestion(const Check* check, const Setting& line, bool always) {
 template <typename Apply>
 void forCandidate(Check* check, int candidate, Apply apply) {
   if (candidate != FILES) {
-    apply(&check->settings.get()[candidate], &check->refusalText.get()[check->settings.get()[candidate].entry]);
+    apply(&check->settings.get()[candidate],
+          &check->refusalText.get()[check->settings.get()[candidate].entry]);
     return;
   }
   for (int i = 0; i < check->fileSettingCount; ++i) {
     Setting& line = check->fileSettings.get()[i];
-    if (fileLineInQuestion(check, line, check->trialAsked)) apply(&line, &check->fileTexts.get()[i]);
+    if (fileLineInQuestion(check, line, check->trialAsked))
+      apply(&line, &check->fileTexts.get()[i]);
   }
 }
 
@@ -279,8 +282,9 @@ bool firstRound(Halving* search, Printer& printer) {
 void judgeByTrial(Check* check, Printer& printer) {
   Reading all;
   finishReadings(&check->trialAll, 1, &all);
-  Halving search{check, check->trialCandidates.get(), check->trialCandidateCount, 0,
-                 check->trialCandidateCount, Owned<bool>(), ""};
+  Halving search{check, check->trialCandidates.get(), check->trialCandidateCount,
+                 0,     check->trialCandidateCount,   Owned<bool>(),
+                 ""};
   if (!failed(all)) {
     markTakenFrom(&search, 0, search.count);
     releaseReading(&all);

@@ -316,8 +316,8 @@ Failure failed(VariableValue* value, const Failure& failure) {
 
 // Reads through an allocated handle into a buffer sized from the handle's
 // count, then spreads the elements into the value.
-Failure readThroughHandle(MPI_T_cvar_handle handle, const ElementType& type,
-                          VariableValue* value, size_t textRoom) {
+Failure readThroughHandle(MPI_T_cvar_handle handle, const ElementType& type, VariableValue* value,
+                          size_t textRoom) {
   const int count = value->count;
   if (type.kind == ElementKind::TEXT) {
     // One byte more than the larger of the two, zeroed: the text ends

@@ -342,8 +342,7 @@ int pollTimeout(const PendingReading* pending, int count) {
 // Ends the trials past their deadline: each with every process it started
 // (its process group), unless it ended by itself and only a process it left
 // behind keeps the pipes open. Returns whether any was past.
-bool endLateTrials(PendingReading* pending, int count, int* statuses, bool* collected,
-                   bool* hung) {
+bool endLateTrials(PendingReading* pending, int count, int* statuses, bool* collected, bool* hung) {
   const long long now = nowMilliseconds();
   bool any = false;
   for (int i = 0; i < count; ++i) {
@@ -436,8 +435,7 @@ void start(const char* const* environment, PendingReading* pending, bool trial) 
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   if (mark == nullptr || childEnvironment == nullptr || pipe2(pipeFds, O_CLOEXEC) != 0 ||
-      (trial && pipe2(errorFds, O_CLOEXEC) != 0) ||
-      posix_spawn_file_actions_init(&actions) != 0) {
+      (trial && pipe2(errorFds, O_CLOEXEC) != 0) || posix_spawn_file_actions_init(&actions) != 0) {
     pending->startError = errno != 0 ? errno : ENOMEM;
     std::free(mark);
     std::free(childEnvironment);
@@ -470,9 +468,10 @@ void start(const char* const* environment, PendingReading* pending, bool trial) 
   const char* const argv[] = {"nevi_info", trial ? TRIAL_OPTION : MARK_OPTION, token, nullptr};
   pid_t pid = -1;
   // posix_spawn's prototype predates const; it does not write the strings.
-  const int rc = posix_spawn(&pid, "/proc/self/exe", &actions, &attributes,
-                             const_cast<char* const*>(argv),  // NOLINT(cppcoreguidelines-pro-type-const-cast)
-                             const_cast<char* const*>(childEnvironment));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+  const int rc = posix_spawn(
+      &pid, "/proc/self/exe", &actions, &attributes,
+      const_cast<char* const*>(argv),               // NOLINT(cppcoreguidelines-pro-type-const-cast)
+      const_cast<char* const*>(childEnvironment));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(pipeFds[1]);

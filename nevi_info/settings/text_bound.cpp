@@ -79,9 +79,8 @@ size_t longestSettingText(const char* const* environment) {
     longest = std::max(longest, largestListed("mca-params.conf,openmpi-mca-params.conf", home));
   }
   const char* override = entryValue(environment, "OMPI_MCA_mca_base_override_param_file");
-  longest = std::max(longest, largestListed(
-                                  override != nullptr ? override
-                                                      : "openmpi-mca-params-override.conf",
-                                  home));
+  longest = std::max(
+      longest,
+      largestListed(override != nullptr ? override : "openmpi-mca-params-override.conf", home));
   return longest;
 }

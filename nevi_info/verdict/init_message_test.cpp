@@ -9,7 +9,8 @@
 
 namespace {
 
-const char* const BOX = "--------------------------------------------------------------------------\n";
+const char* const BOX =
+    "--------------------------------------------------------------------------\n";
 
 std::string box(const std::string& body) { return BOX + body + BOX; }
 

@@ -113,7 +113,8 @@ std::vector<std::string> componentsOf(const std::string& framework) {
     if (d.name.rfind(framework + "_", 0) != 0) continue;
     const std::string rest = d.name.substr(framework.size() + 1);
     const std::string component = rest.substr(0, rest.find('_'));
-    if (component != "base" && !component.empty() && component != rest) components.insert(component);
+    if (component != "base" && !component.empty() && component != rest)
+      components.insert(component);
   }
   return {components.begin(), components.end()};
 }
@@ -137,7 +138,7 @@ class Drawer {
     const Declared& d = all[pick(all.size())];
     Case c{PREFIX + d.name, value(d), false, d.name};
     const int twist = static_cast<int>(pick(10));
-    if (twist == 0) c.name = swapped(c.name, OPEN_MPI_BUILD ? 9 : 10);  // the name
+    if (twist == 0) c.name = swapped(c.name, OPEN_MPI_BUILD ? 9 : 10);            // the name
     if (twist == 1) c.name = swapped(c.name.substr(0, 9), 0) + c.name.substr(9);  // the prefix
     if (OPEN_MPI_BUILD && twist >= 7) {
       c.inFile = true;
@@ -173,7 +174,9 @@ class Drawer {
     std::istringstream in(d.description);
     for (std::string word; in >> word;) {
       word.erase(std::remove_if(word.begin(), word.end(),
-                                [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)) && ch != '_'; }),
+                                [](char ch) {
+                                  return !std::isalnum(static_cast<unsigned char>(ch)) && ch != '_';
+                                }),
                  word.end());
       if (!word.empty()) words.push_back(word);
     }
@@ -185,8 +188,12 @@ class Drawer {
       std::vector<std::string> components = componentsOf(d.name);
       if (components.empty()) components = {"self"};
       const std::string one = any(components);
-      const std::vector<std::string> lists = {
-          one, "^" + one, "self," + one, swapped(one, 0), one + ",^self", "self," + swapped(one, 0)};
+      const std::vector<std::string> lists = {one,
+                                              "^" + one,
+                                              "self," + one,
+                                              swapped(one, 0),
+                                              one + ",^self",
+                                              "self," + swapped(one, 0)};
       return any(lists);
     }
     if (!d.items.empty() && pick(3) != 0) {
@@ -194,18 +201,18 @@ class Drawer {
       return pick(3) == 0 ? oddCase(item) : pick(4) == 0 ? swapped(item, 0) : item;
     }
     if (d.datatype == MPI_CHAR) {
-      const std::vector<std::string> texts = {"", std::string(2100, 'a'), "lo", "/tmp",
-                                              "/nonexistent", "a,b", descriptionWord(d)};
+      const std::vector<std::string> texts = {
+          "", std::string(2100, 'a'), "lo", "/tmp", "/nonexistent", "a,b", descriptionWord(d)};
       return any(texts);
     }
     if (d.datatype == MPI_C_BOOL || pick(4) == 0) {
-      const std::vector<std::string> words = {"yes", "Yes", "TRUE", "tRuE", "on", "0",
+      const std::vector<std::string> words = {"yes", "Yes", "TRUE", "tRuE",    "on", "0",
                                               "1",   "no",  "y",    "enabled", "2"};
       return any(words);
     }
-    const std::vector<std::string> numbers = {"0",  "1",    "-1",  "010",        "0x10",
-                                              "64k", "2M",  "1g",  "4294967296", "99999999999",
-                                              "abc", "",    "+3",  "65536",      "-5"};
+    const std::vector<std::string> numbers = {"0",   "1",  "-1", "010",        "0x10",
+                                              "64k", "2M", "1g", "4294967296", "99999999999",
+                                              "abc", "",   "+3", "65536",      "-5"};
     return any(numbers);
   }
 
@@ -220,8 +227,7 @@ Environment baseEnvironment(const std::string& home) {
 ProgramResult runBounded(const std::vector<std::string>& command, const Environment& env) {
   std::vector<std::string> args = {"-s", "KILL", "120"};
   args.insert(args.end(), command.begin(), command.end());
-  return nevi_test::runProgram("/usr/bin/timeout", args,
-                               {.env = env, .inheritEnvironment = false});
+  return nevi_test::runProgram("/usr/bin/timeout", args, {.env = env, .inheritEnvironment = false});
 }
 
 // The first word of the check's line for the setting, or empty.
@@ -246,8 +252,7 @@ int casesFromEnvironment() {
 
 TEST(DrawnSettings, EachVerdictAsMpiInitJudgesIt) {
   ASSERT_FALSE(declared().empty());
-  const std::string home =
-      ::testing::TempDir() + "nevi_drawn_home_" + std::to_string(getpid());
+  const std::string home = ::testing::TempDir() + "nevi_drawn_home_" + std::to_string(getpid());
   std::filesystem::create_directories(home + "/.openmpi");
   const unsigned seed = seedFromEnvironment();
   // Values that change from one start to the next by themselves say

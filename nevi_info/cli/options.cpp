@@ -9,6 +9,35 @@ bool equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 // What -c last said: nothing, the index, or one category.
 enum class CategoryChoice : unsigned char { NONE, INDEX, NAME };
 
+// The things a command line can ask for that exclude each other, in part:
+// the operations that take no selection, the two kinds of objects, and the
+// selections (-v NAME, -c, -find).
+enum Asked : unsigned char { CHECK, CHANGED, VERSION, PVARS, EVENTS, LOOKUP, CATEGORY, FIND, ASKED };
+
+// Which of them can go together: the check, -changed and -version each run
+// alone; -pvars and -events select with -v NAME or -find, and the last of
+// them chooses the objects; a category wins over a lookup (as it always
+// has), but -find narrows nothing else. -pvars and -events with -c keep
+// their own refusal.
+constexpr bool TOGETHER[ASKED][ASKED] = {
+    //          CHECK  CHANGED VERSION PVARS  EVENTS LOOKUP CATEGORY FIND
+    /*CHECK*/   {true, false,  false,  false, false, false, false,   false},
+    /*CHANGED*/ {false, true,  false,  false, false, false, false,   false},
+    /*VERSION*/ {false, false, true,   false, false, false, false,   false},
+    /*PVARS*/   {false, false, false,  true,  true,  true,  true,    true},
+    /*EVENTS*/  {false, false, false,  true,  true,  true,  true,    true},
+    /*LOOKUP*/  {false, false, false,  true,  true,  true,  true,    false},
+    /*CATEGORY*/{false, false, false,  true,  true,  true,  true,    false},
+    /*FIND*/    {false, false, false,  true,  true,  false, false,   true},
+};
+
+// Where each thing was asked for: the option as typed and its position;
+// null when it was not asked for, or a later option took it back.
+struct AskedAt {
+  const char* option = nullptr;
+  int position = 0;
+};
+
 // Everything the options said, before it is resolved into one request.
 struct Seen {
   bool help = false;
@@ -28,7 +57,13 @@ struct Seen {
   const char* word = nullptr;                // -find WORD
   Level level = LEVEL_BASIC;
   const char* objects = nullptr;             // the last of -pvars and -events
+  AskedAt asked[ASKED];
 };
+
+// Keeps where `what` was first asked for.
+void noteAsked(Asked what, const char* option, int position, Seen* seen) {
+  if (seen->asked[what].option == nullptr) seen->asked[what] = {option, position};
+}
 
 bool isVariableOption(const char* argument) {
   return equals(argument, "-v") || equals(argument, "-variable");
@@ -61,6 +96,7 @@ const char* valueAfter(int argc, const char* const* argv, int i) {
 // consumed as the value when it is one.
 Failure takeValueOption(int argc, const char* const* argv, int* i, Seen* seen) {
   const char* option = argv[*i];
+  const int position = *i;
   const char* value = valueAfter(argc, argv, *i);
   if (value == nullptr && isFindOption(option)) {
     return makeFailure(FailureKind::MISSING_WORD, option);
@@ -73,6 +109,8 @@ Failure takeValueOption(int argc, const char* const* argv, int* i, Seen* seen) {
   if (isVariableOption(option)) {
     seen->variable = value != nullptr && !equals(value, "none") ? value : nullptr;
     if (value != nullptr) seen->level = LEVEL_EXPERT;
+    // A -v without a name takes back the lookup an earlier one asked for.
+    seen->asked[LOOKUP] = seen->variable != nullptr ? AskedAt{option, position} : AskedAt{};
   } else if (isCategoryOption(option)) {
     if (value == nullptr || equals(value, "categories")) {
       seen->category = CategoryChoice::INDEX;
@@ -80,14 +118,17 @@ Failure takeValueOption(int argc, const char* const* argv, int* i, Seen* seen) {
       seen->category = equals(value, "none") ? CategoryChoice::NONE : CategoryChoice::NAME;
       seen->categoryName = value;
     }
+    seen->asked[CATEGORY] =
+        seen->category != CategoryChoice::NONE ? AskedAt{option, position} : AskedAt{};
   } else {
     seen->word = value;
+    noteAsked(FIND, option, position, seen);
   }
   return Failure();
 }
 
 // The options that take no value; false when `argument` is none of them.
-bool applyFlag(const char* argument, Seen* seen) {
+bool applyFlag(const char* argument, int position, Seen* seen) {
   if (equals(argument, "-a") || equals(argument, "-all")) {
     seen->format = OutputMode::FULL;
     seen->values = false;
@@ -101,12 +142,16 @@ bool applyFlag(const char* argument, Seen* seen) {
     seen->json = true;
   } else if (equals(argument, "-check")) {
     seen->check = true;
+    noteAsked(CHECK, argument, position, seen);
   } else if (equals(argument, "-changed")) {
     seen->changed = true;
+    noteAsked(CHANGED, argument, position, seen);
   } else if (equals(argument, "-version")) {
     seen->version = true;
+    noteAsked(VERSION, argument, position, seen);
   } else if (equals(argument, "-pvars") || equals(argument, "-events")) {
     seen->objects = argument;
+    noteAsked(equals(argument, "-pvars") ? PVARS : EVENTS, argument, position, seen);
   } else if (equals(argument, "-ranks")) {
     seen->ranks = true;
   } else {
@@ -161,6 +206,31 @@ Request resolve(const Seen& seen) {
   return request;
 }
 
+// The first pair of things asked for that cannot go together, taken in the
+// order the command line gives them: the earlier one is `what`, the later
+// one `subject`.
+Failure excluded(const Seen& seen) {
+  Asked order[ASKED];
+  int count = 0;
+  for (int what = 0; what < ASKED; ++what) {
+    if (seen.asked[what].option == nullptr) continue;
+    int at = count++;
+    for (; at > 0 && seen.asked[order[at - 1]].position > seen.asked[what].position; --at) {
+      order[at] = order[at - 1];
+    }
+    order[at] = static_cast<Asked>(what);
+  }
+  for (int later = 1; later < count; ++later) {
+    for (int earlier = 0; earlier < later; ++earlier) {
+      if (TOGETHER[order[earlier]][order[later]]) continue;
+      Failure failure = makeFailure(FailureKind::NOT_TOGETHER, seen.asked[order[earlier]].option);
+      failure.subject = seen.asked[order[later]].option;
+      return failure;
+    }
+  }
+  return Failure();
+}
+
 // A rejected command line: the request prints the usage text, as a JSON
 // document when -json was given anywhere (the arguments from `rest` on were
 // not read yet).
@@ -184,7 +254,7 @@ Failure parseArguments(int argc, const char* const* argv, Request* request) {
     if (isVariableOption(argv[i]) || isCategoryOption(argv[i]) || isFindOption(argv[i])) {
       noteOption(argv[i], &seen);
       failure = takeValueOption(argc, argv, &i, &seen);
-    } else if (applyFlag(argv[i], &seen)) {
+    } else if (applyFlag(argv[i], i, &seen)) {
       noteOption(argv[i], &seen);
     } else {
       failure = makeFailure(FailureKind::UNKNOWN_OPTION, argv[i]);
@@ -202,6 +272,13 @@ Failure parseArguments(int argc, const char* const* argv, Request* request) {
     request->operation = Operation::HELP;
     if (seen.json) request->mode = OutputMode::JSON;
     return makeFailure(FailureKind::NOT_COMBINED, seen.objects);
+  }
+  // Two operations that exclude each other are a mistake too: running one
+  // of them and passing over the other would leave the user believing both ran.
+  if (!seen.help) {
+    if (Failure failure = excluded(seen)) {
+      return reject(failure, argc, argv, argc, &seen, request);
+    }
   }
   *request = resolve(seen);
   return Failure();

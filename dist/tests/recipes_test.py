@@ -145,8 +145,8 @@ def load_spack_package(with_spack_repo):
         return lambda method: method
 
     class CMakePackage:
-        def __init__(self, spec, prefix):
-            self.spec, self.prefix = spec, prefix
+        def __init__(self, concretized, prefix):
+            self.spec, self.prefix = concretized, prefix
 
         @staticmethod
         def define(name, value):
@@ -187,7 +187,7 @@ def load_spack_package(with_spack_repo):
     return namespace["NeviInfo"], calls
 
 
-class Spec:
+class Concretized:
     def __init__(self, version, mpi):
         self.version, self.mpi = version, mpi
 
@@ -196,7 +196,7 @@ class Spec:
         return self.mpi
 
 
-def mpi_spec(name, prefix):
+def mpi_dependency(name, prefix):
     return types.SimpleNamespace(name=name, prefix=Prefix(prefix),
                                  mpicc=os.path.join(prefix, "bin", "mpicc"))
 
@@ -230,13 +230,13 @@ class SpackPackage(unittest.TestCase):
                         if name == "depends_on"}
         self.assertIn(f"cmake@{cmake_minimum()}:", dependencies)
         self.assertEqual(dependencies[f"cmake@{cmake_minimum()}:"], {"type": "build"})
-        mpi = [spec for spec in dependencies if spec.split("@")[0] == "mpi"]
+        mpi = [name for name in dependencies if name.split("@")[0] == "mpi"]
         self.assertEqual(len(mpi), 1)
         self.assertEqual(dependencies[mpi[0]], {}, "the MPI is linked and run")
 
     def test_cmake_arguments_name_spack_mpi(self):
         package, _ = load_spack_package(True)
-        instance = package(Spec(project_version(), mpi_spec("openmpi", "/spack/openmpi")), Prefix("/p"))
+        instance = package(Concretized(project_version(), mpi_dependency("openmpi", "/spack/openmpi")), Prefix("/p"))
         arguments = instance.cmake_args()
         cmake_text = project_cmake_text()
         for name in defined_names(arguments):
@@ -247,15 +247,14 @@ class SpackPackage(unittest.TestCase):
     def test_install_check_runs_the_program(self):
         package, _ = load_spack_package(True)
         prefix = Prefix(install_prefix())
-        spec = Spec(project_version(), mpi_spec(MPI_ID, "/usr"))
-        package(spec, prefix).check_install()
+        package(Concretized(project_version(), mpi_dependency(MPI_ID, "/usr")), prefix).check_install()
         # It tells one MPI from the other.
         other = {"mpich": "openmpi", "openmpi": "mpich"}.get(MPI_ID)
         if other:
             with self.assertRaises(AssertionError):
-                package(Spec(project_version(), mpi_spec(other, "/usr")), prefix).check_install()
+                package(Concretized(project_version(), mpi_dependency(other, "/usr")), prefix).check_install()
         with self.assertRaises(AssertionError):
-            package(Spec("0.0.1", mpi_spec(MPI_ID, "/usr")), prefix).check_install()
+            package(Concretized("0.0.1", mpi_dependency(MPI_ID, "/usr")), prefix).check_install()
 
 
 def load_easyconfig():

@@ -6,7 +6,7 @@
 #include "nevi_info/identity/identity.h"
 #include "nevi_info/membership/membership.h"
 #include "nevi_info/mpit/records.h"
-#include "nevi_info/ranks/report.h"
+#include "nevi_info/ranks_model/report.h"
 #include "nevi_info/suggest/suggest.h"
 #include "nevi_info/variables/objects.h"
 #include "nevi_info/variables/record.h"

@@ -1,4 +1,4 @@
-#include "nevi_info/ranks/report.h"
+#include "nevi_info/ranks_model/report.h"
 
 #include <mpi.h>
 

@@ -34,9 +34,10 @@ SettingReport reportOf(const Check* check, const Setting& s) {
           s.defaultValue,
           s.libraryText,
           s.reached != nullptr,
-          s.place != nullptr ? s.place
-          : s.launcher       ? "launcher"
-                             : "environment"};
+          s.place != nullptr ? SettingSource::PARAMETER_FILE
+          : s.launcher       ? SettingSource::LAUNCHER
+                             : SettingSource::ENVIRONMENT,
+          s.place};
 }
 
 }  // namespace

@@ -28,8 +28,6 @@ bool libraryExplains() {
 #endif
 }
 
-Failure checked(const char* call, int rc) { return rc == MPI_SUCCESS ? Failure() : callFailure(call, rc); }
-
 }  // namespace
 
 Failure callFailure(const char* call, int code) {

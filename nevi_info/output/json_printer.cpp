@@ -480,7 +480,7 @@ void JsonPrinter::setting(const SettingReport& report) {
   }
   json_.endArray();
   json_.key("source");
-  json_.string(report.source);
+  json_.string(settingSourceText(report));
   json_.key("default");
   json_.string(report.defaultValue);
   json_.key("library_text");

@@ -18,6 +18,10 @@ enum class SettingStatus { OK, IGNORED, UNKNOWN, CONFLICT, UNVERIFIED, REFUSED, 
 /// The status's word, as the check prints it.
 const char* settingStatusWord(SettingStatus status);
 
+/// Where a setting stands: the environment, the launcher's part of it, or
+/// a parameter file's line.
+enum class SettingSource { ENVIRONMENT, LAUNCHER, PARAMETER_FILE };
+
 /// One environment entry that sets, or looks meant to set, a variable.
 struct SettingReport {
   SettingStatus status;
@@ -33,8 +37,12 @@ struct SettingReport {
   const char* defaultValue;        // the variable's value without any setting, or null
   const char* libraryText;         // the library's own words on the setting (REFUSED), or null
   bool otherName;     // the name is no variable's own: a reading showed what it reaches
-  const char* source;  // "environment", "launcher", or FILE:LINE
+  SettingSource source;
+  const char* place;  // PARAMETER_FILE: FILE:LINE
 };
+
+/// The source's word: "environment", "launcher", or the file's FILE:LINE.
+const char* settingSourceText(const SettingReport& report);
 
 /// How many settings had each status.
 struct SettingCounts {

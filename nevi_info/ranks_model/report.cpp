@@ -7,6 +7,10 @@
 
 namespace {
 
+// Each severity's count, in Severity's order.
+int JobReport::* const COUNT_OF_SEVERITY[] = {&JobReport::errors, &JobReport::notes,
+                                              &JobReport::causes};
+
 // The groups of the job in the order of their lowest rank, so that values
 // are listed in the order the processes holding them first appear.
 struct Comparison {
@@ -96,17 +100,7 @@ bool addFinding(Comparison* c, FindingKind kind, Severity severity, const char* 
       return false;
     }
   }
-  switch (severity) {
-    case Severity::ERROR:
-      ++report->errors;
-      break;
-    case Severity::NOTE:
-      ++report->notes;
-      break;
-    case Severity::CAUSE:
-      ++report->causes;
-      break;
-  }
+  ++(report->*COUNT_OF_SEVERITY[static_cast<int>(severity)]);
   return report->findings.push(finding);
 }
 

@@ -30,7 +30,7 @@ enum class FailureKind : unsigned char {
   NOT_WITH_RANKS,  // option `what` was given with -ranks, which takes none but -json
 };
 
-struct Failure {
+struct [[nodiscard]] Failure {
   FailureKind kind = FailureKind::NONE;
   const char* call = nullptr;     // the library call that failed or reported, or null
   int code = 0;                   // the library's error code, or 0 when it gave none

@@ -322,7 +322,7 @@ Failure readVariableValue(int index, const VariableInfo& info, VariableValue* va
     value->state = ValueState::READ;
   }
   if (const int freed = MPI_T_cvar_handle_free(&handle); freed != MPI_SUCCESS && !value->failure) {
-    failed(value, callFailure("MPI_T_cvar_handle_free", freed));
+    (void)failed(value, callFailure("MPI_T_cvar_handle_free", freed));
   }
   return value->failure;
 }

@@ -77,12 +77,13 @@ Failure failedReading(ProcessReadings* readings, const Failure& failure) {
 // marked unstable.
 bool addValue(ProcessReadings* readings, VariableRecord* record) {
   char buffer[VALUE_TEXT_BUFFER_SIZE];
-  readRecordValue(record);
+  // A value that cannot be read is compared by its text, "(unreadable)".
+  (void)readRecordValue(record);
   const char* first = valueText(*record, buffer);
   std::uint32_t position = 0;
   if (!readings->texts.add(first, &position)) return false;
   std::uint32_t flags = holdsUnwrittenBoolean(*record) ? READING_UNSTABLE : 0;
-  readRecordValue(record);
+  (void)readRecordValue(record);
   if (std::strcmp(readings->texts.at(position), valueText(*record, buffer)) != 0) {
     flags |= READING_UNSTABLE;
   }
@@ -99,7 +100,8 @@ bool isPerProcessVariable(const char* name) {
 
 Failure readProcess(const char* const* environment, ProcessReadings* readings) {
   LibraryIdentity identity;
-  readIdentity(&identity);
+  // What could not be read is kept in the identity, and reported below.
+  (void)readIdentity(&identity);
   if (!startReadings(readings, identity.versionLine, "")) return noMemory();
   if (identity.failure) return failedReading(readings, identity.failure);
 

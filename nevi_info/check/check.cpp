@@ -26,7 +26,7 @@ namespace {
 
 // The names the settings are judged by: this process's, or after a refusal
 // those of the reading without the refused settings.
-Failure readNames(Check* check, Printer& printer) {
+Failure readNames(Check* check, CheckSink& printer) {
   if (Failure failure = readDeclaredNames(&check->declared)) return failure;
   if (check->opening == 0) return Failure();
   findRefusals(check, lastDeclaredName(check->declared), &printer);
@@ -38,7 +38,7 @@ Failure readNames(Check* check, Printer& printer) {
 }
 
 // Waits for the reading of the defaults and weighs every setting by it.
-void judgeByDefaults(Check* check, PendingReading* pending, Printer& printer) {
+void judgeByDefaults(Check* check, PendingReading* pending, CheckSink& printer) {
   finishReadings(pending, 1, &check->defaults);
   if (check->defaults.end != ReadingEnd::ANSWERED) {
     reportReadingFailure(check, check->defaults, &printer);
@@ -58,7 +58,7 @@ void judgeByDefaults(Check* check, PendingReading* pending, Printer& printer) {
 // library's start-up, the deepest the stack goes, so that it touched fresh
 // pages.
 [[gnu::noinline]] Failure judgeEnvironment(Check* check, PendingReading* defaults,
-                                           bool defaultsStarted, Printer& printer) {
+                                           bool defaultsStarted, CheckSink& printer) {
   Failure failure = readNames(check, printer);
   if (!failure && !collectSettings(check)) {
     failure = noMemoryFor("the settings", check->declared.count);
@@ -88,7 +88,7 @@ void judgeByDefaults(Check* check, PendingReading* pending, Printer& printer) {
 
 }  // namespace
 
-Failure checkEnvironment(Printer& printer, const char* const* environment) {
+Failure checkEnvironment(CheckSink& printer, const char* const* environment) {
   Check check{};
   check.entries = entriesOf(environment, linkedLibraryFamily());
   const auto entries = static_cast<size_t>(check.entries.count);

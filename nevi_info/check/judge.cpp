@@ -106,7 +106,7 @@ void suggestListedWord(Check* check, Setting* setting) {
 
 }  // namespace
 
-void judgeSetting(Setting* setting, int index, LibraryFamily family, Printer& printer) {
+void judgeSetting(Setting* setting, int index, LibraryFamily family, CheckSink& printer) {
   VariableRecord record;
   if (readVariableRecord(index, &record)) {
     setting->status = SettingStatus::UNVERIFIED;
@@ -206,7 +206,7 @@ void judgeAgainstDefaultReading(Check* check, Setting* setting) {
   setting->status = statusOf(judgeAgainstDefault(check->entries.family, verdict, moved));
 }
 
-void judgeOne(Check* check, Setting* setting, Printer& printer) {
+void judgeOne(Check* check, Setting* setting, CheckSink& printer) {
   if (check->refused.get()[setting->entry]) {
     setting->status = SettingStatus::REFUSED;
     setting->libraryText = check->refusalText.get()[setting->entry];

@@ -42,7 +42,7 @@ SettingReport reportOf(const Check* check, const Setting& s) {
 
 }  // namespace
 
-bool reportSettings(Printer& printer, Check* check) {
+bool reportSettings(CheckSink& printer, Check* check) {
   SettingCounts counts{};
   for (int i = 0; i < check->settingCount + check->fileSettingCount; ++i) {
     const Setting& s = i < check->settingCount ? check->settings.get()[i]

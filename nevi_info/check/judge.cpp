@@ -36,7 +36,7 @@ HeldValue heldValue(const VariableRecord& record) {
   held.count = value.count;
   held.itemName = record.itemName;
   held.description = record.info.description;
-  switch (elementKind(record.info.datatype)) {
+  switch (value.kind) {
     case ElementKind::TEXT:
       held.kind = HeldKind::TEXT;
       held.text = value.text != nullptr ? value.text : "";

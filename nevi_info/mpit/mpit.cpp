@@ -297,6 +297,7 @@ Failure readVariableValue(int index, const VariableInfo& info, VariableValue* va
   std::free(value->text);
   value->text = nullptr;
   value->state = ValueState::NOT_READ;
+  value->kind = ElementKind::UNKNOWN;
   value->count = 0;
   value->failure = Failure();
   if (info.binding != MPI_T_BIND_NO_OBJECT) {
@@ -308,6 +309,7 @@ Failure readVariableValue(int index, const VariableInfo& info, VariableValue* va
     value->state = ValueState::UNKNOWN_TYPE;
     return Failure();
   }
+  value->kind = type->kind;
   MPI_T_cvar_handle handle = MPI_T_CVAR_HANDLE_NULL;
   int count = 0;
   if (const int rc = MPI_T_cvar_handle_alloc(index, nullptr, &handle, &count); rc != MPI_SUCCESS) {

@@ -44,7 +44,7 @@ void keepSetting(void* context, const char* name, std::size_t nameLength, const 
 // never written.
 bool holdsUnwrittenBoolean(const VariableRecord& record) {
   if (record.value.state != ValueState::READ) return false;
-  if (elementKind(record.info.datatype) != ElementKind::BOOLEAN) return false;
+  if (record.value.kind != ElementKind::BOOLEAN) return false;
   for (int i = 0; i < record.value.count && i < MAX_VALUE_ELEMENTS; ++i) {
     if (record.value.booleans[i] > 1) return true;
   }

@@ -72,9 +72,6 @@ Entries entriesOf(const char* const* environment, LibraryFamily family);
 /// The length of an entry's name; 0 when it has none.
 size_t entryNameLength(const char* entry);
 
-/// Whether `entries` holds an entry named `name` (of `length` bytes).
-bool hasEntryNamed(const Entries& entries, const char* name, size_t length);
-
 /// Whether the entry named `name` (of `length` bytes) is the launcher's
 /// own setting: the launcher started this process and exports that name.
 bool setByLauncher(const Entries& entries, const char* name, size_t length);

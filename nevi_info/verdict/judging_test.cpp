@@ -115,6 +115,9 @@ TEST(Judging, TextsAreJudgedAsAnyLibraryCouldHaveReadThem) {
       {"ring", MPICH, listedWord(3), TAKEN},
       {"ring", OTHER, listedWord(3), NOT_TAKEN},
       {"binomial", OPEN_MPI, listedWord(1), NOT_TAKEN},
+      // MPICH's own reading of an integer takes the empty text as 0.
+      {"", MPICH, integer(0), TAKEN},
+      {"YES", MPICH, boolean(true), TAKEN},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(judgeHeld(row.text, row.family, row.held), row.verdict)

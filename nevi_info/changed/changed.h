@@ -28,10 +28,12 @@ class ChangedSink {
   ~ChangedSink() = default;
   ChangedSink(const ChangedSink&) = delete;
   ChangedSink& operator=(const ChangedSink&) = delete;
+  ChangedSink(ChangedSink&&) = delete;
+  ChangedSink& operator=(ChangedSink&&) = delete;
 };
 
 /// -changed: every variable whose value differs from the library's default
 /// (its value in a reading without any setting or parameter file), with
-/// where the value comes from, handed to `sink` in the library's order.
+/// where the value comes from, handed to `printer` in the library's order.
 /// Returns the failure when the variables cannot be listed, else none.
-Failure showChanged(ChangedSink& sink, const char* const* environment);
+Failure showChanged(ChangedSink& printer, const char* const* environment);

@@ -94,7 +94,7 @@ Failure checkEnvironment(CheckSink& printer, const char* const* environment) {
   const auto entries = static_cast<size_t>(check.entries.count);
   check.refused.reset(static_cast<bool*>(std::calloc(entries + 1, 1)));
   check.refusalText.reset(static_cast<char**>(std::calloc(entries + 1, sizeof(char*))));
-  if (!check.refused || !check.refusalText) return noMemoryFor("the settings", entries);
+  if (!check.refused || !check.refusalText) return noMemoryFor("the settings", check.entries.count);
   // The reading without any setting gives each variable's default; started
   // before this process opens the library, so that both run at once.
   PendingReading defaults;

@@ -56,18 +56,20 @@ class CheckSink {
   ~CheckSink() = default;
   CheckSink(const CheckSink&) = delete;
   CheckSink& operator=(const CheckSink&) = delete;
+  CheckSink(CheckSink&&) = delete;
+  CheckSink& operator=(CheckSink&&) = delete;
 };
 
 /// The environment pre-flight check: every environment entry that sets, or
 /// looks meant to set, a control variable of the linked library is judged
-/// against the value the library holds and handed to `sink`, sorted by
+/// against the value the library holds and handed to `printer`, sorted by
 /// name, followed by the counts. `environment` is a NULL-terminated array
 /// of "NAME=VALUE" entries, as `environ`. Returns FINDINGS when a setting
 /// has any status but ok and unverified, or a reading gave no answer, the
 /// failure when the variables cannot be listed, else none. Settings the
 /// library refuses, and names no variable declares, are found by readings
 /// of the library in other processes.
-Failure checkEnvironment(CheckSink& sink, const char* const* environment);
+Failure checkEnvironment(CheckSink& printer, const char* const* environment);
 
 /// The reading mode of this program (see nevi_info/readings): opens the
 /// tool interface, writes every variable's name and value to `out` and

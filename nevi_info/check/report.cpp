@@ -18,8 +18,9 @@ void countStatus(SettingCounts* counts, SettingStatus status) {
 
 SettingReport reportOf(const Check* check, const Setting& s) {
   const char* variable = s.reached;
-  if (variable == nullptr && s.variable >= 0)
+  if (variable == nullptr && s.variable >= 0) {
     variable = check->declared.list.get()[s.variable].name;
+  }
   const Setting* other = s.conflictWith >= 0 ? &check->settings.get()[s.conflictWith] : nullptr;
   return {s.status,
           s.name,

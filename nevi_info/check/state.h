@@ -69,6 +69,8 @@ struct Check {
   ~Check();
   Check(const Check&) = delete;
   Check& operator=(const Check&) = delete;
+  Check(Check&&) = delete;
+  Check& operator=(Check&&) = delete;
 };
 
 // ---- Settings (settings.cpp)

@@ -36,6 +36,8 @@ struct DeclaredNames {
   ~DeclaredNames();
   DeclaredNames(const DeclaredNames&) = delete;
   DeclaredNames& operator=(const DeclaredNames&) = delete;
+  DeclaredNames(DeclaredNames&&) = delete;
+  DeclaredNames& operator=(DeclaredNames&&) = delete;
 };
 
 /// A NO_MEMORY failure for `count` of `what` among the variables.
@@ -128,6 +130,8 @@ struct LibraryParamFiles {
   ~LibraryParamFiles();
   LibraryParamFiles(const LibraryParamFiles&) = delete;
   LibraryParamFiles& operator=(const LibraryParamFiles&) = delete;
+  LibraryParamFiles(LibraryParamFiles&&) = delete;
+  LibraryParamFiles& operator=(LibraryParamFiles&&) = delete;
 };
 
 /// Reads the files that the library's mca_base_param_files variable lists,

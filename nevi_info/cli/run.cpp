@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "nevi_info/changed/changed.h"
 #include "nevi_info/check/check.h"
 #include "nevi_info/cli/options.h"
 #include "nevi_info/identity/identity.h"
@@ -148,7 +149,8 @@ int runWith(Printer& printer, const Request& request, const Failure& rejected,
 // its room for the version text (8 KiB) would push every later call deeper.
 [[gnu::noinline]] void beginJson(JsonPrinter& printer) {
   LibraryIdentity identity;
-  readIdentity(&identity);
+  // What could not be read is kept in the identity, which the document shows.
+  (void)readIdentity(&identity);
   printer.begin(identity);
 }
 

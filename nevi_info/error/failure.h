@@ -31,7 +31,7 @@ enum class FailureKind : unsigned char {
   NOT_TOGETHER,    // options `what` and `subject` ask for two operations that exclude each other
 };
 
-struct Failure {
+struct [[nodiscard]] Failure {
   FailureKind kind = FailureKind::NONE;
   const char* call = nullptr;     // the library call that failed or reported, or null
   int code = 0;                   // the library's error code, or 0 when it gave none

@@ -28,8 +28,6 @@ bool libraryExplains() {
 #endif
 }
 
-Failure checked(const char* call, int rc) { return rc == MPI_SUCCESS ? Failure() : callFailure(call, rc); }
-
 }  // namespace
 
 Failure callFailure(const char* call, int code) {
@@ -299,6 +297,7 @@ Failure readVariableValue(int index, const VariableInfo& info, VariableValue* va
   std::free(value->text);
   value->text = nullptr;
   value->state = ValueState::NOT_READ;
+  value->kind = ElementKind::UNKNOWN;
   value->count = 0;
   value->failure = Failure();
   if (info.binding != MPI_T_BIND_NO_OBJECT) {
@@ -310,6 +309,7 @@ Failure readVariableValue(int index, const VariableInfo& info, VariableValue* va
     value->state = ValueState::UNKNOWN_TYPE;
     return Failure();
   }
+  value->kind = type->kind;
   MPI_T_cvar_handle handle = MPI_T_CVAR_HANDLE_NULL;
   int count = 0;
   if (const int rc = MPI_T_cvar_handle_alloc(index, nullptr, &handle, &count); rc != MPI_SUCCESS) {
@@ -324,7 +324,7 @@ Failure readVariableValue(int index, const VariableInfo& info, VariableValue* va
     value->state = ValueState::READ;
   }
   if (const int freed = MPI_T_cvar_handle_free(&handle); freed != MPI_SUCCESS && !value->failure) {
-    failed(value, callFailure("MPI_T_cvar_handle_free", freed));
+    (void)failed(value, callFailure("MPI_T_cvar_handle_free", freed));
   }
   return value->failure;
 }

@@ -25,7 +25,7 @@ const char* levelName(Level level) {
 
 void writeElement(JsonWriter& json, const VariableRecord& record, int i) {
   const VariableValue& value = record.value;
-  switch (elementKind(record.info.datatype)) {
+  switch (value.kind) {
     case ElementKind::SIGNED:
       json.integer(value.integers[i]);
       break;
@@ -48,7 +48,7 @@ void writeValue(JsonWriter& json, const VariableRecord& record) {
   const VariableValue& value = record.value;
   if (value.state != ValueState::READ) {
     json.null();
-  } else if (elementKind(record.info.datatype) == ElementKind::TEXT) {
+  } else if (value.kind == ElementKind::TEXT) {
     json.string(value.text);
   } else if (value.count == 1) {
     writeElement(json, record, 0);
@@ -480,7 +480,7 @@ void JsonPrinter::setting(const SettingReport& report) {
   }
   json_.endArray();
   json_.key("source");
-  json_.string(report.source);
+  json_.string(settingSourceText(report));
   json_.key("default");
   json_.string(report.defaultValue);
   json_.key("library_text");

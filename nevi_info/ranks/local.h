@@ -1,7 +1,7 @@
 #pragma once
 
 #include "nevi_info/error/failure.h"
-#include "nevi_info/ranks/readings.h"
+#include "nevi_info/ranks_model/readings.h"
 
 /// Reads what this process compares with the others: the library's version
 /// line, the value of every control variable by its own name (read twice,

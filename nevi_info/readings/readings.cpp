@@ -266,6 +266,28 @@ PendingReading* findPending(PendingReading* pending, int count, int fd) {
 
 }  // namespace
 
+Failure readingFailure(const Reading& reading) {
+  Failure failure = makeFailure(FailureKind::READING);
+  switch (reading.end) {
+    case ReadingEnd::NOT_STARTED:
+      std::snprintf(failure.text, sizeof failure.text, "could not be started: %s",
+                    std::strerror(reading.detail));
+      break;
+    case ReadingEnd::DIED:
+      std::snprintf(failure.text, sizeof failure.text, "died of signal %d (%s)", reading.detail,
+                    strsignal(reading.detail));
+      break;
+    case ReadingEnd::EXITED:
+      std::snprintf(failure.text, sizeof failure.text, "ended with status %d before answering",
+                    reading.detail);
+      break;
+    default:
+      std::snprintf(failure.text, sizeof failure.text, "gave an answer that cannot be read");
+      break;
+  }
+  return failure;
+}
+
 void releaseReading(Reading* reading) {
   std::free(reading->variables);
   std::free(reading->text);
@@ -340,6 +362,26 @@ void startReading(const char* const* environment, PendingReading* pending) {
   }
   pending->pid = pid;
   pending->fd = pipeFds[0];
+}
+
+void startReadingWith(const char* const* environment, int count, const bool* keep,
+                      const char* const* extra, PendingReading* pending) {
+  int extras = 0;
+  while (extra != nullptr && extra[extras] != nullptr) ++extras;
+  const char** chosen = static_cast<const char**>(std::calloc(
+      static_cast<size_t>(count) + static_cast<size_t>(extras) + 1, sizeof(const char*)));
+  if (chosen == nullptr) {
+    *pending = PendingReading{};
+    pending->startError = ENOMEM;
+    return;
+  }
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    if (keep[i]) chosen[kept++] = environment[i];
+  }
+  for (int i = 0; i < extras; ++i) chosen[kept++] = extra[i];
+  startReading(chosen, pending);
+  std::free(chosen);
 }
 
 void finishReadings(PendingReading* pending, int count, Reading* readings) {

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "nevi_info/error/failure.h"
+
 /// How a reading ended.
 enum class ReadingEnd {
   ANSWERED,     // the whole answer arrived
@@ -42,6 +44,9 @@ struct Reading {
 
 void releaseReading(Reading* reading);
 
+/// How a reading that gave no answer ended, as a READING failure.
+Failure readingFailure(const Reading& reading);
+
 /// The variable named `name` in a reading, or null.
 const ReadVariable* findReadVariable(const Reading& reading, const char* name);
 
@@ -60,6 +65,12 @@ struct PendingReading {
 /// the mark of that mode added. A failure to start is kept for
 /// `finishReadings`.
 void startReading(const char* const* environment, PendingReading* pending);
+
+/// Starts a reading with those of the `count` entries of `environment`
+/// whose `keep[i]` is set, then the entries of `extra` (NULL-terminated, or
+/// null).
+void startReadingWith(const char* const* environment, int count, const bool* keep,
+                      const char* const* extra, PendingReading* pending);
 
 /// Waits for every pending reading, taking their answers as they come so
 /// that none waits on a full pipe, and decodes each into `readings[i]`.

@@ -6,21 +6,11 @@
 
 namespace {
 
-// How a family names the settings of a variable in the environment: a
-// setting's prefix is replaced by `variablePrefix` to give the variable's
-// name.
-struct SettingPrefix {
-  LibraryFamily family;
-  const char* prefix;
-  const char* variablePrefix;
-  bool strict;
-};
-
 const SettingPrefix SETTING_PREFIXES[] = {
-    {LibraryFamily::MPICH, "MPIR_CVAR_", "MPIR_CVAR_", true},
-    {LibraryFamily::MPICH, "MPIR_PARAM_", "MPIR_CVAR_", true},
-    {LibraryFamily::MPICH, "MPICH_", "MPIR_CVAR_", false},
-    {LibraryFamily::OPEN_MPI, "OMPI_MCA_", "", true},
+    {LibraryFamily::MPICH_FAMILY, "MPIR_CVAR_", "MPIR_CVAR_", true},
+    {LibraryFamily::MPICH_FAMILY, "MPIR_PARAM_", "MPIR_CVAR_", true},
+    {LibraryFamily::MPICH_FAMILY, "MPICH_", "MPIR_CVAR_", false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_", "", true},
 };
 
 // Names MPICH 4.0.2 reads, under each of its three prefixes, for a variable
@@ -98,17 +88,6 @@ bool listHolds(const char* const (&list)[N], const char* name, size_t length) {
                              [&](const char* listed) { return sameName(name, length, listed); });
 }
 
-const SettingPrefix* prefixOf(LibraryFamily family, const char* name, size_t length) {
-  for (const SettingPrefix& prefix : SETTING_PREFIXES) {
-    const size_t prefixLength = std::strlen(prefix.prefix);
-    if (prefix.family == family && length > prefixLength &&
-        std::strncmp(name, prefix.prefix, prefixLength) == 0) {
-      return &prefix;
-    }
-  }
-  return nullptr;
-}
-
 const char* otherNameTarget(const char* stem, size_t length) {
   for (const OtherName& other : MPICH_OTHER_NAMES) {
     if (sameName(stem, length, other.stem)) return other.variable;
@@ -127,6 +106,17 @@ char* append(char** cursor, const char* text, size_t length) {
 
 }  // namespace
 
+const SettingPrefix* settingPrefixOf(LibraryFamily family, const char* name, size_t length) {
+  for (const SettingPrefix& prefix : SETTING_PREFIXES) {
+    const size_t prefixLength = std::strlen(prefix.prefix);
+    if (prefix.family == family && length > prefixLength &&
+        std::strncmp(name, prefix.prefix, prefixLength) == 0) {
+      return &prefix;
+    }
+  }
+  return nullptr;
+}
+
 LibraryFamily familyOfVersion(const char* versionText) {
   const char* end = std::strchr(versionText, '\n');
   const size_t length =
@@ -138,16 +128,16 @@ LibraryFamily familyOfVersion(const char* versionText) {
     }
     return false;
   };
-  if (holds("Open MPI")) return LibraryFamily::OPEN_MPI;
-  if (holds("MPICH")) return LibraryFamily::MPICH;
-  return LibraryFamily::OTHER;
+  if (holds("Open MPI")) return LibraryFamily::OPEN_MPI_FAMILY;
+  if (holds("MPICH")) return LibraryFamily::MPICH_FAMILY;
+  return LibraryFamily::OTHER_FAMILY;
 }
 
 bool isLauncherName(LibraryFamily family, const char* name, size_t length) {
   switch (family) {
-    case LibraryFamily::MPICH:
+    case LibraryFamily::MPICH_FAMILY:
       return listHolds(MPICH_LAUNCHER_NAMES, name, length);
-    case LibraryFamily::OPEN_MPI:
+    case LibraryFamily::OPEN_MPI_FAMILY:
       return listHolds(OPEN_MPI_LAUNCHER_NAMES, name, length);
     default:
       return false;
@@ -159,8 +149,10 @@ bool launchedByLauncher(LibraryFamily family, const char* const* environment) {
     const char* equalsSign = std::strchr(*entry, '=');
     if (equalsSign == nullptr) continue;
     const size_t length = static_cast<size_t>(equalsSign - *entry);
-    if ((family == LibraryFamily::MPICH && listHolds(MPICH_LAUNCHER_MARKS, *entry, length)) ||
-        (family == LibraryFamily::OPEN_MPI && listHolds(OPEN_MPI_LAUNCHER_MARKS, *entry, length))) {
+    if ((family == LibraryFamily::MPICH_FAMILY &&
+         listHolds(MPICH_LAUNCHER_MARKS, *entry, length)) ||
+        (family == LibraryFamily::OPEN_MPI_FAMILY &&
+         listHolds(OPEN_MPI_LAUNCHER_MARKS, *entry, length))) {
       return true;
     }
   }
@@ -178,7 +170,7 @@ bool scanEnvironment(LibraryFamily family, const char* const* environment, Envir
     const char* equalsSign = std::strchr(*entry, '=');
     if (equalsSign == nullptr || equalsSign == *entry) continue;
     const size_t length = static_cast<size_t>(equalsSign - *entry);
-    const SettingPrefix* prefix = prefixOf(family, *entry, length);
+    const SettingPrefix* prefix = settingPrefixOf(family, *entry, length);
     if (prefix == nullptr) continue;
     ++count;
     textBytes +=
@@ -199,7 +191,7 @@ bool scanEnvironment(LibraryFamily family, const char* const* environment, Envir
     const char* equalsSign = std::strchr(*entry, '=');
     if (equalsSign == nullptr || equalsSign == *entry) continue;
     const size_t length = static_cast<size_t>(equalsSign - *entry);
-    const SettingPrefix* prefix = prefixOf(family, *entry, length);
+    const SettingPrefix* prefix = settingPrefixOf(family, *entry, length);
     if (prefix == nullptr) continue;
 
     EnvironmentSetting& setting = scan->settings[scan->count++];
@@ -214,7 +206,7 @@ bool scanEnvironment(LibraryFamily family, const char* const* environment, Envir
     cursor = stpcpy(cursor, prefix->variablePrefix);
     setting.variable = variable;
     append(&cursor, stem, stemLength);
-    if (family == LibraryFamily::MPICH) {
+    if (family == LibraryFamily::MPICH_FAMILY) {
       setting.otherNameOf = otherNameTarget(stem, stemLength);
       setting.readWithoutVariable = listHolds(MPICH_UNDECLARED_SWITCHES, stem, stemLength) ||
                                     sameName(*entry, length, MPICH_DEBUG_CVARS);

@@ -7,10 +7,26 @@
 // given; nothing here asks the library.
 
 /// The families of libraries whose ways of reading settings are known.
-enum class LibraryFamily { OTHER, MPICH, OPEN_MPI };
+enum class LibraryFamily { OTHER_FAMILY, MPICH_FAMILY, OPEN_MPI_FAMILY };
 
 /// The family a library's version text (its first line is enough) names.
 LibraryFamily familyOfVersion(const char* versionText);
+
+/// How a family names the settings of a variable in the environment: a
+/// setting's prefix is replaced by `variablePrefix` to give the variable's
+/// name. `strict` prefixes belong to the library alone: a name with one
+/// that reaches no variable is a typo. Other software shares the loose
+/// ones, so such a name is only a near miss at most.
+struct SettingPrefix {
+  LibraryFamily family;
+  const char* prefix;
+  const char* variablePrefix;
+  bool strict;
+};
+
+/// The prefix of `family` that the entry name `name` (of `length` bytes)
+/// starts with and goes on past, or null.
+const SettingPrefix* settingPrefixOf(LibraryFamily family, const char* name, size_t length);
 
 /// Who put a setting into the environment: the user, or the launcher that
 /// started the process (it exports some settings of its own to every

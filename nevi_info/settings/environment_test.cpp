@@ -56,7 +56,7 @@ TEST(EnvironmentScan, FindsEachFamilysSettingsAndTheVariablesTheyReach) {
       "MPIR_CVAR_X=",
   };
   EXPECT_EQ(
-      scan(LibraryFamily::MPICH, environment),
+      scan(LibraryFamily::MPICH_FAMILY, environment),
       (std::vector<Found>{
           {"MPIR_CVAR_ASYNC_PROGRESS", "1", "MPIR_CVAR_", "MPIR_CVAR_ASYNC_PROGRESS", "", true,
            false, USER},
@@ -77,20 +77,20 @@ TEST(EnvironmentScan, FindsEachFamilysSettingsAndTheVariablesTheyReach) {
           {"MPICH_DEBUG_CVARS", "1", "MPICH_", "MPIR_CVAR_DEBUG_CVARS", "", false, false, USER},
           {"MPIR_CVAR_X", "", "MPIR_CVAR_", "MPIR_CVAR_X", "", true, false, USER},
       }));
-  EXPECT_EQ(scan(LibraryFamily::OPEN_MPI, environment),
+  EXPECT_EQ(scan(LibraryFamily::OPEN_MPI_FAMILY, environment),
             (std::vector<Found>{
                 {"OMPI_MCA_btl", "self,tcp", "OMPI_MCA_", "btl", "", true, false, USER},
                 {"OMPI_MCA_btl_tcp_if_include", "lo=x", "OMPI_MCA_", "btl_tcp_if_include", "", true,
                  false, USER},
             }));
-  EXPECT_EQ(scan(LibraryFamily::OTHER, environment), std::vector<Found>{});
+  EXPECT_EQ(scan(LibraryFamily::OTHER_FAMILY, environment), std::vector<Found>{});
 }
 
 TEST(EnvironmentScan, LaunchersSettingsAreTheirsOnlyUnderTheLauncher) {
   const std::vector<const char*> mpichLaunched = {"MPIR_CVAR_CH3_INTERFACE_HOSTNAME=vm",
                                                   "PMI_RANK=0", "PMI_FD=6", "PMI_SIZE=1",
                                                   "MPIR_CVAR_ASYNC_PROGRES=1"};
-  EXPECT_EQ(scan(LibraryFamily::MPICH, mpichLaunched),
+  EXPECT_EQ(scan(LibraryFamily::MPICH_FAMILY, mpichLaunched),
             (std::vector<Found>{
                 {"MPIR_CVAR_CH3_INTERFACE_HOSTNAME", "vm", "MPIR_CVAR_",
                  "MPIR_CVAR_CH3_INTERFACE_HOSTNAME", "", true, false, LAUNCHER},
@@ -98,26 +98,28 @@ TEST(EnvironmentScan, LaunchersSettingsAreTheirsOnlyUnderTheLauncher) {
                  false, USER},
             }));
   // Set by hand, without the launcher, the same name is the user's.
-  EXPECT_EQ(scan(LibraryFamily::MPICH, {"MPIR_CVAR_CH3_INTERFACE_HOSTNAME=vm"}).at(0).origin, USER);
+  EXPECT_EQ(scan(LibraryFamily::MPICH_FAMILY, {"MPIR_CVAR_CH3_INTERFACE_HOSTNAME=vm"}).at(0).origin,
+            USER);
 
   const std::vector<const char*> openMpiLaunched = {
       "OMPI_MCA_orte_hnp_uri=1.0;tcp://192.0.2.2:1", "OMPI_MCA_mpi_oversubscribe=1",
       "OMPI_MCA_rmaps_base_oversubscribe=1", "OMPI_MCA_btl_tcp_if_inclde=lo",
       "PMIX_MCA_mca_base_component_show_load_errors=1"};
-  const std::vector<Found> found = scan(LibraryFamily::OPEN_MPI, openMpiLaunched);
+  const std::vector<Found> found = scan(LibraryFamily::OPEN_MPI_FAMILY, openMpiLaunched);
   ASSERT_EQ(found.size(), 4u);
   EXPECT_EQ(found[0].origin, LAUNCHER);
   EXPECT_EQ(found[1].origin, LAUNCHER);
   EXPECT_EQ(found[2].origin, LAUNCHER);
   EXPECT_EQ(found[3].origin, USER);
-  EXPECT_EQ(scan(LibraryFamily::OPEN_MPI, {"OMPI_MCA_mpi_oversubscribe=1"}).at(0).origin, USER);
+  EXPECT_EQ(scan(LibraryFamily::OPEN_MPI_FAMILY, {"OMPI_MCA_mpi_oversubscribe=1"}).at(0).origin,
+            USER);
 }
 
 TEST(EnvironmentScan, LongAndBinaryEntriesAreKeptWhole) {
   const std::string name = "OMPI_MCA_" + std::string(5000, 'x');
   const std::string value = std::string(100000, 'v') + "\x01\xff";
   const std::string entry = name + "=" + value;
-  const std::vector<Found> found = scan(LibraryFamily::OPEN_MPI, {entry.c_str()});
+  const std::vector<Found> found = scan(LibraryFamily::OPEN_MPI_FAMILY, {entry.c_str()});
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].name, name);
   EXPECT_EQ(found[0].value, value);
@@ -126,10 +128,11 @@ TEST(EnvironmentScan, LongAndBinaryEntriesAreKeptWhole) {
 
 TEST(EnvironmentScan, TheFamilyComesFromTheVersionsFirstLine) {
   EXPECT_EQ(familyOfVersion("MPICH Version:\t4.0.2\nMPICH Release date: ..."),
-            LibraryFamily::MPICH);
-  EXPECT_EQ(familyOfVersion("Open MPI v4.1.4, package: Debian OpenMPI"), LibraryFamily::OPEN_MPI);
-  EXPECT_EQ(familyOfVersion("Some MPI 1.0\nbuilt like MPICH"), LibraryFamily::OTHER);
-  EXPECT_EQ(familyOfVersion(""), LibraryFamily::OTHER);
+            LibraryFamily::MPICH_FAMILY);
+  EXPECT_EQ(familyOfVersion("Open MPI v4.1.4, package: Debian OpenMPI"),
+            LibraryFamily::OPEN_MPI_FAMILY);
+  EXPECT_EQ(familyOfVersion("Some MPI 1.0\nbuilt like MPICH"), LibraryFamily::OTHER_FAMILY);
+  EXPECT_EQ(familyOfVersion(""), LibraryFamily::OTHER_FAMILY);
 }
 
 }  // namespace

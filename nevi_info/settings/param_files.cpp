@@ -310,6 +310,18 @@ bool readParamFiles(const char* fileList, const char* searchPath, ParamReading* 
   return true;
 }
 
+const char* const WITHOUT_PARAM_FILES[] = {
+    "OMPI_MCA_mca_base_param_files=/dev/null",
+    "OMPI_MCA_mca_base_override_param_file=/dev/null",
+    nullptr,
+};
+
+bool namesParamFiles(const char* name) {
+  return std::strcmp(name, "mca_base_param_files") == 0 ||
+         std::strcmp(name, "mca_param_files") == 0 ||
+         std::strcmp(name, "mca_base_override_param_file") == 0;
+}
+
 void releaseParamReading(ParamReading* reading) {
   for (int i = 0; i < reading->blockCount; ++i) std::free(reading->blocks[i]);
   std::free(reading->blocks);

@@ -82,5 +82,14 @@ bool readParamFiles(const char* fileList, const char* searchPath, ParamReading* 
 /// readParamFiles reads each of its files.
 bool readParamFile(const char* path, ParamReading* reading);
 
+/// The environment entries that keep Open MPI from reading any parameter
+/// file, NULL-terminated: what the files set is then the library's
+/// default.
+extern const char* const WITHOUT_PARAM_FILES[];
+
+/// Whether `name` is a variable that names Open MPI's parameter files,
+/// which the entries above set.
+bool namesParamFiles(const char* name);
+
 /// Frees what a reading holds and empties it.
 void releaseParamReading(ParamReading* reading);

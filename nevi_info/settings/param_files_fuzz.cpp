@@ -43,7 +43,7 @@ void checkValue(const char* text) {
   const int boolean = mpichBoolean(text);
   NEVI_FUZZ_CHECK(boolean >= -1 && boolean <= 1);
   openMpiInteger(text);
-  const EnumerationItem items[] = {{"send", 1}, {"put", 2}, {"warn", 20}, {"", 0}};
+  const EnumerationWord items[] = {{"send", 1}, {"put", 2}, {"warn", 20}, {"", 0}};
   for (const EnumerationKind kind :
        {EnumerationKind::PLAIN, EnumerationKind::BOOLEAN, EnumerationKind::AUTO_BOOLEAN,
         EnumerationKind::VERBOSITY, EnumerationKind::FLAGS}) {

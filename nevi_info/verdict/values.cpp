@@ -56,7 +56,7 @@ int openMpiBooleanWord(const char* text, bool anyCase) {
 }
 
 // One item of a flag list: the flags it names, or false.
-bool flagItem(const char* item, size_t length, const EnumerationItem* items, int count,
+bool flagItem(const char* item, size_t length, const EnumerationWord* items, int count,
               long long* flags) {
   char text[64];
   if (length >= sizeof text) return false;
@@ -96,7 +96,7 @@ bool booleanItem(const char* text, bool automatic, long long* value) {
   return false;
 }
 
-bool verbosityItem(const char* text, const EnumerationItem* items, int count, long long* value) {
+bool verbosityItem(const char* text, const EnumerationWord* items, int count, long long* value) {
   const char* p = skipSpaces(text);
   long number = 0;
   if (wholeDecimal(p, &number)) {
@@ -112,7 +112,7 @@ bool verbosityItem(const char* text, const EnumerationItem* items, int count, lo
   return false;
 }
 
-bool flagList(const char* text, const EnumerationItem* items, int count, long long* value) {
+bool flagList(const char* text, const EnumerationWord* items, int count, long long* value) {
   long long flags = 0;
   for (const char* item = text; item != nullptr;) {
     const char* comma = std::strchr(item, ',');
@@ -125,7 +125,7 @@ bool flagList(const char* text, const EnumerationItem* items, int count, long lo
   return true;
 }
 
-bool plainItem(const char* text, const EnumerationItem* items, int count, long long* value) {
+bool plainItem(const char* text, const EnumerationWord* items, int count, long long* value) {
   long number = 0;
   const bool isNumber = wholeNumber(text, &number);
   for (int i = 0; i < count; ++i) {
@@ -138,6 +138,16 @@ bool plainItem(const char* text, const EnumerationItem* items, int count, long l
 }
 
 }  // namespace
+
+int anyLibraryBoolean(const char* text) {
+  if (holdsWord(MPICH_TRUE_WORDS, text, true) || holdsWord(OPEN_MPI_TRUE_WORDS, text, true)) {
+    return 1;
+  }
+  if (holdsWord(MPICH_FALSE_WORDS, text, true) || holdsWord(OPEN_MPI_FALSE_WORDS, text, true)) {
+    return 0;
+  }
+  return -1;
+}
 
 bool mpichInteger(const char* text, int* value) {
   const char* p = skipSpaces(text);
@@ -215,7 +225,7 @@ EnumerationKind enumerationKind(const char* enumerationName) {
   return EnumerationKind::PLAIN;
 }
 
-bool openMpiEnumeration(const char* text, EnumerationKind kind, const EnumerationItem* items,
+bool openMpiEnumeration(const char* text, EnumerationKind kind, const EnumerationWord* items,
                         int count, long long* value) {
   // The library starts every enumerated variable from 0 and leaves it there
   // for the empty text.
@@ -238,6 +248,6 @@ bool openMpiEnumeration(const char* text, EnumerationKind kind, const Enumeratio
   return false;
 }
 
-void suggestItems(Suggestions* suggestions, const EnumerationItem* items, int count) {
+void suggestItems(Suggestions* suggestions, const EnumerationWord* items, int count) {
   for (int i = 0; i < count; ++i) considerName(suggestions, items[i].name);
 }

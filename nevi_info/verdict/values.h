@@ -12,6 +12,11 @@
 // somehow, and for a word it does not know prints a warning and keeps the
 // default, or fails, depending on the variable.
 
+/// 1 or 0 for a word that some library reads as a boolean, in any case
+/// (MPICH's and Open MPI's words together), -1 for anything else: what a
+/// library of unknown ways may have taken for true or false.
+int anyLibraryBoolean(const char* text);
+
 // ---- MPICH
 
 /// MPICH's reading of an integer variable (any MPI_INT variable that holds
@@ -56,17 +61,18 @@ enum class EnumerationKind {
 /// The kind of the enumeration named `enumerationName`.
 EnumerationKind enumerationKind(const char* enumerationName);
 
-/// One item of an enumeration, as the library lists it.
-struct EnumerationItem {
+/// One item of an enumeration as a text is read against it: its name, the
+/// word a setting may give, and its value.
+struct EnumerationWord {
   const char* name;
   long long value;
 };
 
 /// Open MPI's reading of `text` for a variable with an enumeration of
 /// `count` items: true and the value it takes, false when it refuses.
-bool openMpiEnumeration(const char* text, EnumerationKind kind, const EnumerationItem* items,
+bool openMpiEnumeration(const char* text, EnumerationKind kind, const EnumerationWord* items,
                         int count, long long* value);
 
 /// Adds the items' names close to `text` (already started in
 /// `suggestions`): what to offer for a refused word.
-void suggestItems(Suggestions* suggestions, const EnumerationItem* items, int count);
+void suggestItems(Suggestions* suggestions, const EnumerationWord* items, int count);

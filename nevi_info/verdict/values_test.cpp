@@ -115,19 +115,19 @@ TEST(OpenMpiValues, TheEnumerationsNameShowsItsKind) {
   EXPECT_EQ(enumerationKind("flags_of_nothing"), EnumerationKind::PLAIN);
 }
 
-const std::vector<EnumerationItem> BOOLEAN_ITEMS = {{"false", 0}, {"true", 1}};
-const std::vector<EnumerationItem> AUTO_BOOLEAN_ITEMS = {{"false", 0}, {"true", 1}, {"auto", -1}};
-const std::vector<EnumerationItem> VERBOSITY_ITEMS = {
+const std::vector<EnumerationWord> BOOLEAN_ITEMS = {{"false", 0}, {"true", 1}};
+const std::vector<EnumerationWord> AUTO_BOOLEAN_ITEMS = {{"false", 0}, {"true", 1}, {"auto", -1}};
+const std::vector<EnumerationWord> VERBOSITY_ITEMS = {
     {"none", -1}, {"error", 0},  {"component", 10}, {"warn", 20},
     {"info", 40}, {"trace", 60}, {"debug", 80},     {"max", 100}};
-const std::vector<EnumerationItem> ACTION_ITEMS = {{"silent", 0}, {"warn", 1}, {"error", 2}};
-const std::vector<EnumerationItem> FLAG_ITEMS = {
+const std::vector<EnumerationWord> ACTION_ITEMS = {{"silent", 0}, {"warn", 1}, {"error", 2}};
+const std::vector<EnumerationWord> FLAG_ITEMS = {
     {"send", 1}, {"put", 2}, {"get", 4}, {"inplace", 8}, {"fetching-atomics", 65536}};
 
 TEST(OpenMpiValues, EachKindOfEnumerationReadsItsOwnWords) {
   const struct {
     EnumerationKind kind;
-    const std::vector<EnumerationItem>& items;
+    const std::vector<EnumerationWord>& items;
     const char* text;
     std::optional<long long> held;  // empty: refused
   } rows[] = {

@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "nevi_info/ranks/array.h"
-#include "nevi_info/ranks/ranges.h"
-#include "nevi_info/ranks/readings.h"
+#include "nevi_info/memory/array.h"
+#include "nevi_info/ranks_model/ranges.h"
+#include "nevi_info/ranks_model/readings.h"
 
 /// Processes of one digest on one host, a run of consecutive ranks.
 struct SummaryCell {

@@ -1,4 +1,4 @@
-#include "nevi_info/ranks/report.h"
+#include "nevi_info/ranks_model/report.h"
 
 #include <mpi.h>
 
@@ -6,6 +6,10 @@
 #include <cstring>
 
 namespace {
+
+// Each severity's count, in Severity's order.
+int JobReport::* const COUNT_OF_SEVERITY[] = {&JobReport::errors, &JobReport::notes,
+                                              &JobReport::causes};
 
 // The groups of the job in the order of their lowest rank, so that values
 // are listed in the order the processes holding them first appear.
@@ -96,17 +100,7 @@ bool addFinding(Comparison* c, FindingKind kind, Severity severity, const char* 
       return false;
     }
   }
-  switch (severity) {
-    case Severity::ERROR:
-      ++report->errors;
-      break;
-    case Severity::NOTE:
-      ++report->notes;
-      break;
-    case Severity::CAUSE:
-      ++report->causes;
-      break;
-  }
+  ++(report->*COUNT_OF_SEVERITY[static_cast<int>(severity)]);
   return report->findings.push(finding);
 }
 

@@ -1,4 +1,4 @@
-#include "nevi_info/ranks/ranges.h"
+#include "nevi_info/ranks_model/ranges.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The messages that travel between processes: readings and their digests,
 // and the summaries merged up the tree.
-#include "nevi_info/ranks/summary.h"
+#include "nevi_info/ranks_model/summary.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "nevi_info/ranks/readings.h"
+#include "nevi_info/ranks_model/readings.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "nevi_info/ranks/array.h"
+#include "nevi_info/memory/array.h"
 
 /// The ranks from `first` to `last`, both included.
 struct RankRange {

@@ -1,4 +1,4 @@
-#include "nevi_info/ranks/summary.h"
+#include "nevi_info/ranks_model/summary.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "nevi_info/ranks/readings.h"
+#include "nevi_info/ranks_model/readings.h"
 
 #include <algorithm>
 #include <cstring>

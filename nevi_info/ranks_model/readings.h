@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "nevi_info/ranks/array.h"
+#include "nevi_info/memory/array.h"
 
 /// A value the library hands back unstable: two readings in one process
 /// differ, or a boolean's byte is neither 0 nor 1, which no library writes

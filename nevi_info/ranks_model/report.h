@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "nevi_info/ranks/array.h"
-#include "nevi_info/ranks/readings.h"
-#include "nevi_info/ranks/summary.h"
+#include "nevi_info/memory/array.h"
+#include "nevi_info/ranks_model/readings.h"
+#include "nevi_info/ranks_model/summary.h"
 
 enum class FindingKind {
   LIBRARY,   // the library's version line

@@ -1,0 +1,122 @@
+#include "nevi_info/changed/changed.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "nevi_info/declared/declared.h"
+#include "nevi_info/memory/owned.h"
+#include "nevi_info/mpit/mpit.h"
+#include "nevi_info/readings/readings.h"
+#include "nevi_info/variables/record.h"
+
+namespace {
+
+// Where a variable's value comes from, written into `source`: the override
+// file's last line for it, else the first environment entry that reaches
+// it (its own name, or a prefix of the family replaced), marked as the
+// launcher's when the launcher set it, else of the first parameter file
+// that sets it, its last line.
+void sourceOf(const Entries& entries, const DeclaredNames& names, const LibraryParamFiles& files,
+              const char* variable, char* source, size_t size) {
+  const ParamReading& lines = files.files;
+  const FileSetting* overriding = nullptr;
+  for (int i = files.overrideFrom; i < lines.settingCount; ++i) {
+    if (std::strcmp(lines.settings[i].name, variable) == 0) overriding = &lines.settings[i];
+  }
+  if (overriding != nullptr) {
+    std::snprintf(source, size, "%s:%d", overriding->file, overriding->line);
+    return;
+  }
+  for (int i = 0; i < entries.count; ++i) {
+    const char* entry = entries.entries[i];
+    const size_t length = entryNameLength(entry);
+    if (length == 0 || length >= NAME_BUFFER_SIZE) continue;
+    char name[NAME_BUFFER_SIZE];
+    std::memcpy(name, entry, length);
+    name[length] = '\0';
+    const SettingPrefix* prefix = nullptr;
+    const int reached = reachedVariable(names, entries, name, length, &prefix);
+    if (reached < 0 || std::strcmp(names.list.get()[reached].name, variable) != 0) continue;
+    std::snprintf(source, size, setByLauncher(entries, name, length) ? "the launcher's %s" : "%s",
+                  name);
+    return;
+  }
+  const FileSetting* taken = nullptr;
+  for (int i = 0; i < files.overrideFrom; ++i) {
+    const FileSetting& line = lines.settings[i];
+    if (taken != nullptr && std::strcmp(taken->file, line.file) != 0) break;
+    if (std::strcmp(line.name, variable) == 0) taken = &line;
+  }
+  if (taken != nullptr) {
+    std::snprintf(source, size, "%s:%d", taken->file, taken->line);
+    return;
+  }
+  std::snprintf(source, size, "an unknown source");
+}
+
+// Hands the printer every variable whose value differs from `defaults`.
+void reportChanged(ChangedSink& printer, const Entries& entries, const DeclaredNames& names,
+                   const LibraryParamFiles& files, const Reading& defaults) {
+  VariableRecord record;
+  char buffer[VALUE_TEXT_BUFFER_SIZE];
+  char source[NAME_BUFFER_SIZE + 32];
+  int changed = 0;
+  for (int index = 0; index < names.count; ++index) {
+    if (readVariableRecord(index, &record) || namesParamFiles(record.info.name)) continue;
+    const ReadVariable* fallback = findReadVariable(defaults, record.info.name);
+    if (fallback == nullptr || fallback->value == nullptr) continue;
+    if (readRecordValue(&record) || record.value.state != ValueState::READ) continue;
+    const char* value = valueText(record, buffer);
+    if (std::strcmp(value, fallback->value) == 0) continue;
+    sourceOf(entries, names, files, record.info.name, source, sizeof source);
+    printer.changedVariable({record.info.name, value, fallback->value, source});
+    ++changed;
+  }
+  printer.changedSummary(changed);
+}
+
+}  // namespace
+
+Failure showChanged(ChangedSink& printer, const char* const* environment) {
+  const Entries entries = entriesOf(environment, linkedLibraryFamily());
+  Owned<bool> keep(static_cast<bool*>(std::calloc(static_cast<size_t>(entries.count) + 1, 1)));
+  if (!keep) return noMemoryFor("the settings", entries.count);
+  // The defaults come from a reading without any entry the library could
+  // read as a setting, made while this process reads what it holds.
+  bool settings = false;
+  for (int i = 0; i < entries.count; ++i) {
+    const char* entry = environment[i];
+    keep.get()[i] = settingPrefixOf(entries.family, entry, entryNameLength(entry)) == nullptr;
+    settings = settings || !keep.get()[i];
+  }
+  // MPICH reads nothing but its prefixed names: without any, this process
+  // holds the defaults itself, and nothing differs from them.
+  const bool needReading = settings || entries.family != LibraryFamily::MPICH_FAMILY;
+  PendingReading pending;
+  if (needReading) {
+    const bool noFiles = entries.family == LibraryFamily::OPEN_MPI_FAMILY;
+    startReadingWith(environment, entries.count, keep.get(),
+                     noFiles ? WITHOUT_PARAM_FILES : nullptr, &pending);
+  }
+
+  ToolSession session;
+  DeclaredNames names;
+  const Failure failure = readDeclaredNames(&names);
+  Reading defaults;
+  if (needReading) finishReadings(&pending, 1, &defaults);
+  LibraryParamFiles files;
+  if (!failure && !readLibraryParamFiles(names, entries.family, &files)) {
+    releaseReading(&defaults);
+    return noMemoryFor("the parameter files", files.files.settingCount);
+  }
+  if (!failure && needReading && defaults.end != ReadingEnd::ANSWERED) {
+    printer.problem(readingFailure(defaults));
+    releaseReading(&defaults);
+    return makeFailure(FailureKind::FINDINGS);
+  }
+  if (!failure && needReading) reportChanged(printer, entries, names, files, defaults);
+  if (!failure && !needReading) printer.changedSummary(0);
+  releaseReading(&defaults);
+  return failure;
+}

@@ -1,0 +1,82 @@
+// Readings of the library in other processes for the check: which entries
+// each one keeps, and what becomes of one that gives no answer.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "state.h"
+
+bool hasFamilyPrefix(const Check* check, const char* entry) {
+  return settingPrefixOf(check->entries.family, entry, entryNameLength(entry)) != nullptr;
+}
+
+void startWith(Check* check, const bool* keep, PendingReading* pending, bool withoutFiles) {
+  const bool noFiles = withoutFiles && check->entries.family == LibraryFamily::OPEN_MPI_FAMILY;
+  ++check->readings;
+  startReadingWith(check->entries.entries, check->entries.count, keep,
+                   noFiles ? WITHOUT_PARAM_FILES : nullptr, pending);
+}
+
+void reportReadingFailure(Check* check, const Reading& reading, CheckSink* printer) {
+  check->readingFailed = true;
+  printer->problem(readingFailure(reading));
+}
+
+bool readWith(Check* check, const bool* keep, Reading* reading, CheckSink* printer) {
+  PendingReading pending;
+  startWith(check, keep, &pending);
+  finishReadings(&pending, 1, reading);
+  if (reading->end == ReadingEnd::ANSWERED) return true;
+  reportReadingFailure(check, *reading, printer);
+  return false;
+}
+
+Owned<bool> keptWithoutRefused(const Check* check) {
+  Owned<bool> keep(
+      static_cast<bool*>(std::calloc(static_cast<size_t>(check->entries.count) + 1, 1)));
+  if (!keep) return keep;
+  for (int i = 0; i < check->entries.count; ++i) keep.get()[i] = !check->refused.get()[i];
+  return keep;
+}
+
+bool startDefaults(Check* check, PendingReading* pending) {
+  Owned<bool> keep(
+      static_cast<bool*>(std::calloc(static_cast<size_t>(check->entries.count) + 1, 1)));
+  if (!keep) return false;
+  bool any = false;
+  for (int i = 0; i < check->entries.count; ++i) {
+    const bool setting = hasFamilyPrefix(check, check->entries.entries[i]);
+    keep.get()[i] = !setting;
+    any = any || setting;
+  }
+  if (!any) return false;
+  startWith(check, keep.get(), pending, true);
+  return true;
+}
+
+void startWithoutFiles(Check* check, PendingReading* pending) {
+  Owned<bool> keep(
+      static_cast<bool*>(std::calloc(static_cast<size_t>(check->entries.count) + 1, 1)));
+  if (!keep) {
+    *pending = PendingReading{};
+    pending->startError = ENOMEM;
+    return;
+  }
+  for (int i = 0; i < check->entries.count; ++i) keep.get()[i] = true;
+  startWith(check, keep.get(), pending, true);
+}
+
+bool readOwnValues(int opening, Reading* reading) {
+  char* data = nullptr;
+  size_t size = 0;
+  std::FILE* stream = open_memstream(&data, &size);
+  if (stream == nullptr) return false;
+  const int written = writeReadingAnswer(stream, opening);
+  if (std::fclose(stream) != 0 || written != 0) {
+    std::free(data);
+    return false;
+  }
+  if (!decodeReading(data, size, reading)) return false;
+  reading->end = ReadingEnd::ANSWERED;
+  return true;
+}

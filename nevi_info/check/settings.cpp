@@ -1,0 +1,112 @@
+// Which environment entries the check judges, and how they stand to each
+// other: near misses, the launcher's own settings, conflicts.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "state.h"
+
+namespace {
+
+// Suggestions cost an edit distance against every variable; past this many
+// unknown settings the rest are reported without them.
+constexpr int MAX_SUGGESTED_SETTINGS = 1000;
+
+// The next free room for a setting's suggestions, or null when every one is
+// taken. The rooms (a kibibyte each, one per environment entry up to
+// MAX_SUGGESTED_SETTINGS) are made when the first is needed: most checks
+// suggest nothing, and clearing them cost a check without settings several
+// fresh pages. Without memory for them, no suggestion is made.
+Suggestions* nextSuggestions(Check* check) {
+  const int rooms = std::min(check->entries.count, MAX_SUGGESTED_SETTINGS);
+  if (check->suggestionCount >= rooms) return nullptr;
+  if (!check->suggestions) {
+    check->suggestions.reset(static_cast<Suggestions*>(
+        std::calloc(static_cast<size_t>(rooms) + 1, sizeof(Suggestions))));
+    if (!check->suggestions) return nullptr;
+  }
+  return &check->suggestions.get()[check->suggestionCount];
+}
+
+void suggestFor(Check* check, Setting* setting, const char* stem) {
+  Suggestions* suggestions = nextSuggestions(check);
+  if (suggestions == nullptr) return;
+  startSuggestions(suggestions, stem);
+  const size_t skip = setting->prefix != nullptr ? std::strlen(setting->prefix->variablePrefix) : 0;
+  for (int i = 0; i < check->declared.count; ++i) {
+    const char* name = check->declared.list.get()[i].name;
+    if (skip > 0 && std::strncmp(name, setting->prefix->variablePrefix, skip) != 0) continue;
+    considerName(suggestions, name + skip);
+  }
+  if (suggestions->count == 0) return;
+  setting->suggestions = suggestions;
+  ++check->suggestionCount;
+}
+
+// A name that reaches no variable: unknown, with the close names.
+void markUnknown(Check* check, Setting* setting) {
+  setting->status = SettingStatus::UNKNOWN;
+  suggestFor(check, setting, setting->name + std::strlen(setting->prefix->prefix));
+  // Other software shares the loose prefixes: such a name is reported only
+  // when it is a near miss, refused, or a reading shows that it reaches a
+  // variable; until then it is kept, unreported, for those readings.
+  setting->hidden = !setting->prefix->strict && setting->suggestions == nullptr &&
+                    !check->refused.get()[setting->entry];
+}
+
+// The user's settings by name, then the launcher's.
+int compareForReport(const void* a, const void* b) {
+  const Setting* x = static_cast<const Setting*>(a);
+  const Setting* y = static_cast<const Setting*>(b);
+  if (x->launcher != y->launcher) return x->launcher ? 1 : -1;
+  const int byName = std::strncmp(x->name, y->name, std::min(x->nameLength, y->nameLength));
+  if (byName != 0) return byName;
+  return x->nameLength < y->nameLength ? -1 : (x->nameLength > y->nameLength ? 1 : 0);
+}
+
+}  // namespace
+
+bool collectSettings(Check* check) {
+  if (!findSettings(check->declared, check->entries, &check->found)) return false;
+  check->settings.reset(static_cast<Setting*>(
+      std::calloc(static_cast<size_t>(check->found.count) + 1, sizeof(Setting))));
+  if (!check->settings) return false;
+  for (int i = 0; i < check->found.count; ++i) {
+    const FoundSetting& found = check->found.list.get()[i];
+    Setting& setting = check->settings.get()[check->settingCount++];
+    setting = Setting{};
+    setting.name = found.name;
+    setting.nameLength = found.nameLength;
+    setting.value = found.value;
+    setting.entry = found.entry;
+    setting.prefix = found.prefix;
+    setting.variable = found.variable;
+    setting.conflictWith = -1;
+    setting.launcher = setByLauncher(check->entries, found.name, found.nameLength);
+    if (setting.variable < 0) markUnknown(check, &setting);
+  }
+  std::qsort(check->settings.get(), static_cast<size_t>(check->settingCount), sizeof(Setting),
+             compareForReport);
+  return true;
+}
+
+void findConflicts(Check* check) {
+  Setting* settings = check->settings.get();
+  for (int i = 0; i < check->settingCount; ++i) {
+    if (settings[i].variable < 0 || settings[i].status == SettingStatus::REFUSED) continue;
+    for (int j = 0; j < check->settingCount; ++j) {
+      if (i == j || settings[j].variable != settings[i].variable) continue;
+      if (settings[j].status == SettingStatus::REFUSED || settings[j].hidden) continue;
+      if (sameRequest(settings[i].value, settings[j].value)) continue;
+      settings[i].status = SettingStatus::CONFLICT;
+      settings[i].conflictWith = j;
+      break;
+    }
+  }
+}
+
+Suggestions* suggestionSlot(Check* check) {
+  Suggestions* slot = nextSuggestions(check);
+  if (slot != nullptr) ++check->suggestionCount;
+  return slot;
+}

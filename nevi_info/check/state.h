@@ -1,0 +1,150 @@
+#pragma once
+
+// What the check's files share: the settings being judged and the check
+// that holds them. Private to the check.
+
+#include <cstddef>
+
+#include "nevi_info/check/check.h"
+#include "nevi_info/declared/declared.h"
+#include "nevi_info/memory/owned.h"
+#include "nevi_info/readings/readings.h"
+#include "nevi_info/suggest/suggest.h"
+#include "nevi_info/verdict/judging.h"
+
+/// One setting as the check judges it: an environment entry or a
+/// parameter file's line.
+struct Setting {
+  const char* name;  // NUL-terminated
+  size_t nameLength;
+  const char* value;
+  int entry;                    // position in the environment, or -1 for a file's line
+  const SettingPrefix* prefix;  // null: the name is a variable's own name
+  int variable;                 // position in the declared names, or -1
+  SettingStatus status;
+  char* held;  // the library's value as text, owned
+  const char* reason;
+  int conflictWith;  // position in the settings list, or -1
+  Suggestions* suggestions;
+  const char* defaultValue;  // from the reading without any setting, or null
+  const char* libraryText;   // the library's words on a refusal, or null
+  const char* reached;       // the variable another name reaches, from a reading
+  bool launcher;             // set by the launcher that started this process
+  const char* place;         // FILE:LINE of a parameter file's setting, or null
+  bool hidden;  // a name under a shared prefix, not reported unless it proves to be a setting
+};
+
+/// Readings of the library in other processes are bounded: past this many
+/// for one check, what is left unfound stays as the program alone judges it.
+constexpr int MAX_READINGS = 64;
+
+struct Check {
+  Entries entries;
+  DeclaredNames declared;
+  FoundSettings found;
+  Owned<Setting> settings;
+  int settingCount;
+  Owned<Suggestions> suggestions;
+  int suggestionCount;
+  int opening;               // MPI_T_init_thread's result in this process
+  Owned<bool> refused;       // per environment entry: the library refuses it
+  Owned<char*> refusalText;  // per environment entry, owned, or null
+  Reading base;              // the reading the settings are judged by after a refusal
+  Reading defaults;          // the reading without any setting
+  Reading withNames;         // the reading the undeclared names are compared by
+  Owned<bool> unstable;      // per variable of withNames: differs between two starts
+  int readings;              // made so far
+  bool readingFailed;        // a reading gave no answer: the check cannot pass
+  // Open MPI's parameter files as this process's library reads them, and
+  // their settings, judged after the environment's.
+  LibraryParamFiles files;
+  bool fileProblems;  // a line or a file that sets nothing
+  Owned<Setting> fileSettings;
+  int fileSettingCount;
+  Owned<char*> filePlaces;  // per file setting: FILE:LINE, owned
+  Owned<char*> fileTexts;   // per file setting: what overrides it or refuses it, owned
+  Owned<Suggestions> fileSuggestions;
+
+  Check() = default;
+  ~Check();
+  Check(const Check&) = delete;
+  Check& operator=(const Check&) = delete;
+  Check(Check&&) = delete;
+  Check& operator=(Check&&) = delete;
+};
+
+// ---- Settings (settings.cpp)
+
+/// Finds the settings among the environment's entries, marks the
+/// launcher's, and orders them for the report. False when memory ran out.
+bool collectSettings(Check* check);
+/// Marks settings of one variable that ask for different things.
+void findConflicts(Check* check);
+/// A slot for a setting's suggestions, or null when every slot is taken.
+Suggestions* suggestionSlot(Check* check);
+
+// ---- Judging against the library (judge.cpp)
+
+/// Judges one environment setting: refused as the readings found, else
+/// against the value held in this process, or in the reading without the
+/// refused ones.
+void judgeOne(Check* check, Setting* setting, CheckSink& printer);
+/// Judges a setting against the variable at `index` in this process.
+void judgeSetting(Setting* setting, int index, LibraryFamily family, CheckSink& printer);
+/// Judges a setting against the value a reading gave its variable.
+void judgeReadSetting(Setting* setting, const Declared& declared);
+/// Judges a framework's component selection (Open MPI).
+void judgeComponents(Check* check, Setting* setting, int index, char** text, Suggestions* slot);
+/// Judges a setting that was not taken as written against the variable's
+/// default from the reading without any setting.
+void judgeAgainstDefaultReading(Check* check, Setting* setting);
+
+// ---- Readings of the library in other processes (library_readings.cpp)
+
+/// Starts a reading with the entries whose `keep` flag is set; with
+/// `withoutFiles`, Open MPI reads no parameter file.
+void startWith(Check* check, const bool* keep, PendingReading* pending, bool withoutFiles = false);
+/// One reading with the entries whose `keep` flag is set, waited for.
+bool readWith(Check* check, const bool* keep, Reading* reading, CheckSink* printer);
+/// A reading that gave no answer: the printer hears how it ended, and the
+/// check cannot pass.
+void reportReadingFailure(Check* check, const Reading& reading, CheckSink* printer);
+/// Every entry kept but those the library refuses.
+Owned<bool> keptWithoutRefused(const Check* check);
+/// Whether an entry's name starts with one of the family's prefixes.
+bool hasFamilyPrefix(const Check* check, const char* entry);
+/// Starts the reading without any setting, before this process opens the
+/// library; false when there is no setting to leave out.
+bool startDefaults(Check* check, PendingReading* pending);
+/// Starts the reading of the defaults with the whole environment, which
+/// holds no setting, and without the parameter files.
+void startWithoutFiles(Check* check, PendingReading* pending);
+/// This process's own values in a reading's form.
+bool readOwnValues(int opening, Reading* reading);
+
+// ---- The refusal search (refusals.cpp)
+
+/// The library refused its opening: finds the settings it refuses, then
+/// reads it without them, the reading every other setting is judged by.
+void findRefusals(Check* check, const char* lastDeclared, CheckSink* printer);
+
+// ---- Undeclared names (other_names.cpp)
+
+/// Ties names under the library's prefixes that no variable declares to
+/// the variables they change, by readings.
+void findOtherNames(Check* check, CheckSink* printer);
+
+// ---- Parameter files (param_settings.cpp)
+
+/// Reads the library's parameter files and makes room for their settings.
+bool readParameterFiles(Check* check);
+/// Judges every setting of the parameter files.
+void judgeFileSettings(Check* check, CheckSink& printer);
+/// Whether a file's setting was not taken as written.
+bool filesNeedDefaults(const Check* check);
+
+// ---- The report (report.cpp)
+
+/// Hands every reported setting to the printer, then the counts; true when
+/// something was found (a problem, or a reading without answer).
+bool reportSettings(CheckSink& printer, Check* check);

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "nevi_info/settings/environment.h"
+
+// Whether a library took a setting's text, judged from the value it holds:
+// could the library have read the text as that value? Pure: the caller
+// reads the value and hands it over, nothing here asks the library.
+
+enum class Verdict {
+  TAKEN,        // the library holds what the text says
+  NOT_TAKEN,    // it holds something else: the text was ignored
+  MISREAD,      // it holds neither the text's value nor its default
+  CANNOT_TELL,  // nothing here tells (a text that differs, a list)
+};
+
+/// What a variable holds, as far as judging goes.
+enum class HeldKind { TEXT, SIGNED, UNSIGNED, BOOLEAN, REAL, FLOAT, OTHER };
+
+struct HeldValue {
+  HeldKind kind = HeldKind::OTHER;
+  int count = 1;                 // elements held; only one element is judged
+  long long integer = 0;         // SIGNED, and UNSIGNED's bits
+  bool boolean = false;          // BOOLEAN
+  double real = 0;               // REAL and FLOAT
+  const char* text = "";         // TEXT
+  const char* itemName = "";     // the enumeration item the value names, or empty
+  const char* description = "";  // where MPICH lists the words an integer takes
+};
+
+/// The verdict on `text` for a variable holding `held` under a library of
+/// `family`. Any library may have read a number in decimal with a k, m or
+/// g multiplier (powers of 1024), as C reads it (0x, a leading 0), or a
+/// boolean word of any library in any case; an enumeration's item in any
+/// case. Under MPICH also what its own readers take (the empty text as 0);
+/// and since it refuses every text it cannot read, a word
+/// it holds for an integer without refusing was read (as its listed word
+/// where the list can be read).
+Verdict judgeHeld(const char* text, LibraryFamily family, const HeldValue& held);
+
+/// The verdict on `text` against the value text `held` that a reading of
+/// the library in another process gave: the same text or word, the same
+/// boolean, the same number; CANNOT_TELL when `held` is none of those.
+Verdict judgeReadText(const char* text, const char* held);
+
+/// A verdict weighed against the variable's default: a value that moved
+/// from its default was taken under MPICH (it refuses what it cannot read,
+/// so a word this program cannot map was read all the same); under another
+/// library a text not taken that moved the value was misread.
+Verdict judgeAgainstDefault(LibraryFamily family, Verdict verdict, bool moved);
+
+/// Whether two settings of one variable ask for the same thing: the same
+/// text, the same word in any case, or the same number.
+bool sameRequest(const char* a, const char* b);

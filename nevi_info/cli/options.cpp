@@ -28,7 +28,34 @@ struct Seen {
   const char* word = nullptr;                // -find WORD
   Level level = LEVEL_BASIC;
   const char* objects = nullptr;             // the last of -pvars and -events
+  // -snapshot, and -compare with the files after it.
+  bool snapshot = false;
+  const char* const* files = nullptr;
+  int fileCount = -1;  // -1: no -compare
+  // The first option that -compare, or -snapshot, cannot be given with.
+  const char* notWithCompare = nullptr;
+  const char* notWithSnapshot = nullptr;
 };
+
+// A comparison reads snapshots, not the library's views: it is narrowed by
+// -v NAME, -c NAME and -find WORD and laid out by -a and -json. A snapshot
+// holds everything at every level, so it takes only -json.
+void noteOperationOption(const char* argument, Seen* seen) {
+  const bool help = equals(argument, "-h") || equals(argument, "-help");
+  const bool json = equals(argument, "-json");
+  const bool narrows = equals(argument, "-a") || equals(argument, "-all") ||
+                       equals(argument, "-e") || equals(argument, "-expert") ||
+                       equals(argument, "-v") || equals(argument, "-variable") ||
+                       equals(argument, "-c") || equals(argument, "-category") ||
+                       equals(argument, "-find");
+  if (!help && !json && !narrows && !equals(argument, "-compare") &&
+      seen->notWithCompare == nullptr) {
+    seen->notWithCompare = argument;
+  }
+  if (!help && !json && !equals(argument, "-snapshot") && seen->notWithSnapshot == nullptr) {
+    seen->notWithSnapshot = argument;
+  }
+}
 
 bool isVariableOption(const char* argument) {
   return equals(argument, "-v") || equals(argument, "-variable");
@@ -109,6 +136,8 @@ bool applyFlag(const char* argument, Seen* seen) {
     seen->objects = argument;
   } else if (equals(argument, "-ranks")) {
     seen->ranks = true;
+  } else if (equals(argument, "-snapshot")) {
+    seen->snapshot = true;
   } else {
     return false;
   }
@@ -129,6 +158,28 @@ Request resolve(const Seen& seen) {
     request.operation = Operation::HELP;
   } else if (seen.ranks) {
     request.operation = Operation::RANKS;
+  } else if (seen.fileCount >= 0) {
+    request.operation = Operation::COMPARE;
+    request.files = seen.files;
+    request.fileCount = seen.fileCount;
+    request.level = LEVEL_HIDDEN;
+    if (seen.variable != nullptr) {
+      request.selection = Operation::LOOKUP;
+      request.argument = seen.variable;
+    } else if (seen.category == CategoryChoice::NAME) {
+      request.selection = Operation::CATEGORY_VIEW;
+      request.argument = seen.categoryName;
+    } else if (seen.word != nullptr) {
+      request.selection = Operation::FIND;
+      request.argument = seen.word;
+    }
+    if (request.mode != OutputMode::JSON) {
+      request.mode = seen.format == OutputMode::FULL ? OutputMode::FULL : OutputMode::LIST;
+    }
+  } else if (seen.snapshot) {
+    request.operation = Operation::SNAPSHOT;
+    request.mode = OutputMode::JSON;
+    request.level = LEVEL_HIDDEN;
   } else if (seen.version) {
     request.operation = Operation::VERSION;
   } else if (seen.check) {
@@ -183,9 +234,19 @@ Failure parseArguments(int argc, const char* const* argv, Request* request) {
     Failure failure;
     if (isVariableOption(argv[i]) || isCategoryOption(argv[i]) || isFindOption(argv[i])) {
       noteOption(argv[i], &seen);
+      noteOperationOption(argv[i], &seen);
       failure = takeValueOption(argc, argv, &i, &seen);
     } else if (applyFlag(argv[i], &seen)) {
       noteOption(argv[i], &seen);
+      noteOperationOption(argv[i], &seen);
+    } else if (equals(argv[i], "-compare")) {
+      noteOption(argv[i], &seen);
+      // Every argument after it up to the next option names a snapshot.
+      int first = i + 1;
+      while (i + 1 < argc && argv[i + 1][0] != '-') ++i;
+      seen.files = argv + first;
+      seen.fileCount = i + 1 - first;
+      if (seen.fileCount == 0) failure = makeFailure(FailureKind::MISSING_FILE, "-compare");
     } else {
       failure = makeFailure(FailureKind::UNKNOWN_OPTION, argv[i]);
     }
@@ -194,6 +255,16 @@ Failure parseArguments(int argc, const char* const* argv, Request* request) {
   if (seen.ranks && !seen.help && seen.notWithRanks != nullptr) {
     return reject(makeFailure(FailureKind::NOT_WITH_RANKS, seen.notWithRanks), argc, argv, argc,
                   &seen, request);
+  }
+  if (!seen.help && (seen.fileCount >= 0 || seen.snapshot)) {
+    const bool compare = seen.fileCount >= 0;
+    const char* other = compare ? seen.notWithCompare : seen.notWithSnapshot;
+    if (compare && seen.snapshot) other = "-snapshot";
+    if (other != nullptr) {
+      Failure failure = makeFailure(FailureKind::NOT_WITH, other);
+      failure.subject = compare ? "-compare" : "-snapshot";
+      return reject(failure, argc, argv, argc, &seen, request);
+    }
   }
   // Categories list control variables; there is no category view of the
   // other kinds, so asking for both is a mistake, not a choice.
@@ -226,6 +297,8 @@ void printUsage(std::FILE* err) {
       "[-ranks] to compare every process of the MPI job it runs in (under mpiexec)\n"
       "[-changed] to show each variable whose value is not its default, and where it comes "
       "from\n"
+      "[-snapshot] to write everything a later comparison needs, as one JSON document\n"
+      "[-compare] OLD [NEW...] to compare snapshots with each other, or one with the library\n"
       "Options may come in any order: -values and -json apply wherever they stand,\n"
       "and of -a and -values the last one wins.\n",
       err);

@@ -117,6 +117,9 @@ class Printer {
   /// run finishes.
   virtual void ranks(const JobReport& report) { (void)report; }
 
+  /// A snapshot: a variable whose value read differently when read twice.
+  virtual void unstableValue(const char* name) { (void)name; }
+
   /// A failure that did not end the operation (a length the library
   /// misreported, a setting's variable that could not be read).
   virtual void problem(const Failure& failure) = 0;

@@ -1,0 +1,182 @@
+#include "nevi_info/compare/many.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "nevi_info/ranks/readings.h"
+#include "nevi_info/suggest/suggest.h"
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+namespace {
+
+// The value of a control variable that never tells snapshots apart.
+bool valueLeftOut(const Collection& collection, const char* name) {
+  if (isPerProcessVariable(name)) return true;
+  return std::ranges::any_of(collection.groups,
+                             [&](const Snapshot* group) { return isUnstable(*group, name); });
+}
+
+void hashText(XXH3_state_t* state, const char* text) {
+  const char none = '\x01';
+  if (text == nullptr) {
+    XXH3_128bits_update(state, &none, 1);
+  } else {
+    XXH3_128bits_update(state, text, std::strlen(text) + 1);
+  }
+}
+
+// A digest of everything a comparison looks at: not the host, not the time,
+// not a value that was unstable or is per process by design.
+XXH128_hash_t contentDigest(const Snapshot& snapshot) {
+  XXH3_state_t state;
+  XXH3_128bits_reset(&state);
+  hashText(&state, snapshot.text(snapshot.library));
+  hashText(&state, snapshot.text(snapshot.mpiVersion));
+  for (int k = 0; k < KIND_COUNT; ++k) {
+    const auto kind = static_cast<SnapshotKind>(k);
+    XXH3_128bits_update(&state, &snapshot.listed[k], sizeof snapshot.listed[k]);
+    XXH3_128bits_update(&state, snapshot.hasField[k], sizeof snapshot.hasField[k]);
+    for (const SnapshotObject& object : snapshot.objects[k]) {
+      const char* name = snapshot.texts.at(object.name);
+      hashText(&state, name);
+      for (int f = 0; fieldName(kind, f) != nullptr; ++f) {
+        const bool leftOut = kind == CONTROL_VARIABLES && f == VALUE_FIELD &&
+                             (isPerProcessVariable(name) || isUnstable(snapshot, name));
+        hashText(&state, leftOut ? "" : snapshot.text(object.fields[f]));
+      }
+    }
+  }
+  for (std::uint32_t name : snapshot.unstable) hashText(&state, snapshot.texts.at(name));
+  return XXH3_128bits_digest(&state);
+}
+
+bool noMemory(SnapshotError* error) {
+  error->line = 0;
+  std::snprintf(error->message, sizeof error->message, "cannot be held: out of memory");
+  return false;
+}
+
+const Collection::Seen* findSeen(const Array<Collection::Seen>& seen, XXH128_hash_t digest) {
+  for (const Collection::Seen& entry : seen) {
+    if (entry.high == digest.high64 && entry.low == digest.low64) return &entry;
+  }
+  return nullptr;
+}
+
+bool addFile(Collection* collection, const char* path, const char* host, std::uint32_t group) {
+  SnapshotFile file{0, 0, group};
+  return collection->texts.add(path, &file.path) &&
+         collection->texts.add(host != nullptr ? host : "(unknown host)", &file.host) &&
+         collection->files.push(file);
+}
+
+void release(Snapshot* snapshot) {
+  snapshot->~Snapshot();
+  std::free(snapshot);
+}
+
+}  // namespace
+
+Collection::~Collection() {
+  for (Snapshot* snapshot : groups) release(snapshot);
+}
+
+bool collectSnapshots(const char* const* paths, int count, Collection* collection,
+                      const char** failedPath, SnapshotError* error) {
+  Array<char> bytes;
+  for (int i = 0; i < count; ++i) {
+    *failedPath = paths[i];
+    if (!loadSnapshotFile(paths[i], &bytes, error)) return false;
+    const XXH128_hash_t bytesDigest = XXH3_128bits(bytes.data(), bytes.size());
+    if (const Collection::Seen* seen = findSeen(collection->contents, bytesDigest)) {
+      const Snapshot* group = collection->groups[seen->group];
+      if (!addFile(collection, paths[i], group->text(group->host), seen->group)) {
+        return noMemory(error);
+      }
+      continue;
+    }
+    void* room = std::malloc(sizeof(Snapshot));
+    if (room == nullptr) return noMemory(error);
+    auto* snapshot = ::new (room) Snapshot;
+    if (!readSnapshot(bytes.data(), bytes.size(), snapshot, error)) {
+      release(snapshot);
+      return false;
+    }
+    const XXH128_hash_t digest = contentDigest(*snapshot);
+    const Collection::Seen* same = findSeen(collection->digests, digest);
+    std::uint32_t group = 0;
+    if (same != nullptr) {
+      group = same->group;
+    } else {
+      group = static_cast<std::uint32_t>(collection->groups.size());
+      if (!collection->groups.push(snapshot) ||
+          !collection->digests.push({digest.high64, digest.low64, group})) {
+        release(snapshot);
+        return noMemory(error);
+      }
+    }
+    const bool added = addFile(collection, paths[i], snapshot->text(snapshot->host), group) &&
+                       collection->contents.push({bytesDigest.high64, bytesDigest.low64, group});
+    if (same != nullptr) release(snapshot);
+    if (!added) return noMemory(error);
+  }
+  return true;
+}
+
+const char* spreadText(const Snapshot& snapshot, const Spread& spread) {
+  const SnapshotObject* object = findObject(snapshot, spread.kind, spread.name);
+  if (object == nullptr) return nullptr;
+  if (spread.field < 0) return "(declared)";
+  return snapshot.text(object->fields[spread.field]);
+}
+
+bool spreadsOf(const Collection& collection, const Narrowing& narrowing, Array<Spread>* spreads) {
+  for (int k = 0; k < KIND_COUNT; ++k) {
+    const auto kind = static_cast<SnapshotKind>(k);
+    Array<const char*> names;
+    for (const Snapshot* group : collection.groups) {
+      for (const SnapshotObject& object : group->objects[k]) {
+        if (!names.push(group->texts.at(object.name))) return false;
+      }
+    }
+    std::sort(names.begin(), names.end(),
+              [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i > 0 && std::strcmp(names[i - 1], names[i]) == 0) continue;
+      const char* name = names[i];
+      if (narrowing.name != nullptr && std::strcmp(name, narrowing.name) != 0) continue;
+      if (narrowing.word != nullptr && !holdsWord(name, narrowing.word)) continue;
+      if (narrowing.category != nullptr && kind == CATEGORIES &&
+          std::strcmp(name, narrowing.category) != 0) {
+        continue;
+      }
+      Spread declared{kind, name, -1};
+      const char* first = spreadText(*collection.groups[0], declared);
+      const bool everywhere = std::ranges::all_of(collection.groups, [&](const Snapshot* group) {
+        return (spreadText(*group, declared) != nullptr) == (first != nullptr);
+      });
+      if (!everywhere) {
+        if (!spreads->push(declared)) return false;
+        continue;
+      }
+      for (int f = 0; fieldName(kind, f) != nullptr; ++f) {
+        if (kind == CONTROL_VARIABLES && f == VALUE_FIELD && valueLeftOut(collection, name)) continue;
+        const bool everyHas = std::ranges::all_of(
+            collection.groups, [&](const Snapshot* group) { return group->hasField[k][f]; });
+        if (!everyHas) continue;
+        const Spread spread{kind, name, f};
+        const char* text = spreadText(*collection.groups[0], spread);
+        const bool agree = std::ranges::all_of(collection.groups, [&](const Snapshot* group) {
+          const char* other = spreadText(*group, spread);
+          return (other == nullptr && text == nullptr) ||
+                 (other != nullptr && text != nullptr && std::strcmp(other, text) == 0);
+        });
+        if (!agree && !spreads->push(spread)) return false;
+      }
+    }
+  }
+  return true;
+}

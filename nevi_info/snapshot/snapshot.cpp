@@ -1,0 +1,622 @@
+#include "nevi_info/snapshot/snapshot.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+// The reader keeps its own stack with malloc: the program carries no C++
+// runtime, so no operator new may be reached. The reader is handed its
+// allocator, so these are never called; they only have to compile.
+template <typename T>
+T* rapidjsonNew() {
+  void* room = std::malloc(sizeof(T));
+  return room != nullptr ? ::new (room) T() : nullptr;
+}
+#define RAPIDJSON_NEW(x) rapidjsonNew<decltype(x)>()
+#define RAPIDJSON_DELETE(x) std::free(x)
+#include <rapidjson/error/error.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+namespace {
+
+// How deep a snapshot nests (five levels), with room for what later
+// versions may add; deeper is hostile.
+constexpr int MAX_DEPTH = 32;
+// Names the libraries give are far shorter; a text past these is no
+// snapshot's.
+constexpr std::size_t MAX_NAME = 4096;
+constexpr std::size_t MAX_TEXT = std::size_t{1} << 20;
+
+struct KindFields {
+  const char* array;  // the document's member listing the kind
+  const char* name;   // the kind in the report
+  const char* singular;
+  const char* fields[MAX_FIELDS];
+  int description;
+  int datatype;
+};
+
+const KindFields KINDS[KIND_COUNT] = {
+    {"variables",
+     "control variables",
+     "control variable",
+     {"value", "default", "datatype", "scope", "binding", "verbosity", "enumeration", "alias",
+      "description", "categories"},
+     8,
+     2},
+    {"categories",
+     "categories",
+     "category",
+     {"description", "variables", "subcategories", "performance_variables", "events"},
+     0,
+     -1},
+    {"performance_variables",
+     "performance variables",
+     "performance variable",
+     {"class", "datatype", "binding", "verbosity", "readonly", "continuous", "atomic",
+      "enumeration", "description"},
+     8,
+     1},
+    {"events",
+     "event types",
+     "event type",
+     {"binding", "verbosity", "elements", "enumeration", "description"},
+     4,
+     -1},
+};
+
+int fieldIndex(SnapshotKind kind, const char* key, std::size_t length) {
+  for (int f = 0; f < MAX_FIELDS && KINDS[kind].fields[f] != nullptr; ++f) {
+    if (std::strlen(KINDS[kind].fields[f]) == length &&
+        std::memcmp(KINDS[kind].fields[f], key, length) == 0) {
+      return f;
+    }
+  }
+  return -1;
+}
+
+bool is(const char* key, std::size_t length, const char* name) {
+  return std::strlen(name) == length && std::memcmp(key, name, length) == 0;
+}
+
+// What the top-level member being read holds.
+enum class Member { NONE, LIBRARY, HOST, TIME, OPERATION, OBJECTS, UNSTABLE, CHANGED, SKIP };
+
+// An entry's member being read.
+enum class EntryMember { NONE, NAME, OWN_NAME, FIELD, VALUE_TEXT, VALUE_ERROR, DEFAULT, SOURCE };
+
+class Handler {
+ public:
+  Handler(Snapshot* snapshot, const rapidjson::MemoryStream* stream)
+      : snapshot_(snapshot), stream_(stream) {}
+
+  bool Null() { return scalar(nullptr, 0, "null"); }
+  bool Bool(bool value) {
+    return scalar(nullptr, 0, value ? "true" : "false");
+  }
+  bool Int(int) { return false; }
+  bool Uint(unsigned) { return false; }
+  bool Int64(std::int64_t) { return false; }
+  bool Uint64(std::uint64_t) { return false; }
+  bool Double(double) { return false; }
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+    return scalar(text, length, nullptr);
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    return scalar(text, length, nullptr, true);
+  }
+  bool Key(const char* key, rapidjson::SizeType length, bool);
+  bool StartObject() { return start(false); }
+  bool EndObject(rapidjson::SizeType) { return end(false); }
+  bool StartArray() { return start(true); }
+  bool EndArray(rapidjson::SizeType) { return end(true); }
+
+  bool failed() const { return message_[0] != '\0'; }
+  const char* message() const { return message_; }
+  std::size_t offset() const { return offset_; }
+  bool finish();
+
+ private:
+  bool fail(const char* format, const char* what = "") {
+    offset_ = stream_->Tell();
+    std::snprintf(message_, sizeof message_, format, what);
+    return false;
+  }
+  bool noMemory() { return fail("expected a snapshot that fits in memory%s"); }
+  bool scalar(const char* text, std::size_t length, const char* word, bool isString = false);
+  bool start(bool array);
+  bool end(bool array);
+  bool rendered(const char* text, std::size_t length);
+  bool keep(const char* text, std::size_t length, std::uint32_t* position);
+  bool entryScalar(const char* text, std::size_t length, const char* word, bool isString);
+  bool finishEntry();
+
+  Snapshot* snapshot_;
+  const rapidjson::MemoryStream* stream_;
+  int depth_ = 0;
+  Member member_ = Member::NONE;
+  SnapshotKind kind_ = CONTROL_VARIABLES;
+  bool libraryVersion_ = false;  // inside "library": the member is "version"
+  bool libraryStandard_ = false;
+  bool sawVariables_ = false;
+  bool sawLibrary_ = false;
+  bool listing_ = false;  // the document of -json -e -values
+  // The entry being read (depth 3 of an array of objects).
+  bool inEntry_ = false;
+  SnapshotObject entry_{};
+  SnapshotSetting setting_{};
+  std::uint32_t ownName_ = ABSENT;
+  EntryMember entryMember_ = EntryMember::NONE;
+  int field_ = -1;
+  // A nested value being laid out as text: the containers open in it (true
+  // for an array) and whether each has had an element.
+  Array<char> render_;
+  int renderDepth_ = 0;
+  bool renderArray_[MAX_DEPTH + 2] = {};
+  bool renderStarted_[MAX_DEPTH + 2] = {};
+  std::size_t offset_ = 0;
+  char message_[sizeof(SnapshotError::message)] = {};
+};
+
+bool Handler::keep(const char* text, std::size_t length, std::uint32_t* position) {
+  if (length > MAX_TEXT) return fail("expected a text of at most 1 MiB%s");
+  if (!snapshot_->texts.add(text, length, position)) return noMemory();
+  return true;
+}
+
+bool Handler::Key(const char* key, rapidjson::SizeType length, bool) {
+  if (depth_ == 1) {
+    member_ = Member::SKIP;
+    if (is(key, length, "library")) member_ = Member::LIBRARY;
+    if (is(key, length, "host")) member_ = Member::HOST;
+    if (is(key, length, "time")) member_ = Member::TIME;
+    if (is(key, length, "operation")) member_ = Member::OPERATION;
+    if (is(key, length, "unstable")) member_ = Member::UNSTABLE;
+    if (is(key, length, "changed")) member_ = Member::CHANGED;
+    for (int k = 0; k < KIND_COUNT; ++k) {
+      // A listing's document holds an empty list of categories, which
+      // says nothing about the library's.
+      if (k == CATEGORIES && listing_) continue;
+      if (is(key, length, KINDS[k].array)) {
+        member_ = Member::OBJECTS;
+        kind_ = static_cast<SnapshotKind>(k);
+      }
+    }
+    return true;
+  }
+  if (depth_ == 2 && member_ == Member::LIBRARY) {
+    libraryVersion_ = is(key, length, "version");
+    libraryStandard_ = is(key, length, "mpi_version");
+    return true;
+  }
+  if (depth_ == 3 && inEntry_) {
+    entryMember_ = EntryMember::NONE;
+    field_ = -1;
+    if (is(key, length, "name")) {
+      entryMember_ = EntryMember::NAME;
+    } else if (member_ == Member::CHANGED) {
+      if (is(key, length, "default")) entryMember_ = EntryMember::DEFAULT;
+      if (is(key, length, "source")) entryMember_ = EntryMember::SOURCE;
+    } else if (kind_ == CONTROL_VARIABLES && is(key, length, "own_name")) {
+      entryMember_ = EntryMember::OWN_NAME;
+    } else if (kind_ == CONTROL_VARIABLES && is(key, length, "value_text")) {
+      entryMember_ = EntryMember::VALUE_TEXT;
+      field_ = VALUE_FIELD;
+    } else if (kind_ == CONTROL_VARIABLES && is(key, length, "value_error")) {
+      entryMember_ = EntryMember::VALUE_ERROR;
+      field_ = VALUE_FIELD;
+    } else if (!is(key, length, "value")) {
+      field_ = fieldIndex(kind_, key, length);
+      if (field_ >= 0) entryMember_ = EntryMember::FIELD;
+    }
+    if (field_ >= 0) snapshot_->hasField[kind_][field_] = true;
+    return true;
+  }
+  if (renderDepth_ > 0) return true;  // a nested object is laid out by its values
+  return true;
+}
+
+bool Handler::rendered(const char* text, std::size_t length) {
+  if (render_.size() + length > MAX_TEXT) return fail("expected a text of at most 1 MiB%s");
+  if (!render_.append(text, length)) return noMemory();
+  return true;
+}
+
+bool Handler::scalar(const char* text, std::size_t length, const char* word, bool isString) {
+  if (word != nullptr) {
+    text = word;
+    length = std::strlen(word);
+  }
+  if (renderDepth_ > 0) {
+    const int level = renderDepth_;
+    if (renderStarted_[level] && !rendered(renderArray_[level] ? ", " : "=", renderArray_[level] ? 2 : 1)) {
+      return false;
+    }
+    renderStarted_[level] = true;
+    return rendered(text, length);
+  }
+  if (depth_ == 0) return fail("expected an object holding a snapshot%s");
+  const bool isNull = word != nullptr && std::strcmp(word, "null") == 0;
+  if (depth_ == 1) {
+    switch (member_) {
+      case Member::OPERATION:
+        if (!isString || (!is(text, length, "list") && !is(text, length, "snapshot"))) {
+          return fail("expected a snapshot (nevi_info -snapshot), not the document of another "
+                      "operation%s");
+        }
+        listing_ = is(text, length, "list");
+        return true;
+      case Member::HOST:
+      case Member::TIME: {
+        if (!isString && !isNull) return fail("expected a text or null%s");
+        std::uint32_t* into = member_ == Member::HOST ? &snapshot_->host : &snapshot_->time;
+        if (isNull) {
+          *into = NULL_TEXT;
+          return true;
+        }
+        return keep(text, length, into);
+      }
+      case Member::LIBRARY:
+        return fail("expected an object naming the library%s");
+      case Member::OBJECTS:
+      case Member::UNSTABLE:
+      case Member::CHANGED:
+        return fail("expected an array%s");
+      default:
+        return true;
+    }
+  }
+  if (depth_ == 2 && member_ == Member::LIBRARY) {
+    if (!libraryVersion_ && !libraryStandard_) return true;
+    if (!isString && !isNull) return fail("expected a text or null%s");
+    std::uint32_t* into = libraryVersion_ ? &snapshot_->library : &snapshot_->mpiVersion;
+    if (isNull) {
+      *into = NULL_TEXT;
+      return true;
+    }
+    return keep(text, length, into);
+  }
+  if (depth_ == 2 && member_ == Member::UNSTABLE) {
+    if (!isString) return fail("expected the name of a variable%s");
+    if (length > MAX_NAME) return fail("expected a name of at most 4096 bytes%s");
+    std::uint32_t position = 0;
+    return keep(text, length, &position) && (snapshot_->unstable.push(position) || noMemory());
+  }
+  if (depth_ == 2 && (member_ == Member::OBJECTS || member_ == Member::CHANGED)) {
+    return fail("expected an object for each %s", member_ == Member::CHANGED
+                                                     ? "variable that differs from its default"
+                                                     : KINDS[kind_].singular);
+  }
+  if (depth_ == 3 && inEntry_) return entryScalar(text, length, word, isString);
+  return true;
+}
+
+bool Handler::entryScalar(const char* text, std::size_t length, const char* word,
+                          bool isString) {
+  const bool isNull = word != nullptr && std::strcmp(word, "null") == 0;
+  switch (entryMember_) {
+    case EntryMember::NAME:
+    case EntryMember::OWN_NAME: {
+      if (!isString) return fail("expected a text as the name%s");
+      if (length > MAX_NAME) return fail("expected a name of at most 4096 bytes%s");
+      std::uint32_t* into = entryMember_ == EntryMember::NAME ? &entry_.name : &ownName_;
+      return keep(text, length, into);
+    }
+    case EntryMember::DEFAULT:
+    case EntryMember::SOURCE: {
+      std::uint32_t* into =
+          entryMember_ == EntryMember::DEFAULT ? &setting_.defaultValue : &setting_.source;
+      if (isNull) {
+        *into = NULL_TEXT;
+        return true;
+      }
+      return keep(text, length, into);
+    }
+    case EntryMember::VALUE_ERROR: {
+      if (isNull) return true;
+      if (!isString) return fail("expected a text or null%s");
+      if (entry_.fields[VALUE_FIELD] != ABSENT && entry_.fields[VALUE_FIELD] != NULL_TEXT) {
+        return true;
+      }
+      if (length > MAX_TEXT) return fail("expected a text of at most 1 MiB%s");
+      // The reason stands in for the value, as -values shows one it could not read.
+      render_.clear();
+      return rendered("(", 1) && rendered(text, length) && rendered(")", 1) &&
+             keep(render_.data(), render_.size(), &entry_.fields[VALUE_FIELD]);
+    }
+    case EntryMember::VALUE_TEXT:
+    case EntryMember::FIELD:
+      if (isNull) {
+        entry_.fields[field_] = NULL_TEXT;
+        return true;
+      }
+      return keep(text, length, &entry_.fields[field_]);
+    default:
+      return true;
+  }
+}
+
+bool Handler::start(bool array) {
+  if (++depth_ > MAX_DEPTH) return fail("expected at most 32 levels of nesting%s");
+  if (renderDepth_ > 0) {
+    const int level = renderDepth_;
+    if (renderStarted_[level] &&
+        !rendered(renderArray_[level] ? ", " : "=", renderArray_[level] ? 2 : 1)) {
+      return false;
+    }
+    renderStarted_[level] = true;
+    if (array && !rendered("[", 1)) return false;
+    ++renderDepth_;
+    renderArray_[renderDepth_] = array;
+    renderStarted_[renderDepth_] = false;
+    return true;
+  }
+  if (depth_ == 1) {
+    if (array) return fail("expected an object holding a snapshot%s");
+    return true;
+  }
+  if (depth_ == 2) {
+    switch (member_) {
+      case Member::LIBRARY:
+        if (array) return fail("expected an object naming the library%s");
+        sawLibrary_ = true;
+        return true;
+      case Member::OBJECTS:
+      case Member::UNSTABLE:
+      case Member::CHANGED:
+        if (!array) return fail("expected an array%s");
+        if (member_ == Member::OBJECTS) {
+          if (snapshot_->listed[kind_]) return fail("expected the %s listed once", KINDS[kind_].name);
+          snapshot_->listed[kind_] = true;
+          if (kind_ == CONTROL_VARIABLES) sawVariables_ = true;
+        }
+        if (member_ == Member::UNSTABLE) snapshot_->listsUnstable = true;
+        if (member_ == Member::CHANGED) snapshot_->listsSettings = true;
+        return true;
+      case Member::HOST:
+      case Member::TIME:
+      case Member::OPERATION:
+        return fail("expected a text%s");
+      default:
+        return true;
+    }
+  }
+  if (depth_ == 3 && (member_ == Member::OBJECTS || member_ == Member::CHANGED)) {
+    if (array) {
+      return fail("expected an object for each %s", member_ == Member::CHANGED
+                                                       ? "variable that differs from its default"
+                                                       : KINDS[kind_].singular);
+    }
+    inEntry_ = true;
+    entry_.name = ABSENT;
+    for (std::uint32_t& field : entry_.fields) field = ABSENT;
+    entry_.offset = static_cast<std::uint32_t>(stream_->Tell() - 1);
+    setting_ = SnapshotSetting{ABSENT, ABSENT, ABSENT};
+    ownName_ = ABSENT;
+    entryMember_ = EntryMember::NONE;
+    return true;
+  }
+  if (depth_ == 3 && member_ == Member::UNSTABLE) {
+    return fail("expected the name of a variable%s");
+  }
+  if (depth_ == 4 && inEntry_) {
+    if (entryMember_ == EntryMember::NAME || entryMember_ == EntryMember::OWN_NAME) {
+      return fail("expected a text as the name%s");
+    }
+    if (entryMember_ != EntryMember::FIELD) {
+      if (entryMember_ == EntryMember::NONE) {
+        field_ = -1;
+      } else {
+        return fail("expected a text or null%s");
+      }
+    }
+    render_.clear();
+    renderDepth_ = 1;
+    renderArray_[1] = array;
+    renderStarted_[1] = false;
+  }
+  return true;
+}
+
+bool Handler::end(bool array) {
+  --depth_;
+  if (renderDepth_ > 0) {
+    if (renderDepth_ > 1 && renderArray_[renderDepth_] && !rendered("]", 1)) return false;
+    --renderDepth_;
+    if (renderDepth_ == 0 && field_ >= 0) {
+      return keep(render_.data(), render_.size(), &entry_.fields[field_]);
+    }
+    return true;
+  }
+  (void)array;
+  if (depth_ == 2 && inEntry_) {
+    inEntry_ = false;
+    return finishEntry();
+  }
+  return true;
+}
+
+bool Handler::finishEntry() {
+  if (ownName_ != ABSENT) entry_.name = ownName_;
+  if (entry_.name == ABSENT) {
+    return fail("expected a name for each %s", member_ == Member::CHANGED
+                                                   ? "variable that differs from its default"
+                                                   : KINDS[kind_].singular);
+  }
+  if (member_ == Member::CHANGED) {
+    setting_.name = entry_.name;
+    return snapshot_->settings.push(setting_) || noMemory();
+  }
+  return snapshot_->objects[kind_].push(entry_) || noMemory();
+}
+
+bool Handler::finish() {
+  if (!sawLibrary_) return fail("expected a \"library\" member naming the library%s");
+  if (!sawVariables_) return fail("expected a \"variables\" member listing the control variables%s");
+  return true;
+}
+
+void placeOf(const char* data, std::size_t size, std::size_t offset, SnapshotError* error) {
+  if (offset > size) offset = size;
+  error->line = 1;
+  error->column = 1;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (data[i] == '\n') {
+      ++error->line;
+      error->column = 1;
+    } else {
+      ++error->column;
+    }
+  }
+}
+
+// What the reader expected where the text stopped being JSON.
+const char* expectedText(rapidjson::ParseErrorCode code) {
+  switch (code) {
+    case rapidjson::kParseErrorDocumentEmpty:
+      return "expected a JSON document, found none";
+    case rapidjson::kParseErrorDocumentRootNotSingular:
+      return "expected the end of the document";
+    case rapidjson::kParseErrorObjectMissName:
+      return "expected a member's name in double quotes";
+    case rapidjson::kParseErrorObjectMissColon:
+      return "expected ':' after a member's name";
+    case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
+      return "expected ',' or '}' after a member";
+    case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
+      return "expected ',' or ']' after an element";
+    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
+      return "expected four hexadecimal digits after \\u";
+    case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
+      return "expected a low surrogate after a high one";
+    case rapidjson::kParseErrorStringEscapeInvalid:
+      return "expected a known escape after \\";
+    case rapidjson::kParseErrorStringMissQuotationMark:
+      return "expected '\"' to end the text";
+    case rapidjson::kParseErrorStringInvalidEncoding:
+      return "expected UTF-8 text";
+    case rapidjson::kParseErrorNumberTooBig:
+    case rapidjson::kParseErrorNumberMissFraction:
+    case rapidjson::kParseErrorNumberMissExponent:
+      return "expected a number";
+    default:
+      return "expected a value";
+  }
+}
+
+bool nameBefore(const Snapshot& snapshot, std::uint32_t a, std::uint32_t b) {
+  return std::strcmp(snapshot.texts.at(a), snapshot.texts.at(b)) < 0;
+}
+
+// Sorts the objects by name; false with the place of a name listed twice.
+bool sortObjects(Snapshot* snapshot, const char* data, std::size_t size, SnapshotError* error) {
+  for (int k = 0; k < KIND_COUNT; ++k) {
+    Array<SnapshotObject>& objects = snapshot->objects[k];
+    // Of one name listed twice, the one met first sorts first: std::sort
+    // needs no memory, where std::stable_sort would ask the C++ runtime.
+    std::sort(objects.begin(), objects.end(), [&](const SnapshotObject& a, const SnapshotObject& b) {
+      const int order = std::strcmp(snapshot->texts.at(a.name), snapshot->texts.at(b.name));
+      return order != 0 ? order < 0 : a.offset < b.offset;
+    });
+    for (std::size_t i = 1; i < objects.size(); ++i) {
+      if (std::strcmp(snapshot->texts.at(objects[i - 1].name), snapshot->texts.at(objects[i].name)) !=
+          0) {
+        continue;
+      }
+      const SnapshotObject& later = objects[i];
+      placeOf(data, size, later.offset, error);
+      std::snprintf(error->message, sizeof error->message,
+                    "expected each %s once, found %.200s again", KINDS[k].singular,
+                    snapshot->texts.at(later.name));
+      return false;
+    }
+  }
+  std::sort(snapshot->unstable.begin(), snapshot->unstable.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return nameBefore(*snapshot, a, b); });
+  std::sort(snapshot->settings.begin(), snapshot->settings.end(),
+            [&](const SnapshotSetting& a, const SnapshotSetting& b) {
+              const int order = std::strcmp(snapshot->texts.at(a.name), snapshot->texts.at(b.name));
+              return order != 0 ? order < 0 : a.name < b.name;
+            });
+  return true;
+}
+
+}  // namespace
+
+const char* fieldName(SnapshotKind kind, int field) {
+  return field >= 0 && field < MAX_FIELDS ? KINDS[kind].fields[field] : nullptr;
+}
+
+const char* kindName(SnapshotKind kind) { return KINDS[kind].name; }
+
+int descriptionField(SnapshotKind kind) { return KINDS[kind].description; }
+
+int datatypeField(SnapshotKind kind) { return KINDS[kind].datatype; }
+
+bool readSnapshot(const char* data, std::size_t size, Snapshot* snapshot, SnapshotError* error) {
+  std::uint32_t none = 0;
+  if (!snapshot->texts.add("(none)", &none)) {
+    std::snprintf(error->message, sizeof error->message, "expected a snapshot that fits in memory");
+    return false;
+  }
+  rapidjson::MemoryStream stream(data, size);
+  Handler handler(snapshot, &stream);
+  rapidjson::CrtAllocator allocator;
+  rapidjson::Reader reader(&allocator);
+  // Numbers are kept as written: a value compares as the text the library gave.
+  constexpr unsigned FLAGS = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+  const rapidjson::ParseResult result = reader.Parse<FLAGS>(stream, handler);
+  if (handler.failed()) {
+    placeOf(data, size, handler.offset(), error);
+    std::snprintf(error->message, sizeof error->message, "%s", handler.message());
+    return false;
+  }
+  if (result.IsError()) {
+    placeOf(data, size, result.Offset(), error);
+    std::snprintf(error->message, sizeof error->message, "%s", expectedText(result.Code()));
+    return false;
+  }
+  if (!handler.finish()) {
+    placeOf(data, size, size, error);
+    std::snprintf(error->message, sizeof error->message, "%s", handler.message());
+    return false;
+  }
+  return sortObjects(snapshot, data, size, error);
+}
+
+const SnapshotObject* findObject(const Snapshot& snapshot, SnapshotKind kind, const char* name) {
+  const Array<SnapshotObject>& objects = snapshot.objects[kind];
+  const SnapshotObject* found =
+      std::lower_bound(objects.begin(), objects.end(), name,
+                       [&](const SnapshotObject& object, const char* wanted) {
+                         return std::strcmp(snapshot.texts.at(object.name), wanted) < 0;
+                       });
+  if (found == objects.end() || std::strcmp(snapshot.texts.at(found->name), name) != 0) {
+    return nullptr;
+  }
+  return found;
+}
+
+bool isUnstable(const Snapshot& snapshot, const char* name) {
+  const std::uint32_t* found =
+      std::lower_bound(snapshot.unstable.begin(), snapshot.unstable.end(), name,
+                       [&](std::uint32_t position, const char* wanted) {
+                         return std::strcmp(snapshot.texts.at(position), wanted) < 0;
+                       });
+  return found != snapshot.unstable.end() && std::strcmp(snapshot.texts.at(*found), name) == 0;
+}
+
+const SnapshotSetting* findSetting(const Snapshot& snapshot, const char* name) {
+  const SnapshotSetting* found =
+      std::lower_bound(snapshot.settings.begin(), snapshot.settings.end(), name,
+                       [&](const SnapshotSetting& setting, const char* wanted) {
+                         return std::strcmp(snapshot.texts.at(setting.name), wanted) < 0;
+                       });
+  if (found == snapshot.settings.end() || std::strcmp(snapshot.texts.at(found->name), name) != 0) {
+    return nullptr;
+  }
+  return found;
+}

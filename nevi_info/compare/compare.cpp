@@ -142,17 +142,24 @@ bool compareKind(Comparison* comparison, SnapshotKind kind, const Narrowing& nar
       order = std::strcmp(nameOf(older, a[i]), nameOf(newer, b[j]));
     }
     if (order < 0) {
-      if (selected(older, kind, a[i], narrowing) && !removed.push(&a[i])) return false;
+      if (selected(older, kind, a[i], narrowing)) {
+        ++comparison->selected;
+        if (!removed.push(&a[i])) return false;
+      }
       ++i;
       continue;
     }
     if (order > 0) {
-      if (selected(newer, kind, b[j], narrowing) && !added.push(&b[j])) return false;
+      if (selected(newer, kind, b[j], narrowing)) {
+        ++comparison->selected;
+        if (!added.push(&b[j])) return false;
+      }
       ++j;
       continue;
     }
     const bool shown = selected(older, kind, a[i], narrowing) || selected(newer, kind, b[j], narrowing);
     if (shown) {
+      ++comparison->selected;
       ++comparison->common[kind];
       if (kind == CONTROL_VARIABLES && older.hasField[kind][VALUE_FIELD] &&
           newer.hasField[kind][VALUE_FIELD] &&
@@ -225,6 +232,9 @@ bool compareSnapshots(const Snapshot& older, const Snapshot& newer, const Narrow
                       Comparison* comparison) {
   comparison->older = &older;
   comparison->newer = &newer;
+  comparison->narrowedBy = narrowing.name != nullptr       ? narrowing.name
+                           : narrowing.category != nullptr ? narrowing.category
+                                                           : narrowing.word;
   libraryFamily(older.text(older.library), comparison->olderFamily, sizeof comparison->olderFamily);
   libraryFamily(newer.text(newer.library), comparison->newerFamily, sizeof comparison->newerFamily);
   comparison->comparable = std::strcmp(comparison->olderFamily, comparison->newerFamily) == 0;

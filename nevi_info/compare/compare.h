@@ -48,6 +48,10 @@ struct Comparison {
   /// Objects on both sides, and values left out as unstable.
   int common[KIND_COUNT] = {};
   int unstable = 0;
+  /// The name or word that narrowed the comparison, or null; how many
+  /// objects it selected on either side.
+  const char* narrowedBy = nullptr;
+  int selected = 0;
 };
 
 /// Compares `older` with `newer`, narrowed by `narrowing`. False when

@@ -66,10 +66,14 @@ const Collection::Seen* findSeen(const Array<Collection::Seen>& seen, XXH128_has
   return nullptr;
 }
 
-bool addFile(Collection* collection, const char* path, const char* host, std::uint32_t group) {
-  SnapshotFile file{0, 0, group};
+bool addFile(Collection* collection, const char* path, const Snapshot& snapshot,
+             std::uint32_t group) {
+  SnapshotFile file{0, 0, 0, group};
+  const char* host = snapshot.text(snapshot.host);
+  const char* time = snapshot.text(snapshot.time);
   return collection->texts.add(path, &file.path) &&
          collection->texts.add(host != nullptr ? host : "(unknown host)", &file.host) &&
+         collection->texts.add(time != nullptr ? time : "", &file.time) &&
          collection->files.push(file);
 }
 
@@ -93,7 +97,7 @@ bool collectSnapshots(const char* const* paths, int count, Collection* collectio
     const XXH128_hash_t bytesDigest = XXH3_128bits(bytes.data(), bytes.size());
     if (const Collection::Seen* seen = findSeen(collection->contents, bytesDigest)) {
       const Snapshot* group = collection->groups[seen->group];
-      if (!addFile(collection, paths[i], group->text(group->host), seen->group)) {
+      if (!addFile(collection, paths[i], *group, seen->group)) {
         return noMemory(error);
       }
       continue;
@@ -118,7 +122,7 @@ bool collectSnapshots(const char* const* paths, int count, Collection* collectio
         return noMemory(error);
       }
     }
-    const bool added = addFile(collection, paths[i], snapshot->text(snapshot->host), group) &&
+    const bool added = addFile(collection, paths[i], *snapshot, group) &&
                        collection->contents.push({bytesDigest.high64, bytesDigest.low64, group});
     if (same != nullptr) release(snapshot);
     if (!added) return noMemory(error);

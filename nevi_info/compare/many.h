@@ -14,6 +14,7 @@
 struct SnapshotFile {
   std::uint32_t path;
   std::uint32_t host;  // "(unknown host)" for a snapshot that names none
+  std::uint32_t time;  // "" for a snapshot that has none
   std::uint32_t group;
 };
 

@@ -12,7 +12,10 @@ bool sameText(const char* a, const char* b) {
   return (a == nullptr && b == nullptr) || (a != nullptr && b != nullptr && std::strcmp(a, b) == 0);
 }
 
-void writeSide(JsonWriter& json, const Snapshot& snapshot, const char* file, long long group) {
+// One snapshot: its file, library, host and time (`host` and `time`
+// override the snapshot's own: a group's files share only what is compared).
+void writeSide(JsonWriter& json, const Snapshot& snapshot, const char* file, long long group,
+               const char* host = nullptr, const char* time = nullptr) {
   json.beginObject();
   json.key("file");
   json.string(file);
@@ -21,9 +24,9 @@ void writeSide(JsonWriter& json, const Snapshot& snapshot, const char* file, lon
   json.key("mpi_version");
   json.string(snapshot.text(snapshot.mpiVersion));
   json.key("host");
-  json.string(snapshot.text(snapshot.host));
+  json.string(host != nullptr ? host : snapshot.text(snapshot.host));
   json.key("time");
-  json.string(snapshot.text(snapshot.time));
+  json.string(time != nullptr ? (time[0] != '\0' ? time : nullptr) : snapshot.text(snapshot.time));
   json.key("group");
   json.integer(group);
   json.endObject();
@@ -240,7 +243,7 @@ int JsonComparisonPrinter::finish(int status) {
     } else {
       for (const SnapshotFile& file : collection_->files) {
         writeSide(json, *collection_->groups[file.group], collection_->texts.at(file.path),
-                  file.group);
+                  file.group, collection_->texts.at(file.host), collection_->texts.at(file.time));
       }
       json.endArray();
       json.key("comparable");

@@ -187,7 +187,10 @@ void TextComparisonPrinter::pair(const Comparison& comparison, const char* older
   std::fprintf(out, "OLD: %s", olderName);
   if (older.time != ABSENT) std::fprintf(out, ", taken %s", older.text(older.time));
   std::fprintf(out, "\nNEW: %s", newerName);
-  if (newer.time != ABSENT) std::fprintf(out, ", taken %s", newer.text(newer.time));
+  // The library as it is now was read just now.
+  if (newer.time != ABSENT && std::strcmp(newerName, "now") != 0) {
+    std::fprintf(out, ", taken %s", newer.text(newer.time));
+  }
   std::fputc('\n', out);
   if (sameText(older.text(older.library), newer.text(newer.library)) &&
       sameText(older.text(older.mpiVersion), newer.text(newer.mpiVersion))) {
@@ -252,6 +255,10 @@ void TextComparisonPrinter::pair(const Comparison& comparison, const char* older
     for (int c = 0; c < CHANGE_COUNT; ++c) counts[c] += comparison.counts[k][c];
   }
   const int total = differenceCount(comparison);
+  if (comparison.narrowedBy != nullptr && comparison.selected == 0) {
+    std::fprintf(out, "Nothing in either snapshot matches \"%s\"\n", comparison.narrowedBy);
+    return;
+  }
   if (total == 0) {
     std::fprintf(out, "the snapshots agree: %d control variables, %d categories, %d performance "
                  "variables, %d event types",
@@ -326,6 +333,7 @@ void TextComparisonPrinter::many(const Collection& collection, const Array<Sprea
 }
 
 int comparisonStatus(const Comparison& comparison) {
+  if (comparison.narrowedBy != nullptr && comparison.selected == 0) return 255;
   return differenceCount(comparison) == 0 ? 0 : 1;
 }
 

@@ -34,8 +34,7 @@ Failure markUnstable(Printer& printer) {
 }  // namespace
 
 Failure takeSnapshot(Printer& printer, const char* const* environment) {
-  // One session around every walk: the views' own sessions nest in it, and
-  // MPICH cannot open its tool interface again once it was closed.
+  // One session around every walk: the views' own sessions nest in it.
   const ToolSession session;
   if (const Failure failure = listCategories(printer)) return failure;
   if (const Failure failure = listVariables(printer, LEVEL_HIDDEN)) return failure;

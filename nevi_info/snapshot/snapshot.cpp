@@ -93,26 +93,28 @@ class Handler {
   Handler(Snapshot* snapshot, const rapidjson::MemoryStream* stream)
       : snapshot_(snapshot), stream_(stream) {}
 
-  bool Null() { return scalar(nullptr, 0, "null"); }
-  bool Bool(bool value) {
-    return scalar(nullptr, 0, value ? "true" : "false");
-  }
+  bool Null() { return settled(scalar(nullptr, 0, "null")); }
+  bool Bool(bool value) { return settled(scalar(nullptr, 0, value ? "true" : "false")); }
   bool Int(int) { return false; }
   bool Uint(unsigned) { return false; }
   bool Int64(std::int64_t) { return false; }
   bool Uint64(std::uint64_t) { return false; }
   bool Double(double) { return false; }
   bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
-    return scalar(text, length, nullptr);
+    return settled(scalar(text, length, nullptr));
   }
   bool String(const char* text, rapidjson::SizeType length, bool) {
-    return scalar(text, length, nullptr, true);
+    return settled(scalar(text, length, nullptr, true));
   }
-  bool Key(const char* key, rapidjson::SizeType length, bool);
-  bool StartObject() { return start(false); }
-  bool EndObject(rapidjson::SizeType) { return end(false); }
-  bool StartArray() { return start(true); }
-  bool EndArray(rapidjson::SizeType) { return end(true); }
+  bool Key(const char* key, rapidjson::SizeType length, bool copy) {
+    return settled(takeKey(key, length, copy));
+  }
+  // The iterative reader calls these before it takes the bracket: the
+  // stream stands on it.
+  bool StartObject() { return settled(start(false), 1); }
+  bool EndObject(rapidjson::SizeType) { return settled(end(false), 1); }
+  bool StartArray() { return settled(start(true), 1); }
+  bool EndArray(rapidjson::SizeType) { return settled(end(true), 1); }
 
   bool failed() const { return message_[0] != '\0'; }
   const char* message() const { return message_; }
@@ -120,12 +122,28 @@ class Handler {
   bool finish();
 
  private:
+  // Where the value being read starts: past the blanks, ':' and ',' that
+  // follow what was read before it.
+  std::size_t valueStart() const {
+    std::size_t at = readTo_;
+    const std::size_t size = static_cast<std::size_t>(stream_->end_ - stream_->begin_);
+    while (at < size && std::strchr(" \t\r\n:,", stream_->begin_[at]) != nullptr &&
+           stream_->begin_[at] != '\0') {
+      ++at;
+    }
+    return at;
+  }
+  bool settled(bool result, std::size_t bracket = 0) {
+    if (result) readTo_ = stream_->Tell() + bracket;
+    return result;
+  }
   bool fail(const char* format, const char* what = "") {
-    offset_ = stream_->Tell();
+    offset_ = valueStart();
     std::snprintf(message_, sizeof message_, format, what);
     return false;
   }
   bool noMemory() { return fail("expected a snapshot that fits in memory%s"); }
+  bool takeKey(const char* key, rapidjson::SizeType length, bool copy);
   bool scalar(const char* text, std::size_t length, const char* word, bool isString = false);
   bool start(bool array);
   bool end(bool array);
@@ -158,6 +176,7 @@ class Handler {
   bool renderArray_[MAX_DEPTH + 2] = {};
   bool renderStarted_[MAX_DEPTH + 2] = {};
   std::size_t offset_ = 0;
+  std::size_t readTo_ = 0;  // the end of what was read so far
   char message_[sizeof(SnapshotError::message)] = {};
 };
 
@@ -167,7 +186,7 @@ bool Handler::keep(const char* text, std::size_t length, std::uint32_t* position
   return true;
 }
 
-bool Handler::Key(const char* key, rapidjson::SizeType length, bool) {
+bool Handler::takeKey(const char* key, rapidjson::SizeType length, bool) {
   if (depth_ == 1) {
     member_ = Member::SKIP;
     if (is(key, length, "library")) member_ = Member::LIBRARY;
@@ -393,7 +412,7 @@ bool Handler::start(bool array) {
     inEntry_ = true;
     entry_.name = ABSENT;
     for (std::uint32_t& field : entry_.fields) field = ABSENT;
-    entry_.offset = static_cast<std::uint32_t>(stream_->Tell() - 1);
+    entry_.offset = static_cast<std::uint32_t>(stream_->Tell());
     setting_ = SnapshotSetting{ABSENT, ABSENT, ABSENT};
     ownName_ = ABSENT;
     entryMember_ = EntryMember::NONE;

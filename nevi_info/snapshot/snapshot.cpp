@@ -283,7 +283,9 @@ bool Handler::scalar(const char* text, std::size_t length, const char* word, boo
       case Member::OBJECTS:
       case Member::UNSTABLE:
       case Member::CHANGED:
-        return fail("expected an array%s");
+        // A library without the event calls lists none: null, not a list.
+        if (isNull) return true;
+        return fail("expected an array or null%s");
       default:
         return true;
     }

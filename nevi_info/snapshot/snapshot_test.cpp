@@ -26,7 +26,7 @@ TEST(SnapshotReader, RefusesWhatIsNoSnapshotWithItsPlace) {
       {"[]", 1, 1, "expected an object holding a snapshot"},
       {"{\"library\": {\"version\": \"x\" \"mpi_version\": \"3.1\"}}", 1, 29,
        "expected ',' or '}' after a member"},
-      {head + "\"variables\": 5}", 2, 39, "expected an array"},
+      {head + "\"variables\": 5}", 2, 39, "expected an array or null"},
       {head + "\"variables\": [5]}", 2, 40, "expected an object for each control variable"},
       {head + "\"variables\": [{\"name\": 5}]}", 2, 49, "expected a text as the name"},
       {head + "\"variables\": [{\"value_text\": \"1\"}]}", 2, 58,

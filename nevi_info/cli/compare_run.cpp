@@ -1,8 +1,9 @@
+#include "nevi_info/cli/compare_run.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
 
-#include "nevi_info/cli/compare_run.h"
 #include "nevi_info/compare/compare.h"
 #include "nevi_info/compare/many.h"
 #include "nevi_info/report/report.h"
@@ -101,7 +102,8 @@ int compareMany(ComparisonPrinter& printer, const Request& request) {
 }
 
 int compareWith(ComparisonPrinter& printer, const Request& request, std::FILE* err) {
-  return request.fileCount >= 3 ? compareMany(printer, request) : comparePair(printer, request, err);
+  return request.fileCount >= 3 ? compareMany(printer, request)
+                                : comparePair(printer, request, err);
 }
 
 }  // namespace

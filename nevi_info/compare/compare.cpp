@@ -34,7 +34,8 @@ bool selected(const Snapshot& snapshot, SnapshotKind kind, const SnapshotObject&
               const Narrowing& narrowing) {
   const char* name = nameOf(snapshot, object);
   if (narrowing.name != nullptr) {
-    const char* alias = kind == CONTROL_VARIABLES ? fieldOf(snapshot, object, ALIAS_FIELD) : nullptr;
+    const char* alias =
+        kind == CONTROL_VARIABLES ? fieldOf(snapshot, object, ALIAS_FIELD) : nullptr;
     if (std::strcmp(name, narrowing.name) != 0 &&
         (alias == nullptr || std::strcmp(alias, narrowing.name) != 0)) {
       return false;
@@ -58,8 +59,10 @@ bool selected(const Snapshot& snapshot, SnapshotKind kind, const SnapshotObject&
   return true;
 }
 
+// Two fields hold the same text, or neither snapshot has the field.
 bool sameText(const char* a, const char* b) {
-  return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+  if (a == nullptr || b == nullptr) return a == b;
+  return std::strcmp(a, b) == 0;
 }
 
 // Whether the value of a control variable is left out: read unstable on
@@ -120,8 +123,10 @@ bool compareKind(Comparison* comparison, SnapshotKind kind, const Narrowing& nar
   const Snapshot& older = *comparison->older;
   const Snapshot& newer = *comparison->newer;
   for (int f = 0; fieldName(kind, f) != nullptr; ++f) {
-    const bool inOlder = older.hasField[kind][f] || (older.listed[kind] && older.objects[kind].empty());
-    const bool inNewer = newer.hasField[kind][f] || (newer.listed[kind] && newer.objects[kind].empty());
+    const bool inOlder =
+        older.hasField[kind][f] || (older.listed[kind] && older.objects[kind].empty());
+    const bool inNewer =
+        newer.hasField[kind][f] || (newer.listed[kind] && newer.objects[kind].empty());
     comparison->missing[0][kind][f] = !inOlder && (inNewer || newer.listed[kind]);
     comparison->missing[1][kind][f] = !inNewer && (inOlder || older.listed[kind]);
   }
@@ -157,7 +162,8 @@ bool compareKind(Comparison* comparison, SnapshotKind kind, const Narrowing& nar
       ++j;
       continue;
     }
-    const bool shown = selected(older, kind, a[i], narrowing) || selected(newer, kind, b[j], narrowing);
+    const bool shown =
+        selected(older, kind, a[i], narrowing) || selected(newer, kind, b[j], narrowing);
     if (shown) {
       ++comparison->selected;
       ++comparison->common[kind];
@@ -246,7 +252,8 @@ bool compareSnapshots(const Snapshot& older, const Snapshot& newer, const Narrow
             [&](const Difference& x, const Difference& y) {
               if (x.kind != y.kind) return x.kind < y.kind;
               if (x.change != y.change) return x.change < y.change;
-              return std::strcmp(differenceName(*comparison, x), differenceName(*comparison, y)) < 0;
+              return std::strcmp(differenceName(*comparison, x), differenceName(*comparison, y)) <
+                     0;
             });
   return true;
 }

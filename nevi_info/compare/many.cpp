@@ -167,7 +167,8 @@ bool spreadsOf(const Collection& collection, const Narrowing& narrowing, Array<S
         continue;
       }
       for (int f = 0; fieldName(kind, f) != nullptr; ++f) {
-        if (kind == CONTROL_VARIABLES && f == VALUE_FIELD && valueLeftOut(collection, name)) continue;
+        if (kind == CONTROL_VARIABLES && f == VALUE_FIELD && valueLeftOut(collection, name))
+          continue;
         const bool everyHas = std::ranges::all_of(
             collection.groups, [&](const Snapshot* group) { return group->hasField[k][f]; });
         if (!everyHas) continue;

@@ -14,8 +14,7 @@ class ComparisonPrinter {
  public:
   /// Two snapshots compared; `olderName` and `newerName` say where each
   /// came from (a file, or "now" for the library this program runs against).
-  virtual void pair(const Comparison& comparison, const char* olderName,
-                    const char* newerName) = 0;
+  virtual void pair(const Comparison& comparison, const char* olderName, const char* newerName) = 0;
   /// Three or more snapshots: their groups and every field that differs.
   virtual void many(const Collection& collection, const Array<Spread>& spreads) = 0;
   /// A snapshot that could not be read: `file` and what was wrong where.

@@ -12,8 +12,8 @@ const char* const CHANGE_WORDS[CHANGE_COUNT] = {"added", "removed", "renamed?", 
 const int DETAIL_FIELDS[KIND_COUNT][3] = {
     {CATEGORIES_FIELD, 2, 3},  // categories, datatype, scope
     {-1, -1, -1},
-    {0, 1, 2},                 // class, datatype, binding
-    {0, 2, -1},                // binding, elements
+    {0, 1, 2},   // class, datatype, binding
+    {0, 2, -1},  // binding, elements
 };
 
 // A text as one line: a version line's tabs and line breaks become blanks,
@@ -179,9 +179,12 @@ void TextComparisonPrinter::pair(const Comparison& comparison, const char* older
   const Snapshot& older = *comparison.older;
   const Snapshot& newer = *comparison.newer;
   if (!comparison.comparable) {
-    std::fprintf(out, "%s holds %s, %s holds %s: snapshots of different libraries are not compared\n",
-                 olderName, comparison.olderFamily[0] != '\0' ? comparison.olderFamily : "an unnamed library",
-                 newerName, comparison.newerFamily[0] != '\0' ? comparison.newerFamily : "an unnamed library");
+    std::fprintf(out,
+                 "%s holds %s, %s holds %s: snapshots of different libraries are not compared\n",
+                 olderName,
+                 comparison.olderFamily[0] != '\0' ? comparison.olderFamily : "an unnamed library",
+                 newerName,
+                 comparison.newerFamily[0] != '\0' ? comparison.newerFamily : "an unnamed library");
     return;
   }
   std::fprintf(out, "OLD: %s", olderName);
@@ -260,7 +263,8 @@ void TextComparisonPrinter::pair(const Comparison& comparison, const char* older
     return;
   }
   if (total == 0) {
-    std::fprintf(out, "the snapshots agree: %d control variables, %d categories, %d performance "
+    std::fprintf(out,
+                 "the snapshots agree: %d control variables, %d categories, %d performance "
                  "variables, %d event types",
                  comparison.common[CONTROL_VARIABLES], comparison.common[CATEGORIES],
                  comparison.common[PERFORMANCE_VARIABLES], comparison.common[EVENT_TYPES]);

@@ -36,12 +36,14 @@ bool loadSnapshotFile(const char* path, Array<char>* bytes, SnapshotError* error
     return failed(error, std::strerror(reason));
   }
   // A file larger than any snapshot is refused before a byte of it is held.
-  if (S_ISREG(status.st_mode) && static_cast<unsigned long long>(status.st_size) > MAX_SNAPSHOT_SIZE) {
+  if (S_ISREG(status.st_mode) &&
+      static_cast<unsigned long long>(status.st_size) > MAX_SNAPSHOT_SIZE) {
     ::close(fd);
     return tooLarge(error, static_cast<unsigned long long>(status.st_size));
   }
   bytes->clear();
-  const std::size_t expected = S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0;
+  const std::size_t expected =
+      S_ISREG(status.st_mode) ? static_cast<std::size_t>(status.st_size) : 0;
   if (!bytes->reserve(expected + 1)) {
     ::close(fd);
     return failed(error, std::strerror(ENOMEM));

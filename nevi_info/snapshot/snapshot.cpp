@@ -251,7 +251,8 @@ bool Handler::scalar(const char* text, std::size_t length, const char* word, boo
   }
   if (renderDepth_ > 0) {
     const int level = renderDepth_;
-    if (renderStarted_[level] && !rendered(renderArray_[level] ? ", " : "=", renderArray_[level] ? 2 : 1)) {
+    if (renderStarted_[level] &&
+        !rendered(renderArray_[level] ? ", " : "=", renderArray_[level] ? 2 : 1)) {
       return false;
     }
     renderStarted_[level] = true;
@@ -263,8 +264,9 @@ bool Handler::scalar(const char* text, std::size_t length, const char* word, boo
     switch (member_) {
       case Member::OPERATION:
         if (!isString || (!is(text, length, "list") && !is(text, length, "snapshot"))) {
-          return fail("expected a snapshot (nevi_info -snapshot), not the document of another "
-                      "operation%s");
+          return fail(
+              "expected a snapshot (nevi_info -snapshot), not the document of another "
+              "operation%s");
         }
         listing_ = is(text, length, "list");
         return true;
@@ -308,15 +310,14 @@ bool Handler::scalar(const char* text, std::size_t length, const char* word, boo
   }
   if (depth_ == 2 && (member_ == Member::OBJECTS || member_ == Member::CHANGED)) {
     return fail("expected an object for each %s", member_ == Member::CHANGED
-                                                     ? "variable that differs from its default"
-                                                     : KINDS[kind_].singular);
+                                                      ? "variable that differs from its default"
+                                                      : KINDS[kind_].singular);
   }
   if (depth_ == 3 && inEntry_) return entryScalar(text, length, word, isString);
   return true;
 }
 
-bool Handler::entryScalar(const char* text, std::size_t length, const char* word,
-                          bool isString) {
+bool Handler::entryScalar(const char* text, std::size_t length, const char* word, bool isString) {
   const bool isNull = word != nullptr && std::strcmp(word, "null") == 0;
   switch (entryMember_) {
     case EntryMember::NAME:
@@ -390,7 +391,8 @@ bool Handler::start(bool array) {
       case Member::CHANGED:
         if (!array) return fail("expected an array%s");
         if (member_ == Member::OBJECTS) {
-          if (snapshot_->listed[kind_]) return fail("expected the %s listed once", KINDS[kind_].name);
+          if (snapshot_->listed[kind_])
+            return fail("expected the %s listed once", KINDS[kind_].name);
           snapshot_->listed[kind_] = true;
           if (kind_ == CONTROL_VARIABLES) sawVariables_ = true;
         }
@@ -408,8 +410,8 @@ bool Handler::start(bool array) {
   if (depth_ == 3 && (member_ == Member::OBJECTS || member_ == Member::CHANGED)) {
     if (array) {
       return fail("expected an object for each %s", member_ == Member::CHANGED
-                                                       ? "variable that differs from its default"
-                                                       : KINDS[kind_].singular);
+                                                        ? "variable that differs from its default"
+                                                        : KINDS[kind_].singular);
     }
     inEntry_ = true;
     entry_.name = ABSENT;
@@ -476,7 +478,8 @@ bool Handler::finishEntry() {
 
 bool Handler::finish() {
   if (!sawLibrary_) return fail("expected a \"library\" member naming the library%s");
-  if (!sawVariables_) return fail("expected a \"variables\" member listing the control variables%s");
+  if (!sawVariables_)
+    return fail("expected a \"variables\" member listing the control variables%s");
   return true;
 }
 
@@ -538,13 +541,14 @@ bool sortObjects(Snapshot* snapshot, const char* data, std::size_t size, Snapsho
     Array<SnapshotObject>& objects = snapshot->objects[k];
     // Of one name listed twice, the one met first sorts first: std::sort
     // needs no memory, where std::stable_sort would ask the C++ runtime.
-    std::sort(objects.begin(), objects.end(), [&](const SnapshotObject& a, const SnapshotObject& b) {
-      const int order = std::strcmp(snapshot->texts.at(a.name), snapshot->texts.at(b.name));
-      return order != 0 ? order < 0 : a.offset < b.offset;
-    });
+    std::sort(
+        objects.begin(), objects.end(), [&](const SnapshotObject& a, const SnapshotObject& b) {
+          const int order = std::strcmp(snapshot->texts.at(a.name), snapshot->texts.at(b.name));
+          return order != 0 ? order < 0 : a.offset < b.offset;
+        });
     for (std::size_t i = 1; i < objects.size(); ++i) {
-      if (std::strcmp(snapshot->texts.at(objects[i - 1].name), snapshot->texts.at(objects[i].name)) !=
-          0) {
+      if (std::strcmp(snapshot->texts.at(objects[i - 1].name),
+                      snapshot->texts.at(objects[i].name)) != 0) {
         continue;
       }
       const SnapshotObject& later = objects[i];
@@ -610,11 +614,10 @@ bool readSnapshot(const char* data, std::size_t size, Snapshot* snapshot, Snapsh
 
 const SnapshotObject* findObject(const Snapshot& snapshot, SnapshotKind kind, const char* name) {
   const Array<SnapshotObject>& objects = snapshot.objects[kind];
-  const SnapshotObject* found =
-      std::lower_bound(objects.begin(), objects.end(), name,
-                       [&](const SnapshotObject& object, const char* wanted) {
-                         return std::strcmp(snapshot.texts.at(object.name), wanted) < 0;
-                       });
+  const SnapshotObject* found = std::lower_bound(
+      objects.begin(), objects.end(), name, [&](const SnapshotObject& object, const char* wanted) {
+        return std::strcmp(snapshot.texts.at(object.name), wanted) < 0;
+      });
   if (found == objects.end() || std::strcmp(snapshot.texts.at(found->name), name) != 0) {
     return nullptr;
   }

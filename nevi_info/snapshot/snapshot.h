@@ -59,10 +59,10 @@ struct Snapshot {
   std::uint32_t mpiVersion = ABSENT;
   std::uint32_t host = ABSENT;
   std::uint32_t time = ABSENT;
-  Array<SnapshotObject> objects[KIND_COUNT];  // sorted by name, each name once
-  bool listed[KIND_COUNT] = {};               // the document lists this kind
+  Array<SnapshotObject> objects[KIND_COUNT];   // sorted by name, each name once
+  bool listed[KIND_COUNT] = {};                // the document lists this kind
   bool hasField[KIND_COUNT][MAX_FIELDS] = {};  // some object of the kind has the field
-  Array<std::uint32_t> unstable;             // names whose value read unstable, sorted
+  Array<std::uint32_t> unstable;               // names whose value read unstable, sorted
   bool listsUnstable = false;
   Array<SnapshotSetting> settings;  // sorted by name
   bool listsSettings = false;

@@ -16,7 +16,6 @@ struct Refused {
   const char* message;
 };
 
-
 // Each document that is no snapshot is refused at the place where it stops
 // being one, with what was expected there.
 TEST(SnapshotReader, RefusesWhatIsNoSnapshotWithItsPlace) {
@@ -36,8 +35,7 @@ TEST(SnapshotReader, RefusesWhatIsNoSnapshotWithItsPlace) {
       {head + "\"variables\": [{\"name\": \"" + std::string(100000, 'n') + "\"}]}", 2, 49,
        "expected a name of at most 4096 bytes"},
       {head + "\"variables\": [{\"name\": \"A\", \"enumeration\": " + std::string(100000, '['), 2,
-       98,
-       "expected at most 32 levels of nesting"},
+       98, "expected at most 32 levels of nesting"},
       {head + "\"variables\": []", 2, 41, "expected ',' or '}' after a member"},
       {R"({"library": {}, "operation": "lookup", "variables": []})", 1, 30,
        "expected a snapshot (nevi_info -snapshot), not the document of another operation"},

@@ -45,13 +45,15 @@ Settings settingsIn(const std::filesystem::path& home) {
           {"btl_tcp_eager_limit", "btl_tcp_if_include"}};
 #else
   (void)home;
-  return {{},
-          {{"MPIR_CVAR_BCAST_INTRA_ALGORITHM", "binomial"}, {"MPIR_CVAR_POLLS_BEFORE_YIELD", "777"}},
-          {"MPIR_CVAR_BCAST_INTRA_ALGORITHM", "MPIR_CVAR_POLLS_BEFORE_YIELD"}};
+  return {
+      {},
+      {{"MPIR_CVAR_BCAST_INTRA_ALGORITHM", "binomial"}, {"MPIR_CVAR_POLLS_BEFORE_YIELD", "777"}},
+      {"MPIR_CVAR_BCAST_INTRA_ALGORITHM", "MPIR_CVAR_POLLS_BEFORE_YIELD"}};
 #endif
 }
 
-std::string snapshot(const nevi_test::TempDir& dir, const std::string& name, const Environment& env) {
+std::string snapshot(const nevi_test::TempDir& dir, const std::string& name,
+                     const Environment& env) {
   const ProgramResult r = run({"-snapshot"}, env);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(nevi_test::schemaViolations(r.out), "");
@@ -96,10 +98,13 @@ TEST(RealComparison, TheOtherFamilyOfLibrariesIsOneLine) {
   const std::string mine = snapshot(dir, "mine.json", {});
 #ifdef OPEN_MPI
   const std::string other = NEVI_SNAPSHOTS "/old.json";
-  const std::string expected = mine + " holds Open MPI, " + other + " holds MPICH: snapshots of different libraries are not compared\n";
+  const std::string expected = mine + " holds Open MPI, " + other +
+                               " holds MPICH: snapshots of different libraries are not compared\n";
 #else
   const std::string other = NEVI_SNAPSHOTS "/openmpi.json";
-  const std::string expected = mine + " holds MPICH, " + other + " holds Open MPI: snapshots of different libraries are not compared\n";
+  const std::string expected =
+      mine + " holds MPICH, " + other +
+      " holds Open MPI: snapshots of different libraries are not compared\n";
 #endif
   const ProgramResult r = run({"-compare", mine, other}, {});
   EXPECT_EQ(r.status, 1);

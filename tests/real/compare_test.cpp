@@ -3,6 +3,7 @@
 // ways round, and so does one snapshot against the library as it is now; a
 // snapshot of the other family of libraries is one line.
 #include <gtest/gtest.h>
+#include <mpi.h>  // OPEN_MPI tells the library apart
 
 #include <filesystem>
 #include <fstream>
@@ -28,9 +29,11 @@ ProgramResult run(const std::vector<std::string>& args, const Environment& env) 
 }
 
 // The settings that move two values, and the variables they reach: on Open
-// MPI one comes from the environment and one from a parameter file in HOME.
+// MPI one comes from the environment and one from a parameter file in HOME,
+// which is written once the snapshot without settings is taken (the same
+// HOME for both: the library's paths name it).
 struct Settings {
-  Environment plain;  // the same run without them
+  Environment plain;  // the same runs without them
   Environment env;
   std::set<std::string> variables;
 };
@@ -38,17 +41,30 @@ struct Settings {
 Settings settingsIn(const std::filesystem::path& home) {
 #ifdef OPEN_MPI
   std::filesystem::create_directories(home / ".openmpi");
-  std::ofstream(home / ".openmpi" / "mca-params.conf") << "btl_tcp_eager_limit = 4096\n";
-  std::filesystem::create_directories(home.string() + "-empty");
-  return {{{"HOME", home.string() + "-empty"}},
+  return {{{"HOME", home.string()}},
           {{"HOME", home.string()}, {"OMPI_MCA_btl_tcp_if_include", "lo"}},
-          {"btl_tcp_eager_limit", "btl_tcp_if_include"}};
+          {"btl_tcp_links", "btl_tcp_if_include"}};
 #else
   (void)home;
   return {
       {},
       {{"MPIR_CVAR_BCAST_INTRA_ALGORITHM", "binomial"}, {"MPIR_CVAR_POLLS_BEFORE_YIELD", "777"}},
       {"MPIR_CVAR_BCAST_INTRA_ALGORITHM", "MPIR_CVAR_POLLS_BEFORE_YIELD"}};
+#endif
+}
+
+// Writes the parameter file's line, where the library reads one.
+void writeParameterFile(const std::filesystem::path& home, bool present) {
+#ifdef OPEN_MPI
+  const std::filesystem::path file = home / ".openmpi" / "mca-params.conf";
+  if (present) {
+    std::ofstream(file) << "btl_tcp_links = 2\n";
+  } else {
+    std::filesystem::remove(file);
+  }
+#else
+  (void)home;
+  (void)present;
 #endif
 }
 
@@ -80,14 +96,17 @@ std::set<std::string> changedValues(const ProgramResult& r) {
 
 TEST(RealComparison, TwoSettingsAreExactlyTheValuesThatDifferBothWaysRound) {
   const nevi_test::TempDir dir;
-  const Settings settings = settingsIn(dir.path() / "home");
+  const std::filesystem::path home = dir.path() / "home";
+  const Settings settings = settingsIn(home);
   const Environment& plain = settings.plain;
   const std::string without = snapshot(dir, "without.json", plain);
+  writeParameterFile(home, true);
   const std::string with = snapshot(dir, "with.json", settings.env);
   EXPECT_EQ(changedValues(run({"-json", "-compare", without, with}, {})), settings.variables);
   EXPECT_EQ(changedValues(run({"-json", "-compare", with, without}, {})), settings.variables);
   // The library as it is now, with the settings, against the one taken without.
   EXPECT_EQ(changedValues(run({"-json", "-compare", without}, settings.env)), settings.variables);
+  writeParameterFile(home, false);
   const ProgramResult same = run({"-compare", without}, plain);
   EXPECT_EQ(same.status, 0) << same.out << same.err;
   EXPECT_NE(same.out.find("the snapshots agree"), std::string::npos) << same.out;

@@ -144,6 +144,21 @@ bool applyFlag(const char* argument, Seen* seen) {
   return true;
 }
 
+// What -v NAME, -c NAME (where `byCategory`) or -find WORD narrow an
+// operation on many objects to.
+void narrow(const Seen& seen, bool byCategory, Request* request) {
+  if (seen.variable != nullptr) {
+    request->selection = Operation::LOOKUP;
+    request->argument = seen.variable;
+  } else if (byCategory && seen.category == CategoryChoice::NAME) {
+    request->selection = Operation::CATEGORY_VIEW;
+    request->argument = seen.categoryName;
+  } else if (seen.word != nullptr) {
+    request->selection = Operation::FIND;
+    request->argument = seen.word;
+  }
+}
+
 Request resolve(const Seen& seen) {
   Request request;
   request.level = seen.level;
@@ -163,16 +178,7 @@ Request resolve(const Seen& seen) {
     request.files = seen.files;
     request.fileCount = seen.fileCount;
     request.level = LEVEL_HIDDEN;
-    if (seen.variable != nullptr) {
-      request.selection = Operation::LOOKUP;
-      request.argument = seen.variable;
-    } else if (seen.category == CategoryChoice::NAME) {
-      request.selection = Operation::CATEGORY_VIEW;
-      request.argument = seen.categoryName;
-    } else if (seen.word != nullptr) {
-      request.selection = Operation::FIND;
-      request.argument = seen.word;
-    }
+    narrow(seen, true, &request);
     if (request.mode != OutputMode::JSON) {
       request.mode = seen.format == OutputMode::FULL ? OutputMode::FULL : OutputMode::LIST;
     }
@@ -186,13 +192,7 @@ Request resolve(const Seen& seen) {
     request.operation = Operation::CHECK;
   } else if (seen.objects != nullptr) {
     request.operation = equals(seen.objects, "-pvars") ? Operation::PVARS : Operation::EVENTS;
-    if (seen.variable != nullptr) {
-      request.selection = Operation::LOOKUP;
-      request.argument = seen.variable;
-    } else if (seen.word != nullptr) {
-      request.selection = Operation::FIND;
-      request.argument = seen.word;
-    }
+    narrow(seen, false, &request);
     // Values are read for control variables only: these show list entries.
     if (request.mode == OutputMode::VALUES) request.mode = OutputMode::LIST;
   } else if (seen.changed) {

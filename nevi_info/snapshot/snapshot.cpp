@@ -148,6 +148,7 @@ class Handler {
   bool start(bool array);
   bool end(bool array);
   bool rendered(const char* text, std::size_t length);
+  bool separated();
   bool keep(const char* text, std::size_t length, std::uint32_t* position);
   bool entryScalar(const char* text, std::size_t length, const char* word, bool isString);
   bool finishEntry();
@@ -244,20 +245,21 @@ bool Handler::rendered(const char* text, std::size_t length) {
   return true;
 }
 
+// A nested value's elements are laid out "a, b", an object's values "a=b".
+bool Handler::separated() {
+  const int level = renderDepth_;
+  const bool started = renderStarted_[level];
+  renderStarted_[level] = true;
+  if (!started) return true;
+  return renderArray_[level] ? rendered(", ", 2) : rendered("=", 1);
+}
+
 bool Handler::scalar(const char* text, std::size_t length, const char* word, bool isString) {
   if (word != nullptr) {
     text = word;
     length = std::strlen(word);
   }
-  if (renderDepth_ > 0) {
-    const int level = renderDepth_;
-    if (renderStarted_[level] &&
-        !rendered(renderArray_[level] ? ", " : "=", renderArray_[level] ? 2 : 1)) {
-      return false;
-    }
-    renderStarted_[level] = true;
-    return rendered(text, length);
-  }
+  if (renderDepth_ > 0) return separated() && rendered(text, length);
   if (depth_ == 0) return fail("expected an object holding a snapshot%s");
   const bool isNull = word != nullptr && std::strcmp(word, "null") == 0;
   if (depth_ == 1) {
@@ -364,13 +366,7 @@ bool Handler::entryScalar(const char* text, std::size_t length, const char* word
 bool Handler::start(bool array) {
   if (++depth_ > MAX_DEPTH) return fail("expected at most 32 levels of nesting%s");
   if (renderDepth_ > 0) {
-    const int level = renderDepth_;
-    if (renderStarted_[level] &&
-        !rendered(renderArray_[level] ? ", " : "=", renderArray_[level] ? 2 : 1)) {
-      return false;
-    }
-    renderStarted_[level] = true;
-    if (array && !rendered("[", 1)) return false;
+    if (!separated() || (array && !rendered("[", 1))) return false;
     ++renderDepth_;
     renderArray_[renderDepth_] = array;
     renderStarted_[renderDepth_] = false;

@@ -119,7 +119,8 @@ bool add(Comparison* comparison, Change change, SnapshotKind kind, const Snapsho
   return comparison->differences.push(Difference{change, kind, older, newer});
 }
 
-bool compareKind(Comparison* comparison, SnapshotKind kind, const Narrowing& narrowing) {
+// Which fields one side's document lacks while the other's has them.
+void markMissing(Comparison* comparison, SnapshotKind kind) {
   const Snapshot& older = *comparison->older;
   const Snapshot& newer = *comparison->newer;
   for (int f = 0; fieldName(kind, f) != nullptr; ++f) {
@@ -130,58 +131,42 @@ bool compareKind(Comparison* comparison, SnapshotKind kind, const Narrowing& nar
     comparison->missing[0][kind][f] = !inOlder && (inNewer || newer.listed[kind]);
     comparison->missing[1][kind][f] = !inNewer && (inOlder || older.listed[kind]);
   }
-  if (!older.listed[kind] || !newer.listed[kind]) return true;
-  Array<const SnapshotObject*> removed;
-  Array<const SnapshotObject*> added;
-  const Array<SnapshotObject>& a = older.objects[kind];
-  const Array<SnapshotObject>& b = newer.objects[kind];
-  std::size_t i = 0;
-  std::size_t j = 0;
-  while (i < a.size() || j < b.size()) {
-    int order = 0;
-    if (i == a.size()) {
-      order = 1;
-    } else if (j == b.size()) {
-      order = -1;
-    } else {
-      order = std::strcmp(nameOf(older, a[i]), nameOf(newer, b[j]));
-    }
-    if (order < 0) {
-      if (selected(older, kind, a[i], narrowing)) {
-        ++comparison->selected;
-        if (!removed.push(&a[i])) return false;
-      }
-      ++i;
-      continue;
-    }
-    if (order > 0) {
-      if (selected(newer, kind, b[j], narrowing)) {
-        ++comparison->selected;
-        if (!added.push(&b[j])) return false;
-      }
-      ++j;
-      continue;
-    }
-    const bool shown =
-        selected(older, kind, a[i], narrowing) || selected(newer, kind, b[j], narrowing);
-    if (shown) {
-      ++comparison->selected;
-      ++comparison->common[kind];
-      if (kind == CONTROL_VARIABLES && older.hasField[kind][VALUE_FIELD] &&
-          newer.hasField[kind][VALUE_FIELD] &&
-          (isUnstable(older, nameOf(older, a[i])) || isUnstable(newer, nameOf(older, a[i])))) {
-        ++comparison->unstable;
-      }
-      bool changed = false;
-      for (int f = 0; fieldName(kind, f) != nullptr && !changed; ++f) {
-        changed = differs(*comparison, kind, a[i], b[j], f);
-      }
-      if (changed && !add(comparison, Change::CHANGED, kind, &a[i], &b[j])) return false;
-    }
-    ++i;
-    ++j;
+}
+
+// An object on both sides: counted, and a difference when a field differs.
+bool compareCommon(Comparison* comparison, SnapshotKind kind, const SnapshotObject& older,
+                   const SnapshotObject& newer) {
+  const Snapshot& a = *comparison->older;
+  const Snapshot& b = *comparison->newer;
+  ++comparison->selected;
+  ++comparison->common[kind];
+  const char* name = nameOf(a, older);
+  if (kind == CONTROL_VARIABLES && a.hasField[kind][VALUE_FIELD] && b.hasField[kind][VALUE_FIELD] &&
+      (isUnstable(a, name) || isUnstable(b, name))) {
+    ++comparison->unstable;
   }
-  // Each removed object is paired with the first added one that looks like it.
+  for (int f = 0; fieldName(kind, f) != nullptr; ++f) {
+    if (differs(*comparison, kind, older, newer, f)) {
+      return add(comparison, Change::CHANGED, kind, &older, &newer);
+    }
+  }
+  return true;
+}
+
+// The objects of one side only, when the narrowing selects them.
+bool keepOneSided(Comparison* comparison, const Snapshot& snapshot, SnapshotKind kind,
+                  const SnapshotObject& object, const Narrowing& narrowing,
+                  Array<const SnapshotObject*>* side) {
+  if (!selected(snapshot, kind, object, narrowing)) return true;
+  ++comparison->selected;
+  return side->push(&object);
+}
+
+// Each removed object is paired with the first added one that looks like
+// it; the rest are removed and added.
+bool pairRenames(Comparison* comparison, SnapshotKind kind,
+                 const Array<const SnapshotObject*>& removed,
+                 const Array<const SnapshotObject*>& added) {
   Array<bool> taken;
   if (!taken.resize(added.size())) return false;
   for (const SnapshotObject* gone : removed) {
@@ -199,6 +184,39 @@ bool compareKind(Comparison* comparison, SnapshotKind kind, const Narrowing& nar
     if (!taken[k] && !add(comparison, Change::ADDED, kind, nullptr, added[k])) return false;
   }
   return true;
+}
+
+// Both sides' objects, sorted by name, walked together.
+bool compareKind(Comparison* comparison, SnapshotKind kind, const Narrowing& narrowing) {
+  const Snapshot& older = *comparison->older;
+  const Snapshot& newer = *comparison->newer;
+  markMissing(comparison, kind);
+  if (!older.listed[kind] || !newer.listed[kind]) return true;
+  Array<const SnapshotObject*> removed;
+  Array<const SnapshotObject*> added;
+  const Array<SnapshotObject>& a = older.objects[kind];
+  const Array<SnapshotObject>& b = newer.objects[kind];
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() || j < b.size()) {
+    const int order = i == a.size()   ? 1
+                      : j == b.size() ? -1
+                                      : std::strcmp(nameOf(older, a[i]), nameOf(newer, b[j]));
+    bool kept = true;
+    if (order < 0) {
+      kept = keepOneSided(comparison, older, kind, a[i++], narrowing, &removed);
+    } else if (order > 0) {
+      kept = keepOneSided(comparison, newer, kind, b[j++], narrowing, &added);
+    } else {
+      if (selected(older, kind, a[i], narrowing) || selected(newer, kind, b[j], narrowing)) {
+        kept = compareCommon(comparison, kind, a[i], b[j]);
+      }
+      ++i;
+      ++j;
+    }
+    if (!kept) return false;
+  }
+  return pairRenames(comparison, kind, removed, added);
 }
 
 const char* differenceName(const Comparison& comparison, const Difference& difference) {

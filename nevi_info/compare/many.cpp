@@ -137,50 +137,76 @@ const char* spreadText(const Snapshot& snapshot, const Spread& spread) {
   return snapshot.text(object->fields[spread.field]);
 }
 
+namespace {
+
+// Every group's names of one kind, sorted, each once.
+bool namesOf(const Collection& collection, SnapshotKind kind, Array<const char*>* names) {
+  for (const Snapshot* group : collection.groups) {
+    for (const SnapshotObject& object : group->objects[kind]) {
+      if (!names->push(group->texts.at(object.name))) return false;
+    }
+  }
+  std::sort(names->begin(), names->end(),
+            [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < names->size(); ++i) {
+    if (kept == 0 || std::strcmp((*names)[kept - 1], (*names)[i]) != 0) {
+      (*names)[kept++] = (*names)[i];
+    }
+  }
+  names->truncate(kept);
+  return true;
+}
+
+// Many snapshots are narrowed by the objects' names alone.
+bool narrowedAway(const Narrowing& narrowing, SnapshotKind kind, const char* name) {
+  if (narrowing.name != nullptr && std::strcmp(name, narrowing.name) != 0) return true;
+  if (narrowing.word != nullptr && !holdsWord(name, narrowing.word)) return true;
+  return narrowing.category != nullptr && kind == CATEGORIES &&
+         std::strcmp(name, narrowing.category) != 0;
+}
+
+bool sameText(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return std::strcmp(a, b) == 0;
+}
+
+// Whether every group holds the same for the spread.
+bool groupsAgree(const Collection& collection, const Spread& spread) {
+  const char* text = spreadText(*collection.groups[0], spread);
+  return std::ranges::all_of(collection.groups, [&](const Snapshot* group) {
+    return sameText(spreadText(*group, spread), text);
+  });
+}
+
+// The spreads of one object: declared by some groups only, or each field
+// every group has and not all hold alike.
+bool addSpreads(const Collection& collection, SnapshotKind kind, const char* name,
+                Array<Spread>* spreads) {
+  const Spread declared{kind, name, -1};
+  if (!groupsAgree(collection, declared)) return spreads->push(declared);
+  for (int f = 0; fieldName(kind, f) != nullptr; ++f) {
+    if (kind == CONTROL_VARIABLES && f == VALUE_FIELD && valueLeftOut(collection, name)) {
+      continue;
+    }
+    const bool everyHas = std::ranges::all_of(
+        collection.groups, [&](const Snapshot* group) { return group->hasField[kind][f]; });
+    const Spread spread{kind, name, f};
+    if (everyHas && !groupsAgree(collection, spread) && !spreads->push(spread)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool spreadsOf(const Collection& collection, const Narrowing& narrowing, Array<Spread>* spreads) {
   for (int k = 0; k < KIND_COUNT; ++k) {
     const auto kind = static_cast<SnapshotKind>(k);
     Array<const char*> names;
-    for (const Snapshot* group : collection.groups) {
-      for (const SnapshotObject& object : group->objects[k]) {
-        if (!names.push(group->texts.at(object.name))) return false;
-      }
-    }
-    std::sort(names.begin(), names.end(),
-              [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      if (i > 0 && std::strcmp(names[i - 1], names[i]) == 0) continue;
-      const char* name = names[i];
-      if (narrowing.name != nullptr && std::strcmp(name, narrowing.name) != 0) continue;
-      if (narrowing.word != nullptr && !holdsWord(name, narrowing.word)) continue;
-      if (narrowing.category != nullptr && kind == CATEGORIES &&
-          std::strcmp(name, narrowing.category) != 0) {
-        continue;
-      }
-      Spread declared{kind, name, -1};
-      const char* first = spreadText(*collection.groups[0], declared);
-      const bool everywhere = std::ranges::all_of(collection.groups, [&](const Snapshot* group) {
-        return (spreadText(*group, declared) != nullptr) == (first != nullptr);
-      });
-      if (!everywhere) {
-        if (!spreads->push(declared)) return false;
-        continue;
-      }
-      for (int f = 0; fieldName(kind, f) != nullptr; ++f) {
-        if (kind == CONTROL_VARIABLES && f == VALUE_FIELD && valueLeftOut(collection, name))
-          continue;
-        const bool everyHas = std::ranges::all_of(
-            collection.groups, [&](const Snapshot* group) { return group->hasField[k][f]; });
-        if (!everyHas) continue;
-        const Spread spread{kind, name, f};
-        const char* text = spreadText(*collection.groups[0], spread);
-        const bool agree = std::ranges::all_of(collection.groups, [&](const Snapshot* group) {
-          const char* other = spreadText(*group, spread);
-          return (other == nullptr && text == nullptr) ||
-                 (other != nullptr && text != nullptr && std::strcmp(other, text) == 0);
-        });
-        if (!agree && !spreads->push(spread)) return false;
-      }
+    if (!namesOf(collection, kind, &names)) return false;
+    for (const char* name : names) {
+      if (narrowedAway(narrowing, kind, name)) continue;
+      if (!addSpreads(collection, kind, name, spreads)) return false;
     }
   }
   return true;

@@ -14,7 +14,10 @@ T* rapidjsonNew() {
   void* room = std::malloc(sizeof(T));
   return room != nullptr ? ::new (room) T() : nullptr;
 }
+// RapidJSON's hooks for its allocations are macros by its own design.
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage)
 #define RAPIDJSON_NEW(x) rapidjsonNew<decltype(x)>()
+// NOLINTNEXTLINE(cppcoreguidelines-macro-usage)
 #define RAPIDJSON_DELETE(x) std::free(x)
 #include <rapidjson/error/error.h>
 #include <rapidjson/memorystream.h>
@@ -88,33 +91,45 @@ enum class Member { NONE, LIBRARY, HOST, TIME, OPERATION, OBJECTS, UNSTABLE, CHA
 // An entry's member being read.
 enum class EntryMember { NONE, NAME, OWN_NAME, FIELD, VALUE_TEXT, VALUE_ERROR, DEFAULT, SOURCE };
 
+// A scalar as it arrived: its text as written, and what kind it was.
+struct Scalar {
+  const char* text;
+  std::size_t length;
+  bool isString;
+  bool isNull;
+};
+
 class Handler {
  public:
   Handler(Snapshot* snapshot, const rapidjson::MemoryStream* stream)
       : snapshot_(snapshot), stream_(stream) {}
 
-  bool Null() { return settled(scalar(nullptr, 0, "null")); }
-  bool Bool(bool value) { return settled(scalar(nullptr, 0, value ? "true" : "false")); }
-  bool Int(int) { return false; }
-  bool Uint(unsigned) { return false; }
-  bool Int64(std::int64_t) { return false; }
-  bool Uint64(std::uint64_t) { return false; }
-  bool Double(double) { return false; }
-  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
-    return settled(scalar(text, length, nullptr));
+  bool Null() { return settled(scalar({"null", 4, false, true})); }
+  bool Bool(bool value) {
+    return settled(scalar({value ? "true" : "false", value ? 4U : 5U, false, false}));
   }
-  bool String(const char* text, rapidjson::SizeType length, bool) {
-    return settled(scalar(text, length, nullptr, true));
+  // Numbers arrive as written (kParseNumbersAsStringsFlag): these never run.
+  static bool Int(int /*number*/) { return false; }
+  static bool Uint(unsigned /*number*/) { return false; }
+  static bool Int64(std::int64_t /*number*/) { return false; }
+  static bool Uint64(std::uint64_t /*number*/) { return false; }
+  static bool Double(double /*number*/) { return false; }
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool /*copy*/) {
+    return settled(scalar({text, length, false, false}));
   }
-  bool Key(const char* key, rapidjson::SizeType length, bool copy) {
-    return settled(takeKey(key, length, copy));
+  bool String(const char* text, rapidjson::SizeType length, bool /*copy*/) {
+    return settled(scalar({text, length, true, false}));
+  }
+  bool Key(const char* key, rapidjson::SizeType length, bool /*copy*/) {
+    takeKey(key, length);
+    return settled(true);
   }
   // The iterative reader calls these before it takes the bracket: the
   // stream stands on it.
   bool StartObject() { return settled(start(false), 1); }
-  bool EndObject(rapidjson::SizeType) { return settled(end(false), 1); }
+  bool EndObject(rapidjson::SizeType /*members*/) { return settled(end(), 1); }
   bool StartArray() { return settled(start(true), 1); }
-  bool EndArray(rapidjson::SizeType) { return settled(end(true), 1); }
+  bool EndArray(rapidjson::SizeType /*elements*/) { return settled(end(), 1); }
 
   bool failed() const { return message_[0] != '\0'; }
   const char* message() const { return message_; }
@@ -126,9 +141,9 @@ class Handler {
   // follow what was read before it.
   std::size_t valueStart() const {
     std::size_t at = readTo_;
-    const std::size_t size = static_cast<std::size_t>(stream_->end_ - stream_->begin_);
-    while (at < size && std::strchr(" \t\r\n:,", stream_->begin_[at]) != nullptr &&
-           stream_->begin_[at] != '\0') {
+    const auto size = static_cast<std::size_t>(stream_->end_ - stream_->begin_);
+    while (at < size && stream_->begin_[at] != '\0' &&
+           std::strchr(" \t\r\n:,", stream_->begin_[at]) != nullptr) {
       ++at;
     }
     return at;
@@ -143,14 +158,28 @@ class Handler {
     return false;
   }
   bool noMemory() { return fail("expected a snapshot that fits in memory%s"); }
-  bool takeKey(const char* key, rapidjson::SizeType length, bool copy);
-  bool scalar(const char* text, std::size_t length, const char* word, bool isString = false);
+  // What an entry of the array being read is.
+  const char* entryWord() const {
+    return member_ == Member::CHANGED ? "variable that differs from its default"
+                                      : KINDS[kind_].singular;
+  }
+  void takeKey(const char* key, std::size_t length);
+  void rootKey(const char* key, std::size_t length);
+  void entryKey(const char* key, std::size_t length);
+  bool scalar(const Scalar& value);
+  bool rootScalar(const Scalar& value);
+  bool memberScalar(const Scalar& value);
+  bool entryScalar(const Scalar& value);
   bool start(bool array);
-  bool end(bool array);
+  bool memberStart(bool array);
+  bool entryStart(bool array);
+  bool renderStart(bool array);
+  bool nestedStart(bool array);
+  bool end();
   bool rendered(const char* text, std::size_t length);
   bool separated();
   bool keep(const char* text, std::size_t length, std::uint32_t* position);
-  bool entryScalar(const char* text, std::size_t length, const char* word, bool isString);
+  bool keepTextOrNull(const Scalar& value, std::uint32_t* position);
   bool finishEntry();
 
   Snapshot* snapshot_;
@@ -187,56 +216,71 @@ bool Handler::keep(const char* text, std::size_t length, std::uint32_t* position
   return true;
 }
 
-bool Handler::takeKey(const char* key, rapidjson::SizeType length, bool) {
-  if (depth_ == 1) {
-    member_ = Member::SKIP;
-    if (is(key, length, "library")) member_ = Member::LIBRARY;
-    if (is(key, length, "host")) member_ = Member::HOST;
-    if (is(key, length, "time")) member_ = Member::TIME;
-    if (is(key, length, "operation")) member_ = Member::OPERATION;
-    if (is(key, length, "unstable")) member_ = Member::UNSTABLE;
-    if (is(key, length, "changed")) member_ = Member::CHANGED;
-    for (int k = 0; k < KIND_COUNT; ++k) {
-      // A listing's document holds an empty list of categories, which
-      // says nothing about the library's.
-      if (k == CATEGORIES && listing_) continue;
-      if (is(key, length, KINDS[k].array)) {
-        member_ = Member::OBJECTS;
-        kind_ = static_cast<SnapshotKind>(k);
-      }
-    }
+bool Handler::keepTextOrNull(const Scalar& value, std::uint32_t* position) {
+  if (value.isNull) {
+    *position = NULL_TEXT;
     return true;
   }
-  if (depth_ == 2 && member_ == Member::LIBRARY) {
+  if (!value.isString) return fail("expected a text or null%s");
+  return keep(value.text, value.length, position);
+}
+
+void Handler::takeKey(const char* key, std::size_t length) {
+  if (depth_ == 1) {
+    rootKey(key, length);
+  } else if (depth_ == 2 && member_ == Member::LIBRARY) {
     libraryVersion_ = is(key, length, "version");
     libraryStandard_ = is(key, length, "mpi_version");
-    return true;
+  } else if (depth_ == 3 && inEntry_) {
+    entryKey(key, length);
   }
-  if (depth_ == 3 && inEntry_) {
-    entryMember_ = EntryMember::NONE;
-    field_ = -1;
-    if (is(key, length, "name")) {
-      entryMember_ = EntryMember::NAME;
-    } else if (member_ == Member::CHANGED) {
-      if (is(key, length, "default")) entryMember_ = EntryMember::DEFAULT;
-      if (is(key, length, "source")) entryMember_ = EntryMember::SOURCE;
-    } else if (kind_ == CONTROL_VARIABLES && is(key, length, "own_name")) {
-      entryMember_ = EntryMember::OWN_NAME;
-    } else if (kind_ == CONTROL_VARIABLES && is(key, length, "value_text")) {
-      entryMember_ = EntryMember::VALUE_TEXT;
-      field_ = VALUE_FIELD;
-    } else if (kind_ == CONTROL_VARIABLES && is(key, length, "value_error")) {
-      entryMember_ = EntryMember::VALUE_ERROR;
-      field_ = VALUE_FIELD;
-    } else if (!is(key, length, "value")) {
-      field_ = fieldIndex(kind_, key, length);
-      if (field_ >= 0) entryMember_ = EntryMember::FIELD;
+  // A nested object is laid out by its values alone.
+}
+
+void Handler::rootKey(const char* key, std::size_t length) {
+  static const struct {
+    const char* name;
+    Member member;
+  } MEMBERS[] = {{"library", Member::LIBRARY},   {"host", Member::HOST},
+                 {"time", Member::TIME},         {"operation", Member::OPERATION},
+                 {"unstable", Member::UNSTABLE}, {"changed", Member::CHANGED}};
+  member_ = Member::SKIP;
+  for (const auto& known : MEMBERS) {
+    if (is(key, length, known.name)) member_ = known.member;
+  }
+  for (int k = 0; k < KIND_COUNT; ++k) {
+    // A listing's document holds an empty list of categories, which says
+    // nothing about the library's.
+    if (k == CATEGORIES && listing_) continue;
+    if (is(key, length, KINDS[k].array)) {
+      member_ = Member::OBJECTS;
+      kind_ = static_cast<SnapshotKind>(k);
     }
-    if (field_ >= 0) snapshot_->hasField[kind_][field_] = true;
-    return true;
   }
-  if (renderDepth_ > 0) return true;  // a nested object is laid out by its values
-  return true;
+}
+
+void Handler::entryKey(const char* key, std::size_t length) {
+  entryMember_ = EntryMember::NONE;
+  field_ = -1;
+  const bool control = kind_ == CONTROL_VARIABLES && member_ == Member::OBJECTS;
+  if (is(key, length, "name")) {
+    entryMember_ = EntryMember::NAME;
+  } else if (member_ == Member::CHANGED) {
+    if (is(key, length, "default")) entryMember_ = EntryMember::DEFAULT;
+    if (is(key, length, "source")) entryMember_ = EntryMember::SOURCE;
+  } else if (control && is(key, length, "own_name")) {
+    entryMember_ = EntryMember::OWN_NAME;
+  } else if (control && is(key, length, "value_text")) {
+    entryMember_ = EntryMember::VALUE_TEXT;
+    field_ = VALUE_FIELD;
+  } else if (control && is(key, length, "value_error")) {
+    entryMember_ = EntryMember::VALUE_ERROR;
+    field_ = VALUE_FIELD;
+  } else if (!is(key, length, "value")) {
+    field_ = fieldIndex(kind_, key, length);
+    if (field_ >= 0) entryMember_ = EntryMember::FIELD;
+  }
+  if (field_ >= 0) snapshot_->hasField[kind_][field_] = true;
 }
 
 bool Handler::rendered(const char* text, std::size_t length) {
@@ -254,110 +298,100 @@ bool Handler::separated() {
   return renderArray_[level] ? rendered(", ", 2) : rendered("=", 1);
 }
 
-bool Handler::scalar(const char* text, std::size_t length, const char* word, bool isString) {
-  if (word != nullptr) {
-    text = word;
-    length = std::strlen(word);
-  }
-  if (renderDepth_ > 0) return separated() && rendered(text, length);
-  if (depth_ == 0) return fail("expected an object holding a snapshot%s");
-  const bool isNull = word != nullptr && std::strcmp(word, "null") == 0;
-  if (depth_ == 1) {
-    switch (member_) {
-      case Member::OPERATION:
-        if (!isString || (!is(text, length, "list") && !is(text, length, "snapshot"))) {
-          return fail(
-              "expected a snapshot (nevi_info -snapshot), not the document of another "
-              "operation%s");
-        }
-        listing_ = is(text, length, "list");
-        return true;
-      case Member::HOST:
-      case Member::TIME: {
-        if (!isString && !isNull) return fail("expected a text or null%s");
-        std::uint32_t* into = member_ == Member::HOST ? &snapshot_->host : &snapshot_->time;
-        if (isNull) {
-          *into = NULL_TEXT;
-          return true;
-        }
-        return keep(text, length, into);
-      }
-      case Member::LIBRARY:
-        return fail("expected an object naming the library%s");
-      case Member::OBJECTS:
-      case Member::UNSTABLE:
-      case Member::CHANGED:
-        // A library without the event calls lists none: null, not a list.
-        if (isNull) return true;
-        return fail("expected an array or null%s");
-      default:
-        return true;
-    }
-  }
-  if (depth_ == 2 && member_ == Member::LIBRARY) {
-    if (!libraryVersion_ && !libraryStandard_) return true;
-    if (!isString && !isNull) return fail("expected a text or null%s");
-    std::uint32_t* into = libraryVersion_ ? &snapshot_->library : &snapshot_->mpiVersion;
-    if (isNull) {
-      *into = NULL_TEXT;
+bool Handler::scalar(const Scalar& value) {
+  if (renderDepth_ > 0) return separated() && rendered(value.text, value.length);
+  switch (depth_) {
+    case 0:
+      return fail("expected an object holding a snapshot%s");
+    case 1:
+      return rootScalar(value);
+    case 2:
+      return memberScalar(value);
+    case 3:
+      return !inEntry_ || entryScalar(value);
+    default:
       return true;
-    }
-    return keep(text, length, into);
   }
-  if (depth_ == 2 && member_ == Member::UNSTABLE) {
-    if (!isString) return fail("expected the name of a variable%s");
-    if (length > MAX_NAME) return fail("expected a name of at most 4096 bytes%s");
-    std::uint32_t position = 0;
-    return keep(text, length, &position) && (snapshot_->unstable.push(position) || noMemory());
-  }
-  if (depth_ == 2 && (member_ == Member::OBJECTS || member_ == Member::CHANGED)) {
-    return fail("expected an object for each %s", member_ == Member::CHANGED
-                                                      ? "variable that differs from its default"
-                                                      : KINDS[kind_].singular);
-  }
-  if (depth_ == 3 && inEntry_) return entryScalar(text, length, word, isString);
-  return true;
 }
 
-bool Handler::entryScalar(const char* text, std::size_t length, const char* word, bool isString) {
-  const bool isNull = word != nullptr && std::strcmp(word, "null") == 0;
+bool Handler::rootScalar(const Scalar& value) {
+  switch (member_) {
+    case Member::OPERATION:
+      if (!value.isString ||
+          (!is(value.text, value.length, "list") && !is(value.text, value.length, "snapshot"))) {
+        return fail(
+            "expected a snapshot (nevi_info -snapshot), not the document of another "
+            "operation%s");
+      }
+      listing_ = is(value.text, value.length, "list");
+      return true;
+    case Member::HOST:
+      return keepTextOrNull(value, &snapshot_->host);
+    case Member::TIME:
+      return keepTextOrNull(value, &snapshot_->time);
+    case Member::LIBRARY:
+      return fail("expected an object naming the library%s");
+    case Member::OBJECTS:
+    case Member::UNSTABLE:
+    case Member::CHANGED:
+      // A library without the event calls lists none: null, not a list.
+      return value.isNull || fail("expected an array or null%s");
+    default:
+      return true;
+  }
+}
+
+bool Handler::memberScalar(const Scalar& value) {
+  switch (member_) {
+    case Member::LIBRARY:
+      if (libraryVersion_) return keepTextOrNull(value, &snapshot_->library);
+      if (libraryStandard_) return keepTextOrNull(value, &snapshot_->mpiVersion);
+      return true;
+    case Member::UNSTABLE: {
+      if (!value.isString) return fail("expected the name of a variable%s");
+      if (value.length > MAX_NAME) return fail("expected a name of at most 4096 bytes%s");
+      std::uint32_t position = 0;
+      return keep(value.text, value.length, &position) &&
+             (snapshot_->unstable.push(position) || noMemory());
+    }
+    case Member::OBJECTS:
+    case Member::CHANGED:
+      return fail("expected an object for each %s", entryWord());
+    default:
+      return true;
+  }
+}
+
+bool Handler::entryScalar(const Scalar& value) {
   switch (entryMember_) {
     case EntryMember::NAME:
-    case EntryMember::OWN_NAME: {
-      if (!isString) return fail("expected a text as the name%s");
-      if (length > MAX_NAME) return fail("expected a name of at most 4096 bytes%s");
-      std::uint32_t* into = entryMember_ == EntryMember::NAME ? &entry_.name : &ownName_;
-      return keep(text, length, into);
-    }
+    case EntryMember::OWN_NAME:
+      if (!value.isString) return fail("expected a text as the name%s");
+      if (value.length > MAX_NAME) return fail("expected a name of at most 4096 bytes%s");
+      return keep(value.text, value.length,
+                  entryMember_ == EntryMember::NAME ? &entry_.name : &ownName_);
     case EntryMember::DEFAULT:
-    case EntryMember::SOURCE: {
-      std::uint32_t* into =
-          entryMember_ == EntryMember::DEFAULT ? &setting_.defaultValue : &setting_.source;
-      if (isNull) {
-        *into = NULL_TEXT;
-        return true;
-      }
-      return keep(text, length, into);
-    }
-    case EntryMember::VALUE_ERROR: {
-      if (isNull) return true;
-      if (!isString) return fail("expected a text or null%s");
+      return keepTextOrNull(value, &setting_.defaultValue);
+    case EntryMember::SOURCE:
+      return keepTextOrNull(value, &setting_.source);
+    case EntryMember::VALUE_ERROR:
+      // The reason stands in for a value that could not be read, as -values
+      // shows it.
+      if (value.isNull) return true;
+      if (!value.isString) return fail("expected a text or null%s");
       if (entry_.fields[VALUE_FIELD] != ABSENT && entry_.fields[VALUE_FIELD] != NULL_TEXT) {
         return true;
       }
-      if (length > MAX_TEXT) return fail("expected a text of at most 1 MiB%s");
-      // The reason stands in for the value, as -values shows one it could not read.
       render_.clear();
-      return rendered("(", 1) && rendered(text, length) && rendered(")", 1) &&
+      return rendered("(", 1) && rendered(value.text, value.length) && rendered(")", 1) &&
              keep(render_.data(), render_.size(), &entry_.fields[VALUE_FIELD]);
-    }
     case EntryMember::VALUE_TEXT:
     case EntryMember::FIELD:
-      if (isNull) {
+      if (value.isNull) {
         entry_.fields[field_] = NULL_TEXT;
         return true;
       }
-      return keep(text, length, &entry_.fields[field_]);
+      return keep(value.text, value.length, &entry_.fields[field_]);
     default:
       return true;
   }
@@ -365,82 +399,92 @@ bool Handler::entryScalar(const char* text, std::size_t length, const char* word
 
 bool Handler::start(bool array) {
   if (++depth_ > MAX_DEPTH) return fail("expected at most 32 levels of nesting%s");
-  if (renderDepth_ > 0) {
-    if (!separated() || (array && !rendered("[", 1))) return false;
-    ++renderDepth_;
-    renderArray_[renderDepth_] = array;
-    renderStarted_[renderDepth_] = false;
-    return true;
+  if (renderDepth_ > 0) return nestedStart(array);
+  switch (depth_) {
+    case 1:
+      return !array || fail("expected an object holding a snapshot%s");
+    case 2:
+      return memberStart(array);
+    case 3:
+      return entryStart(array);
+    case 4:
+      return !inEntry_ || renderStart(array);
+    default:
+      return true;
   }
-  if (depth_ == 1) {
-    if (array) return fail("expected an object holding a snapshot%s");
-    return true;
+}
+
+bool Handler::memberStart(bool array) {
+  switch (member_) {
+    case Member::LIBRARY:
+      if (array) return fail("expected an object naming the library%s");
+      sawLibrary_ = true;
+      return true;
+    case Member::OBJECTS:
+      if (!array) return fail("expected an array%s");
+      if (snapshot_->listed[kind_]) return fail("expected the %s listed once", KINDS[kind_].name);
+      snapshot_->listed[kind_] = true;
+      sawVariables_ = sawVariables_ || kind_ == CONTROL_VARIABLES;
+      return true;
+    case Member::UNSTABLE:
+      snapshot_->listsUnstable = true;
+      return array || fail("expected an array%s");
+    case Member::CHANGED:
+      snapshot_->listsSettings = true;
+      return array || fail("expected an array%s");
+    case Member::HOST:
+    case Member::TIME:
+    case Member::OPERATION:
+      return fail("expected a text%s");
+    default:
+      return true;
   }
-  if (depth_ == 2) {
-    switch (member_) {
-      case Member::LIBRARY:
-        if (array) return fail("expected an object naming the library%s");
-        sawLibrary_ = true;
-        return true;
-      case Member::OBJECTS:
-      case Member::UNSTABLE:
-      case Member::CHANGED:
-        if (!array) return fail("expected an array%s");
-        if (member_ == Member::OBJECTS) {
-          if (snapshot_->listed[kind_])
-            return fail("expected the %s listed once", KINDS[kind_].name);
-          snapshot_->listed[kind_] = true;
-          if (kind_ == CONTROL_VARIABLES) sawVariables_ = true;
-        }
-        if (member_ == Member::UNSTABLE) snapshot_->listsUnstable = true;
-        if (member_ == Member::CHANGED) snapshot_->listsSettings = true;
-        return true;
-      case Member::HOST:
-      case Member::TIME:
-      case Member::OPERATION:
-        return fail("expected a text%s");
-      default:
-        return true;
-    }
-  }
-  if (depth_ == 3 && (member_ == Member::OBJECTS || member_ == Member::CHANGED)) {
-    if (array) {
-      return fail("expected an object for each %s", member_ == Member::CHANGED
-                                                        ? "variable that differs from its default"
-                                                        : KINDS[kind_].singular);
-    }
-    inEntry_ = true;
-    entry_.name = ABSENT;
-    for (std::uint32_t& field : entry_.fields) field = ABSENT;
-    entry_.offset = static_cast<std::uint32_t>(stream_->Tell());
-    setting_ = SnapshotSetting{ABSENT, ABSENT, ABSENT};
-    ownName_ = ABSENT;
-    entryMember_ = EntryMember::NONE;
-    return true;
-  }
-  if (depth_ == 3 && member_ == Member::UNSTABLE) {
-    return fail("expected the name of a variable%s");
-  }
-  if (depth_ == 4 && inEntry_) {
-    if (entryMember_ == EntryMember::NAME || entryMember_ == EntryMember::OWN_NAME) {
-      return fail("expected a text as the name%s");
-    }
-    if (entryMember_ != EntryMember::FIELD) {
-      if (entryMember_ == EntryMember::NONE) {
-        field_ = -1;
-      } else {
-        return fail("expected a text or null%s");
-      }
-    }
-    render_.clear();
-    renderDepth_ = 1;
-    renderArray_[1] = array;
-    renderStarted_[1] = false;
-  }
+}
+
+bool Handler::entryStart(bool array) {
+  if (member_ == Member::UNSTABLE) return fail("expected the name of a variable%s");
+  if (member_ != Member::OBJECTS && member_ != Member::CHANGED) return true;
+  if (array) return fail("expected an object for each %s", entryWord());
+  inEntry_ = true;
+  entry_.name = ABSENT;
+  for (std::uint32_t& field : entry_.fields) field = ABSENT;
+  entry_.offset = static_cast<std::uint32_t>(stream_->Tell());
+  setting_ = SnapshotSetting{ABSENT, ABSENT, ABSENT};
+  ownName_ = ABSENT;
+  entryMember_ = EntryMember::NONE;
   return true;
 }
 
-bool Handler::end(bool array) {
+// A field's nested value begins: it is laid out as one text.
+bool Handler::renderStart(bool array) {
+  switch (entryMember_) {
+    case EntryMember::NAME:
+    case EntryMember::OWN_NAME:
+      return fail("expected a text as the name%s");
+    case EntryMember::NONE:
+      field_ = -1;
+      break;
+    case EntryMember::FIELD:
+      break;
+    default:
+      return fail("expected a text or null%s");
+  }
+  render_.clear();
+  renderDepth_ = 1;
+  renderArray_[1] = array;
+  renderStarted_[1] = false;
+  return true;
+}
+
+bool Handler::nestedStart(bool array) {
+  if (!separated() || (array && !rendered("[", 1))) return false;
+  ++renderDepth_;
+  renderArray_[renderDepth_] = array;
+  renderStarted_[renderDepth_] = false;
+  return true;
+}
+
+bool Handler::end() {
   --depth_;
   if (renderDepth_ > 0) {
     if (renderDepth_ > 1 && renderArray_[renderDepth_] && !rendered("]", 1)) return false;
@@ -450,7 +494,6 @@ bool Handler::end(bool array) {
     }
     return true;
   }
-  (void)array;
   if (depth_ == 2 && inEntry_) {
     inEntry_ = false;
     return finishEntry();
@@ -461,9 +504,7 @@ bool Handler::end(bool array) {
 bool Handler::finishEntry() {
   if (ownName_ != ABSENT) entry_.name = ownName_;
   if (entry_.name == ABSENT) {
-    return fail("expected a name for each %s", member_ == Member::CHANGED
-                                                   ? "variable that differs from its default"
-                                                   : KINDS[kind_].singular);
+    return fail("expected a name for each %s", entryWord());
   }
   if (member_ == Member::CHANGED) {
     setting_.name = entry_.name;

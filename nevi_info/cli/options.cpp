@@ -20,14 +20,14 @@ struct Seen {
   // The first option that is neither -ranks, -json nor -h: -ranks takes no
   // other, since the comparison reads every variable whatever the others say.
   const char* notWithRanks = nullptr;
-  bool values = false;                       // the last of -a and -values was -values
-  OutputMode format = OutputMode::TABLE;     // TABLE, LIST or FULL
-  const char* variable = nullptr;            // -v NAME
+  bool values = false;                    // the last of -a and -values was -values
+  OutputMode format = OutputMode::TABLE;  // TABLE, LIST or FULL
+  const char* variable = nullptr;         // -v NAME
   CategoryChoice category = CategoryChoice::NONE;
-  const char* categoryName = nullptr;        // -c NAME
-  const char* word = nullptr;                // -find WORD
+  const char* categoryName = nullptr;  // -c NAME
+  const char* word = nullptr;          // -find WORD
   Level level = LEVEL_BASIC;
-  const char* objects = nullptr;             // the last of -pvars and -events
+  const char* objects = nullptr;  // the last of -pvars and -events
   // -snapshot, and -compare with the files after it.
   bool snapshot = false;
   const char* const* files = nullptr;
@@ -43,11 +43,10 @@ struct Seen {
 void noteOperationOption(const char* argument, Seen* seen) {
   const bool help = equals(argument, "-h") || equals(argument, "-help");
   const bool json = equals(argument, "-json");
-  const bool narrows = equals(argument, "-a") || equals(argument, "-all") ||
-                       equals(argument, "-e") || equals(argument, "-expert") ||
-                       equals(argument, "-v") || equals(argument, "-variable") ||
-                       equals(argument, "-c") || equals(argument, "-category") ||
-                       equals(argument, "-find");
+  const bool narrows =
+      equals(argument, "-a") || equals(argument, "-all") || equals(argument, "-e") ||
+      equals(argument, "-expert") || equals(argument, "-v") || equals(argument, "-variable") ||
+      equals(argument, "-c") || equals(argument, "-category") || equals(argument, "-find");
   if (!help && !json && !narrows && !equals(argument, "-compare") &&
       seen->notWithCompare == nullptr) {
     seen->notWithCompare = argument;
@@ -226,6 +225,16 @@ Failure reject(const Failure& failure, int argc, const char* const* argv, int re
   return failure;
 }
 
+// -compare: every argument after it up to the next option names a snapshot.
+Failure takeFiles(int argc, const char* const* argv, int* i, Seen* seen) {
+  const int first = *i + 1;
+  while (*i + 1 < argc && argv[*i + 1][0] != '-') ++*i;
+  seen->files = argv + first;
+  seen->fileCount = *i + 1 - first;
+  if (seen->fileCount == 0) return makeFailure(FailureKind::MISSING_FILE, "-compare");
+  return Failure();
+}
+
 }  // namespace
 
 Failure parseArguments(int argc, const char* const* argv, Request* request) {
@@ -241,12 +250,7 @@ Failure parseArguments(int argc, const char* const* argv, Request* request) {
       noteOperationOption(argv[i], &seen);
     } else if (equals(argv[i], "-compare")) {
       noteOption(argv[i], &seen);
-      // Every argument after it up to the next option names a snapshot.
-      int first = i + 1;
-      while (i + 1 < argc && argv[i + 1][0] != '-') ++i;
-      seen.files = argv + first;
-      seen.fileCount = i + 1 - first;
-      if (seen.fileCount == 0) failure = makeFailure(FailureKind::MISSING_FILE, "-compare");
+      failure = takeFiles(argc, argv, &i, &seen);
     } else {
       failure = makeFailure(FailureKind::UNKNOWN_OPTION, argv[i]);
     }

@@ -156,6 +156,79 @@ void writeCounts(JsonWriter& json, const int* counts, long long differences, lon
   json.endObject();
 }
 
+void writePair(JsonWriter& json, const Comparison& comparison, const char* const* names) {
+  json.beginObject();
+  json.key("snapshots");
+  json.beginArray();
+  writeSide(json, *comparison.older, names[0], 0);
+  writeSide(json, *comparison.newer, names[1], differenceCount(comparison) == 0 ? 0 : 1);
+  json.endArray();
+  json.key("comparable");
+  json.boolean(comparison.comparable);
+  writeNotCompared(json, comparison);
+  json.key("differences");
+  json.beginArray();
+  for (const Difference& difference : comparison.differences) {
+    writeDifference(json, comparison, difference);
+  }
+  json.endArray();
+  int counts[CHANGE_COUNT] = {};
+  for (int k = 0; k < KIND_COUNT; ++k) {
+    for (int c = 0; c < CHANGE_COUNT; ++c) counts[c] += comparison.counts[k][c];
+  }
+  writeCounts(json, counts, differenceCount(comparison), comparison.unstable);
+  json.endObject();
+}
+
+void writeMany(JsonWriter& json, const Collection& collection, const Array<Spread>& spreads) {
+  json.beginObject();
+  json.key("snapshots");
+  json.beginArray();
+  for (const SnapshotFile& file : collection.files) {
+    writeSide(json, *collection.groups[file.group], collection.texts.at(file.path), file.group,
+              collection.texts.at(file.host), collection.texts.at(file.time));
+  }
+  json.endArray();
+  json.key("comparable");
+  json.boolean(true);
+  json.key("not_compared");
+  json.beginArray();
+  json.endArray();
+  json.key("differences");
+  json.beginArray();
+  for (const Spread& spread : spreads) writeSpread(json, collection, spread);
+  json.endArray();
+  const int counts[CHANGE_COUNT] = {};
+  writeCounts(json, counts, static_cast<long long>(spreads.size()), 0);
+  json.endObject();
+}
+
+// A file that is no snapshot, as the document's error; null when none was.
+void writeFileError(JsonWriter& json, const char* file, const SnapshotError& error) {
+  if (file == nullptr) {
+    json.null();
+    return;
+  }
+  char message[sizeof error.message + 4096];
+  if (error.line == 0) {
+    std::snprintf(message, sizeof message, "%s: %s", file, error.message);
+  } else {
+    std::snprintf(message, sizeof message, "%s:%zu:%zu: %s", file, error.line, error.column,
+                  error.message);
+  }
+  json.beginObject();
+  json.key("message");
+  json.string(message);
+  json.key("call");
+  json.null();
+  json.key("code");
+  json.integer(-1);
+  json.key("suggestions");
+  json.beginArray();
+  json.endArray();
+  json.endObject();
+}
+
 }  // namespace
 
 void JsonComparisonPrinter::pair(const Comparison& comparison, const char* olderName,
@@ -213,77 +286,16 @@ int JsonComparisonPrinter::finish(int status) {
   json.null();
   json.lineBreak();
   json.key("comparison");
-  if (pair_ == nullptr && collection_ == nullptr) {
-    json.null();
+  if (pair_ != nullptr) {
+    writePair(json, *pair_, names_);
+  } else if (collection_ != nullptr) {
+    writeMany(json, *collection_, *spreads_);
   } else {
-    json.beginObject();
-    json.key("snapshots");
-    json.beginArray();
-    int counts[CHANGE_COUNT] = {};
-    long long differences = 0;
-    long long unstable = 0;
-    if (pair_ != nullptr) {
-      writeSide(json, *pair_->older, names_[0], 0);
-      writeSide(json, *pair_->newer, names_[1], differenceCount(*pair_) == 0 ? 0 : 1);
-      json.endArray();
-      json.key("comparable");
-      json.boolean(pair_->comparable);
-      writeNotCompared(json, *pair_);
-      json.key("differences");
-      json.beginArray();
-      for (const Difference& difference : pair_->differences) {
-        writeDifference(json, *pair_, difference);
-      }
-      json.endArray();
-      for (int k = 0; k < KIND_COUNT; ++k) {
-        for (int c = 0; c < CHANGE_COUNT; ++c) counts[c] += pair_->counts[k][c];
-      }
-      differences = differenceCount(*pair_);
-      unstable = pair_->unstable;
-    } else {
-      for (const SnapshotFile& file : collection_->files) {
-        writeSide(json, *collection_->groups[file.group], collection_->texts.at(file.path),
-                  file.group, collection_->texts.at(file.host), collection_->texts.at(file.time));
-      }
-      json.endArray();
-      json.key("comparable");
-      json.boolean(true);
-      json.key("not_compared");
-      json.beginArray();
-      json.endArray();
-      json.key("differences");
-      json.beginArray();
-      for (const Spread& spread : *spreads_) writeSpread(json, *collection_, spread);
-      json.endArray();
-      differences = static_cast<long long>(spreads_->size());
-    }
-    writeCounts(json, counts, differences, unstable);
-    json.endObject();
+    json.null();
   }
   json.lineBreak();
   json.key("error");
-  if (file_ == nullptr) {
-    json.null();
-  } else {
-    char message[sizeof error_.message + 4096];
-    if (error_.line == 0) {
-      std::snprintf(message, sizeof message, "%s: %s", file_, error_.message);
-    } else {
-      std::snprintf(message, sizeof message, "%s:%zu:%zu: %s", file_, error_.line, error_.column,
-                    error_.message);
-    }
-    json.beginObject();
-    json.key("message");
-    json.string(message);
-    json.key("call");
-    json.null();
-    json.key("code");
-    json.integer(-1);
-    json.key("suggestions");
-    json.beginArray();
-    json.endArray();
-    json.endObject();
-  }
+  writeFileError(json, file_, error_);
   json.endObject();
   json.flush();
   return status;

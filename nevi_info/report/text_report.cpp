@@ -163,30 +163,12 @@ bool filesOf(const Collection& collection, const Array<bool>& groups, Array<std:
   return true;
 }
 
-}  // namespace
-
-void TextComparisonPrinter::unreadable(const char* file, const SnapshotError& error) {
-  if (error.line == 0) {
-    std::fprintf(err_, "%s: %s\n", file, error.message);
-  } else {
-    std::fprintf(err_, "%s:%zu:%zu: %s\n", file, error.line, error.column, error.message);
-  }
-}
-
-void TextComparisonPrinter::pair(const Comparison& comparison, const char* olderName,
-                                 const char* newerName) {
-  std::FILE* out = out_;
+// Where each side comes from, and its library and host: one line each when
+// both sides agree.
+void putSides(std::FILE* out, const Comparison& comparison, const char* olderName,
+              const char* newerName) {
   const Snapshot& older = *comparison.older;
   const Snapshot& newer = *comparison.newer;
-  if (!comparison.comparable) {
-    std::fprintf(out,
-                 "%s holds %s, %s holds %s: snapshots of different libraries are not compared\n",
-                 olderName,
-                 comparison.olderFamily[0] != '\0' ? comparison.olderFamily : "an unnamed library",
-                 newerName,
-                 comparison.newerFamily[0] != '\0' ? comparison.newerFamily : "an unnamed library");
-    return;
-  }
   std::fprintf(out, "OLD: %s", olderName);
   if (older.time != ABSENT) std::fprintf(out, ", taken %s", older.text(older.time));
   std::fprintf(out, "\nNEW: %s", newerName);
@@ -218,6 +200,116 @@ void TextComparisonPrinter::pair(const Comparison& comparison, const char* older
     putText(out, newer.text(newer.host));
     std::fputc('\n', out);
   }
+}
+
+// The last line: the counts, or that the snapshots agree.
+void putSummary(std::FILE* out, const Comparison& comparison) {
+  int counts[CHANGE_COUNT] = {};
+  for (int k = 0; k < KIND_COUNT; ++k) {
+    for (int c = 0; c < CHANGE_COUNT; ++c) counts[c] += comparison.counts[k][c];
+  }
+  const int total = differenceCount(comparison);
+  if (comparison.narrowedBy != nullptr && comparison.selected == 0) {
+    std::fprintf(out, "Nothing in either snapshot matches \"%s\"\n", comparison.narrowedBy);
+    return;
+  }
+  if (total == 0) {
+    std::fprintf(out,
+                 "the snapshots agree: %d control variables, %d categories, %d performance "
+                 "variables, %d event types",
+                 comparison.common[CONTROL_VARIABLES], comparison.common[CATEGORIES],
+                 comparison.common[PERFORMANCE_VARIABLES], comparison.common[EVENT_TYPES]);
+  } else {
+    std::fprintf(out, "%d difference%s: %d added, %d removed, %d renamed?, %d changed", total,
+                 total == 1 ? "" : "s", counts[0], counts[1], counts[2], counts[3]);
+  }
+  if (comparison.unstable > 0) {
+    std::fprintf(out, "; %d unstable value%s not compared", comparison.unstable,
+                 comparison.unstable == 1 ? "" : "s");
+  }
+  std::fputc('\n', out);
+}
+
+// One line per group of snapshots that agree: hosts, files, library.
+void putGroups(std::FILE* out, const Collection& collection, Array<bool>* chosen,
+               Array<std::uint32_t>* files) {
+  const std::size_t groupCount = collection.groups.size();
+  for (std::size_t g = 0; g < groupCount; ++g) {
+    for (std::size_t i = 0; i < groupCount; ++i) (*chosen)[i] = i == g;
+    files->clear();
+    if (!filesOf(collection, *chosen, files)) return;
+    std::fprintf(out, "group %zu: ", g + 1);
+    putHosts(out, collection, *files);
+    std::fputs(" (", out);
+    putFiles(out, collection, *files);
+    std::fputs("): ", out);
+    putLibrary(out, *collection.groups[g]);
+    std::fputc('\n', out);
+  }
+}
+
+// One field that differs: each distinct text once, with the hosts and files
+// of every group holding it.
+void putSpread(std::FILE* out, const Collection& collection, const Spread& spread,
+               Array<bool>* chosen, Array<std::uint32_t>* files) {
+  const std::size_t groupCount = collection.groups.size();
+  if (spread.field < 0) {
+    std::fprintf(out, "%s %s: declared by some only\n", kindName(spread.kind), spread.name);
+  } else {
+    std::fprintf(out, "%s %s\n", spread.name, fieldName(spread.kind, spread.field));
+  }
+  Array<bool> done;
+  if (!done.resize(groupCount)) return;
+  for (std::size_t g = 0; g < groupCount; ++g) {
+    if (done[g]) continue;
+    const char* text = spreadText(*collection.groups[g], spread);
+    for (std::size_t h = 0; h < groupCount; ++h) {
+      (*chosen)[h] = !done[h] && sameText(spreadText(*collection.groups[h], spread), text);
+      done[h] = done[h] || (*chosen)[h];
+    }
+    files->clear();
+    if (!filesOf(collection, *chosen, files)) return;
+    std::fputs("  ", out);
+    if (text == nullptr) {
+      std::fputs("(not declared)", out);
+    } else if (spread.field >= 0 && spread.field == descriptionField(spread.kind)) {
+      std::fputs("(a description)", out);
+    } else {
+      putText(out, text);
+    }
+    std::fputs(": ", out);
+    putHosts(out, collection, *files);
+    std::fputs(" (", out);
+    putFiles(out, collection, *files);
+    std::fputs(")\n", out);
+  }
+}
+
+}  // namespace
+
+void TextComparisonPrinter::unreadable(const char* file, const SnapshotError& error) {
+  if (error.line == 0) {
+    std::fprintf(err_, "%s: %s\n", file, error.message);
+  } else {
+    std::fprintf(err_, "%s:%zu:%zu: %s\n", file, error.line, error.column, error.message);
+  }
+}
+
+void TextComparisonPrinter::pair(const Comparison& comparison, const char* olderName,
+                                 const char* newerName) {
+  std::FILE* out = out_;
+  const Snapshot& older = *comparison.older;
+  const Snapshot& newer = *comparison.newer;
+  if (!comparison.comparable) {
+    std::fprintf(out,
+                 "%s holds %s, %s holds %s: snapshots of different libraries are not compared\n",
+                 olderName,
+                 comparison.olderFamily[0] != '\0' ? comparison.olderFamily : "an unnamed library",
+                 newerName,
+                 comparison.newerFamily[0] != '\0' ? comparison.newerFamily : "an unnamed library");
+    return;
+  }
+  putSides(out, comparison, olderName, newerName);
   putNotCompared(out, comparison);
   const Difference* previous = nullptr;
   for (const Difference& difference : comparison.differences) {
@@ -251,32 +343,7 @@ void TextComparisonPrinter::pair(const Comparison& comparison, const char* older
         break;
     }
   }
-  int counts[CHANGE_COUNT] = {};
-  int common = 0;
-  for (int k = 0; k < KIND_COUNT; ++k) {
-    common += comparison.common[k];
-    for (int c = 0; c < CHANGE_COUNT; ++c) counts[c] += comparison.counts[k][c];
-  }
-  const int total = differenceCount(comparison);
-  if (comparison.narrowedBy != nullptr && comparison.selected == 0) {
-    std::fprintf(out, "Nothing in either snapshot matches \"%s\"\n", comparison.narrowedBy);
-    return;
-  }
-  if (total == 0) {
-    std::fprintf(out,
-                 "the snapshots agree: %d control variables, %d categories, %d performance "
-                 "variables, %d event types",
-                 comparison.common[CONTROL_VARIABLES], comparison.common[CATEGORIES],
-                 comparison.common[PERFORMANCE_VARIABLES], comparison.common[EVENT_TYPES]);
-  } else {
-    std::fprintf(out, "%d difference%s: %d added, %d removed, %d renamed?, %d changed", total,
-                 total == 1 ? "" : "s", counts[0], counts[1], counts[2], counts[3]);
-  }
-  if (comparison.unstable > 0) {
-    std::fprintf(out, "; %d unstable value%s not compared", comparison.unstable,
-                 comparison.unstable == 1 ? "" : "s");
-  }
-  std::fputc('\n', out);
+  putSummary(out, comparison);
 }
 
 void TextComparisonPrinter::many(const Collection& collection, const Array<Spread>& spreads) {
@@ -285,52 +352,8 @@ void TextComparisonPrinter::many(const Collection& collection, const Array<Sprea
   Array<bool> chosen;
   Array<std::uint32_t> files;
   if (!chosen.resize(groupCount)) return;
-  // The groups first: each with its library, hosts and files.
-  for (std::size_t g = 0; g < groupCount; ++g) {
-    for (std::size_t i = 0; i < groupCount; ++i) chosen[i] = i == g;
-    files.clear();
-    if (!filesOf(collection, chosen, &files)) return;
-    std::fprintf(out, "group %zu: ", g + 1);
-    putHosts(out, collection, files);
-    std::fputs(" (", out);
-    putFiles(out, collection, files);
-    std::fputs("): ", out);
-    putLibrary(out, *collection.groups[g]);
-    std::fputc('\n', out);
-  }
-  for (const Spread& spread : spreads) {
-    if (spread.field < 0) {
-      std::fprintf(out, "%s %s: declared by some only\n", kindName(spread.kind), spread.name);
-    } else {
-      std::fprintf(out, "%s %s\n", spread.name, fieldName(spread.kind, spread.field));
-    }
-    // Each distinct text once, with the hosts and files of every group holding it.
-    Array<bool> done;
-    if (!done.resize(groupCount)) return;
-    for (std::size_t g = 0; g < groupCount; ++g) {
-      if (done[g]) continue;
-      const char* text = spreadText(*collection.groups[g], spread);
-      for (std::size_t h = 0; h < groupCount; ++h) {
-        chosen[h] = !done[h] && sameText(spreadText(*collection.groups[h], spread), text);
-        if (chosen[h]) done[h] = true;
-      }
-      files.clear();
-      if (!filesOf(collection, chosen, &files)) return;
-      std::fputs("  ", out);
-      if (text == nullptr) {
-        std::fputs("(not declared)", out);
-      } else if (spread.field >= 0 && spread.field == descriptionField(spread.kind)) {
-        std::fputs("(a description)", out);
-      } else {
-        putText(out, text);
-      }
-      std::fputs(": ", out);
-      putHosts(out, collection, files);
-      std::fputs(" (", out);
-      putFiles(out, collection, files);
-      std::fputs(")\n", out);
-    }
-  }
+  putGroups(out, collection, &chosen, &files);
+  for (const Spread& spread : spreads) putSpread(out, collection, spread, &chosen, &files);
   std::fprintf(out, "%zu snapshots in %zu group%s: %zu difference%s\n", collection.files.size(),
                groupCount, groupCount == 1 ? "" : "s", spreads.size(),
                spreads.size() == 1 ? "" : "s");

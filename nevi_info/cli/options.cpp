@@ -235,6 +235,18 @@ Failure takeFiles(int argc, const char* const* argv, int* i, Seen* seen) {
   return Failure();
 }
 
+// An option that -compare, or -snapshot, does not take beside it.
+Failure refusedBeside(const Seen& seen) {
+  if (seen.help || (seen.fileCount < 0 && !seen.snapshot)) return Failure();
+  const bool compare = seen.fileCount >= 0;
+  const char* other = compare ? seen.notWithCompare : seen.notWithSnapshot;
+  if (compare && seen.snapshot) other = "-snapshot";
+  if (other == nullptr) return Failure();
+  Failure failure = makeFailure(FailureKind::NOT_WITH, other);
+  failure.subject = compare ? "-compare" : "-snapshot";
+  return failure;
+}
+
 }  // namespace
 
 Failure parseArguments(int argc, const char* const* argv, Request* request) {
@@ -260,15 +272,8 @@ Failure parseArguments(int argc, const char* const* argv, Request* request) {
     return reject(makeFailure(FailureKind::NOT_WITH_RANKS, seen.notWithRanks), argc, argv, argc,
                   &seen, request);
   }
-  if (!seen.help && (seen.fileCount >= 0 || seen.snapshot)) {
-    const bool compare = seen.fileCount >= 0;
-    const char* other = compare ? seen.notWithCompare : seen.notWithSnapshot;
-    if (compare && seen.snapshot) other = "-snapshot";
-    if (other != nullptr) {
-      Failure failure = makeFailure(FailureKind::NOT_WITH, other);
-      failure.subject = compare ? "-compare" : "-snapshot";
-      return reject(failure, argc, argv, argc, &seen, request);
-    }
+  if (const Failure refused = refusedBeside(seen)) {
+    return reject(refused, argc, argv, argc, &seen, request);
   }
   // Categories list control variables; there is no category view of the
   // other kinds, so asking for both is a mistake, not a choice.

@@ -515,8 +515,9 @@ bool Handler::finishEntry() {
 
 bool Handler::finish() {
   if (!sawLibrary_) return fail("expected a \"library\" member naming the library%s");
-  if (!sawVariables_)
+  if (!sawVariables_) {
     return fail("expected a \"variables\" member listing the control variables%s");
+  }
   return true;
 }
 

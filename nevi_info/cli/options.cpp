@@ -231,7 +231,7 @@ Failure takeFiles(int argc, const char* const* argv, int* i, Seen* seen) {
   while (*i + 1 < argc && argv[*i + 1][0] != '-') ++*i;
   seen->files = argv + first;
   seen->fileCount = *i + 1 - first;
-  if (seen->fileCount == 0) return makeFailure(FailureKind::MISSING_FILE, "-compare");
+  if (seen->fileCount == 0) return makeFailure(FailureKind::MISSING_FILE, argv[first - 1]);
   return Failure();
 }
 
@@ -240,7 +240,6 @@ Failure refusedBeside(const Seen& seen) {
   if (seen.help || (seen.fileCount < 0 && !seen.snapshot)) return Failure();
   const bool compare = seen.fileCount >= 0;
   const char* other = compare ? seen.notWithCompare : seen.notWithSnapshot;
-  if (compare && seen.snapshot) other = "-snapshot";
   if (other == nullptr) return Failure();
   Failure failure = makeFailure(FailureKind::NOT_WITH, other);
   failure.subject = compare ? "-compare" : "-snapshot";

@@ -51,15 +51,19 @@ int readNow(ComparisonPrinter& printer, std::FILE* err, Snapshot* snapshot) {
   const int status = snapshotNow(stream, err);
   std::fclose(stream);
   SnapshotError error;
-  if (status != 0) {
-    std::free(text);
-    return status;
-  }
   const bool read = readSnapshot(text, size, snapshot, &error);
   std::free(text);
   if (!read) {
     printer.unreadable("now", error);
-    return TROUBLE;
+    return status != 0 ? status : TROUBLE;
+  }
+  if (status != 0) {
+    // The library failed while it was read: what stopped it, with its status.
+    const char* failure = snapshot->text(snapshot->error);
+    std::snprintf(error.message, sizeof error.message, "cannot be read: %s",
+                  failure != nullptr ? failure : "the library failed");
+    printer.unreadable("now", error);
+    return status;
   }
   return 0;
 }

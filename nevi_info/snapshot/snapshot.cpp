@@ -86,7 +86,7 @@ bool is(const char* key, std::size_t length, const char* name) {
 }
 
 // What the top-level member being read holds.
-enum class Member { NONE, LIBRARY, HOST, TIME, OPERATION, OBJECTS, UNSTABLE, CHANGED, SKIP };
+enum class Member { NONE, LIBRARY, HOST, TIME, OPERATION, OBJECTS, UNSTABLE, CHANGED, ERROR, SKIP };
 
 // An entry's member being read.
 enum class EntryMember { NONE, NAME, OWN_NAME, FIELD, VALUE_TEXT, VALUE_ERROR, DEFAULT, SOURCE };
@@ -189,6 +189,7 @@ class Handler {
   SnapshotKind kind_ = CONTROL_VARIABLES;
   bool libraryVersion_ = false;  // inside "library": the member is "version"
   bool libraryStandard_ = false;
+  bool errorMessage_ = false;  // inside "error": the member is "message"
   bool sawVariables_ = false;
   bool sawLibrary_ = false;
   bool listing_ = false;  // the document of -json -e -values
@@ -231,6 +232,8 @@ void Handler::takeKey(const char* key, std::size_t length) {
   } else if (depth_ == 2 && member_ == Member::LIBRARY) {
     libraryVersion_ = is(key, length, "version");
     libraryStandard_ = is(key, length, "mpi_version");
+  } else if (depth_ == 2 && member_ == Member::ERROR) {
+    errorMessage_ = is(key, length, "message");
   } else if (depth_ == 3 && inEntry_) {
     entryKey(key, length);
   }
@@ -243,7 +246,8 @@ void Handler::rootKey(const char* key, std::size_t length) {
     Member member;
   } MEMBERS[] = {{"library", Member::LIBRARY},   {"host", Member::HOST},
                  {"time", Member::TIME},         {"operation", Member::OPERATION},
-                 {"unstable", Member::UNSTABLE}, {"changed", Member::CHANGED}};
+                 {"unstable", Member::UNSTABLE}, {"changed", Member::CHANGED},
+                 {"error", Member::ERROR}};
   member_ = Member::SKIP;
   for (const auto& known : MEMBERS) {
     if (is(key, length, known.name)) member_ = known.member;
@@ -347,6 +351,8 @@ bool Handler::memberScalar(const Scalar& value) {
       if (libraryVersion_) return keepTextOrNull(value, &snapshot_->library);
       if (libraryStandard_) return keepTextOrNull(value, &snapshot_->mpiVersion);
       return true;
+    case Member::ERROR:
+      return !errorMessage_ || keepTextOrNull(value, &snapshot_->error);
     case Member::UNSTABLE: {
       if (!value.isString) return fail("expected the name of a variable%s");
       if (value.length > MAX_NAME) return fail("expected a name of at most 4096 bytes%s");

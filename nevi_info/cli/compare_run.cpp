@@ -102,7 +102,7 @@ int compareMany(ComparisonPrinter& printer, const Request& request) {
     return printer.finish(TROUBLE);
   }
   printer.many(collection, spreads);
-  return printer.finish(spreadStatus(collection, spreads));
+  return printer.finish(spreadStatus(collection, spreads, request.selection != Operation::LIST));
 }
 
 int compareWith(ComparisonPrinter& printer, const Request& request, std::FILE* err) {

@@ -30,35 +30,6 @@ bool listHolds(const char* list, const char* item) {
   return false;
 }
 
-bool selected(const Snapshot& snapshot, SnapshotKind kind, const SnapshotObject& object,
-              const Narrowing& narrowing) {
-  const char* name = nameOf(snapshot, object);
-  if (narrowing.name != nullptr) {
-    const char* alias =
-        kind == CONTROL_VARIABLES ? fieldOf(snapshot, object, ALIAS_FIELD) : nullptr;
-    if (std::strcmp(name, narrowing.name) != 0 &&
-        (alias == nullptr || std::strcmp(alias, narrowing.name) != 0)) {
-      return false;
-    }
-  }
-  if (narrowing.category != nullptr) {
-    if (kind == CATEGORIES) {
-      if (std::strcmp(name, narrowing.category) != 0) return false;
-    } else if (kind != CONTROL_VARIABLES ||
-               !listHolds(fieldOf(snapshot, object, CATEGORIES_FIELD), narrowing.category)) {
-      return false;
-    }
-  }
-  if (narrowing.word != nullptr) {
-    const char* description = fieldOf(snapshot, object, descriptionField(kind));
-    if (!holdsWord(name, narrowing.word) &&
-        (description == nullptr || !holdsWord(description, narrowing.word))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Two fields hold the same text, or neither snapshot has the field.
 bool sameText(const char* a, const char* b) {
   if (a == nullptr || b == nullptr) return a == b;
@@ -157,7 +128,7 @@ bool compareCommon(Comparison* comparison, SnapshotKind kind, const SnapshotObje
 bool keepOneSided(Comparison* comparison, const Snapshot& snapshot, SnapshotKind kind,
                   const SnapshotObject& object, const Narrowing& narrowing,
                   Array<const SnapshotObject*>* side) {
-  if (!selected(snapshot, kind, object, narrowing)) return true;
+  if (!selectedBy(snapshot, kind, object, narrowing)) return true;
   ++comparison->selected;
   return side->push(&object);
 }
@@ -208,7 +179,7 @@ bool compareKind(Comparison* comparison, SnapshotKind kind, const Narrowing& nar
     } else if (order > 0) {
       kept = keepOneSided(comparison, newer, kind, b[j++], narrowing, &added);
     } else {
-      if (selected(older, kind, a[i], narrowing) || selected(newer, kind, b[j], narrowing)) {
+      if (selectedBy(older, kind, a[i], narrowing) || selectedBy(newer, kind, b[j], narrowing)) {
         kept = compareCommon(comparison, kind, a[i], b[j]);
       }
       ++i;
@@ -273,6 +244,35 @@ bool compareSnapshots(const Snapshot& older, const Snapshot& newer, const Narrow
               return std::strcmp(differenceName(*comparison, x), differenceName(*comparison, y)) <
                      0;
             });
+  return true;
+}
+
+bool selectedBy(const Snapshot& snapshot, SnapshotKind kind, const SnapshotObject& object,
+                const Narrowing& narrowing) {
+  const char* name = nameOf(snapshot, object);
+  if (narrowing.name != nullptr) {
+    const char* alias =
+        kind == CONTROL_VARIABLES ? fieldOf(snapshot, object, ALIAS_FIELD) : nullptr;
+    if (std::strcmp(name, narrowing.name) != 0 &&
+        (alias == nullptr || std::strcmp(alias, narrowing.name) != 0)) {
+      return false;
+    }
+  }
+  if (narrowing.category != nullptr) {
+    if (kind == CATEGORIES) {
+      if (std::strcmp(name, narrowing.category) != 0) return false;
+    } else if (kind != CONTROL_VARIABLES ||
+               !listHolds(fieldOf(snapshot, object, CATEGORIES_FIELD), narrowing.category)) {
+      return false;
+    }
+  }
+  if (narrowing.word != nullptr) {
+    const char* description = fieldOf(snapshot, object, descriptionField(kind));
+    if (!holdsWord(name, narrowing.word) &&
+        (description == nullptr || !holdsWord(description, narrowing.word))) {
+      return false;
+    }
+  }
   return true;
 }
 

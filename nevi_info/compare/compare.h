@@ -59,6 +59,12 @@ struct Comparison {
 bool compareSnapshots(const Snapshot& older, const Snapshot& newer, const Narrowing& narrowing,
                       Comparison* comparison);
 
+/// Whether the narrowing selects `object` of `snapshot`: by its name or
+/// alias, a category it is listed in (or that it is), a word in its name or
+/// description.
+bool selectedBy(const Snapshot& snapshot, SnapshotKind kind, const SnapshotObject& object,
+                const Narrowing& narrowing);
+
 /// Whether `field` of a changed difference differs (and was compared).
 bool fieldDiffers(const Comparison& comparison, const Difference& difference, int field);
 

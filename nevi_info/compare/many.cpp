@@ -1,11 +1,11 @@
 #include "nevi_info/compare/many.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "nevi_info/ranks/readings.h"
-#include "nevi_info/suggest/suggest.h"
 
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -158,12 +158,13 @@ bool namesOf(const Collection& collection, SnapshotKind kind, Array<const char*>
   return true;
 }
 
-// Many snapshots are narrowed by the objects' names alone.
-bool narrowedAway(const Narrowing& narrowing, SnapshotKind kind, const char* name) {
-  if (narrowing.name != nullptr && std::strcmp(name, narrowing.name) != 0) return true;
-  if (narrowing.word != nullptr && !holdsWord(name, narrowing.word)) return true;
-  return narrowing.category != nullptr && kind == CATEGORIES &&
-         std::strcmp(name, narrowing.category) != 0;
+// An object is compared when the narrowing selects it in any group.
+bool narrowedAway(const Collection& collection, const Narrowing& narrowing, SnapshotKind kind,
+                  const char* name) {
+  return std::ranges::none_of(collection.groups, [&](const Snapshot* group) {
+    const SnapshotObject* object = findObject(*group, kind, name);
+    return object != nullptr && selectedBy(*group, kind, *object, narrowing);
+  });
 }
 
 bool sameText(const char* a, const char* b) {
@@ -205,7 +206,7 @@ bool spreadsOf(const Collection& collection, const Narrowing& narrowing, Array<S
     Array<const char*> names;
     if (!namesOf(collection, kind, &names)) return false;
     for (const char* name : names) {
-      if (narrowedAway(narrowing, kind, name)) continue;
+      if (narrowedAway(collection, narrowing, kind, name)) continue;
       if (!addSpreads(collection, kind, name, spreads)) return false;
     }
   }

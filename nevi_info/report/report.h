@@ -68,6 +68,8 @@ class JsonComparisonPrinter final : public ComparisonPrinter {
   SnapshotError error_{};
 };
 
-/// The exit status of a comparison: 0 when the snapshots agree, 1 when they differ.
+/// The exit status of a comparison: 0 when the snapshots agree, 1 when they
+/// differ (in what was `narrowed` to, when it was), 255 when a narrowing
+/// selected nothing.
 int comparisonStatus(const Comparison& comparison);
-int spreadStatus(const Collection& collection, const Array<Spread>& spreads);
+int spreadStatus(const Collection& collection, const Array<Spread>& spreads, bool narrowed);

@@ -364,6 +364,6 @@ int comparisonStatus(const Comparison& comparison) {
   return differenceCount(comparison) == 0 ? 0 : 1;
 }
 
-int spreadStatus(const Collection& collection, const Array<Spread>& spreads) {
-  return collection.groups.size() > 1 || !spreads.empty() ? 1 : 0;
+int spreadStatus(const Collection& collection, const Array<Spread>& spreads, bool narrowed) {
+  return (collection.groups.size() > 1 && !narrowed) || !spreads.empty() ? 1 : 0;
 }

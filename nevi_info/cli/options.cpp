@@ -9,6 +9,50 @@ bool equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 // What -c last said: nothing, the index, or one category.
 enum class CategoryChoice : unsigned char { NONE, INDEX, NAME };
 
+// The things a command line can ask for that exclude each other, in part:
+// the operations that take no selection, the two kinds of objects, the
+// selections (-v NAME, -c, -find), and the snapshots taken and compared.
+enum Asked : unsigned char {
+  CHECK,
+  CHANGED,
+  VERSION,
+  PVARS,
+  EVENTS,
+  LOOKUP,
+  CATEGORY,
+  FIND,
+  COMPARE,
+  SNAPSHOT,
+  ASKED
+};
+
+// Which of them can go together: the check, -changed and -version each run
+// alone; -pvars and -events select with -v NAME or -find, and the last of
+// them chooses the objects; a category wins over a lookup (as it always
+// has), but -find narrows nothing else. -pvars and -events with -c keep
+// their own refusal. A comparison is narrowed by -v NAME, -c NAME or -find
+// as a listing is; a snapshot holds everything and takes none of them.
+constexpr bool TOGETHER[ASKED][ASKED] = {
+    //          CHECK  CHANGED VERSION PVARS  EVENTS LOOKUP CATEGORY FIND  COMPARE SNAPSHOT
+    /*CHECK*/   {true, false,  false,  false, false, false, false,   false, false, false},
+    /*CHANGED*/ {false, true,  false,  false, false, false, false,   false, false, false},
+    /*VERSION*/ {false, false, true,   false, false, false, false,   false, false, false},
+    /*PVARS*/   {false, false, false,  true,  true,  true,  true,    true,  false, false},
+    /*EVENTS*/  {false, false, false,  true,  true,  true,  true,    true,  false, false},
+    /*LOOKUP*/  {false, false, false,  true,  true,  true,  true,    false, true,  false},
+    /*CATEGORY*/{false, false, false,  true,  true,  true,  true,    false, true,  false},
+    /*FIND*/    {false, false, false,  true,  true,  false, false,   true,  true,  false},
+    /*COMPARE*/ {false, false, false,  false, false, true,  true,    true,  true,  false},
+    /*SNAPSHOT*/{false, false, false,  false, false, false, false,   false, false, true},
+};
+
+// Where each thing was asked for: the option as typed and its position;
+// null when it was not asked for, or a later option took it back.
+struct AskedAt {
+  const char* option = nullptr;
+  int position = 0;
+};
+
 // Everything the options said, before it is resolved into one request.
 struct Seen {
   bool help = false;
@@ -20,40 +64,23 @@ struct Seen {
   // The first option that is neither -ranks, -json nor -h: -ranks takes no
   // other, since the comparison reads every variable whatever the others say.
   const char* notWithRanks = nullptr;
-  bool values = false;                    // the last of -a and -values was -values
-  OutputMode format = OutputMode::TABLE;  // TABLE, LIST or FULL
-  const char* variable = nullptr;         // -v NAME
+  bool values = false;                       // the last of -a and -values was -values
+  OutputMode format = OutputMode::TABLE;     // TABLE, LIST or FULL
+  const char* variable = nullptr;            // -v NAME
   CategoryChoice category = CategoryChoice::NONE;
-  const char* categoryName = nullptr;  // -c NAME
-  const char* word = nullptr;          // -find WORD
+  const char* categoryName = nullptr;        // -c NAME
+  const char* word = nullptr;                // -find WORD
   Level level = LEVEL_BASIC;
-  const char* objects = nullptr;  // the last of -pvars and -events
-  // -snapshot, and -compare with the files after it.
+  const char* objects = nullptr;             // the last of -pvars and -events
   bool snapshot = false;
-  const char* const* files = nullptr;
-  int fileCount = -1;  // -1: no -compare
-  // The first option that -compare, or -snapshot, cannot be given with.
-  const char* notWithCompare = nullptr;
-  const char* notWithSnapshot = nullptr;
+  const char* const* files = nullptr;        // -compare FILE...
+  int fileCount = -1;                        // -1: no -compare
+  AskedAt asked[ASKED];
 };
 
-// A comparison reads snapshots, not the library's views: it is narrowed by
-// -v NAME, -c NAME and -find WORD and laid out by -a and -json. A snapshot
-// holds everything at every level, so it takes only -json.
-void noteOperationOption(const char* argument, Seen* seen) {
-  const bool help = equals(argument, "-h") || equals(argument, "-help");
-  const bool json = equals(argument, "-json");
-  const bool narrows =
-      equals(argument, "-a") || equals(argument, "-all") || equals(argument, "-e") ||
-      equals(argument, "-expert") || equals(argument, "-v") || equals(argument, "-variable") ||
-      equals(argument, "-c") || equals(argument, "-category") || equals(argument, "-find");
-  if (!help && !json && !narrows && !equals(argument, "-compare") &&
-      seen->notWithCompare == nullptr) {
-    seen->notWithCompare = argument;
-  }
-  if (!help && !json && !equals(argument, "-snapshot") && seen->notWithSnapshot == nullptr) {
-    seen->notWithSnapshot = argument;
-  }
+// Keeps where `what` was first asked for.
+void noteAsked(Asked what, const char* option, int position, Seen* seen) {
+  if (seen->asked[what].option == nullptr) seen->asked[what] = {option, position};
 }
 
 bool isVariableOption(const char* argument) {
@@ -87,6 +114,7 @@ const char* valueAfter(int argc, const char* const* argv, int i) {
 // consumed as the value when it is one.
 Failure takeValueOption(int argc, const char* const* argv, int* i, Seen* seen) {
   const char* option = argv[*i];
+  const int position = *i;
   const char* value = valueAfter(argc, argv, *i);
   if (value == nullptr && isFindOption(option)) {
     return makeFailure(FailureKind::MISSING_WORD, option);
@@ -99,6 +127,8 @@ Failure takeValueOption(int argc, const char* const* argv, int* i, Seen* seen) {
   if (isVariableOption(option)) {
     seen->variable = value != nullptr && !equals(value, "none") ? value : nullptr;
     if (value != nullptr) seen->level = LEVEL_EXPERT;
+    // A -v without a name takes back the lookup an earlier one asked for.
+    seen->asked[LOOKUP] = seen->variable != nullptr ? AskedAt{option, position} : AskedAt{};
   } else if (isCategoryOption(option)) {
     if (value == nullptr || equals(value, "categories")) {
       seen->category = CategoryChoice::INDEX;
@@ -106,14 +136,17 @@ Failure takeValueOption(int argc, const char* const* argv, int* i, Seen* seen) {
       seen->category = equals(value, "none") ? CategoryChoice::NONE : CategoryChoice::NAME;
       seen->categoryName = value;
     }
+    seen->asked[CATEGORY] =
+        seen->category != CategoryChoice::NONE ? AskedAt{option, position} : AskedAt{};
   } else {
     seen->word = value;
+    noteAsked(FIND, option, position, seen);
   }
   return Failure();
 }
 
 // The options that take no value; false when `argument` is none of them.
-bool applyFlag(const char* argument, Seen* seen) {
+bool applyFlag(const char* argument, int position, Seen* seen) {
   if (equals(argument, "-a") || equals(argument, "-all")) {
     seen->format = OutputMode::FULL;
     seen->values = false;
@@ -127,20 +160,36 @@ bool applyFlag(const char* argument, Seen* seen) {
     seen->json = true;
   } else if (equals(argument, "-check")) {
     seen->check = true;
+    noteAsked(CHECK, argument, position, seen);
   } else if (equals(argument, "-changed")) {
     seen->changed = true;
+    noteAsked(CHANGED, argument, position, seen);
   } else if (equals(argument, "-version")) {
     seen->version = true;
+    noteAsked(VERSION, argument, position, seen);
   } else if (equals(argument, "-pvars") || equals(argument, "-events")) {
     seen->objects = argument;
+    noteAsked(equals(argument, "-pvars") ? PVARS : EVENTS, argument, position, seen);
   } else if (equals(argument, "-ranks")) {
     seen->ranks = true;
   } else if (equals(argument, "-snapshot")) {
     seen->snapshot = true;
+    noteAsked(SNAPSHOT, argument, position, seen);
   } else {
     return false;
   }
   return true;
+}
+
+// -compare: every argument after it up to the next option names a snapshot.
+Failure takeFiles(int argc, const char* const* argv, int* i, Seen* seen) {
+  const int first = *i + 1;
+  noteAsked(COMPARE, argv[*i], *i, seen);
+  while (*i + 1 < argc && argv[*i + 1][0] != '-') ++*i;
+  seen->files = argv + first;
+  seen->fileCount = *i + 1 - first;
+  if (seen->fileCount == 0) return makeFailure(FailureKind::MISSING_FILE, argv[first - 1]);
+  return Failure();
 }
 
 // What -v NAME, -c NAME (where `byCategory`) or -find WORD narrow an
@@ -211,6 +260,31 @@ Request resolve(const Seen& seen) {
   return request;
 }
 
+// The first pair of things asked for that cannot go together, taken in the
+// order the command line gives them: the earlier one is `what`, the later
+// one `subject`.
+Failure excluded(const Seen& seen) {
+  Asked order[ASKED];
+  int count = 0;
+  for (int what = 0; what < ASKED; ++what) {
+    if (seen.asked[what].option == nullptr) continue;
+    int at = count++;
+    for (; at > 0 && seen.asked[order[at - 1]].position > seen.asked[what].position; --at) {
+      order[at] = order[at - 1];
+    }
+    order[at] = static_cast<Asked>(what);
+  }
+  for (int later = 1; later < count; ++later) {
+    for (int earlier = 0; earlier < later; ++earlier) {
+      if (TOGETHER[order[earlier]][order[later]]) continue;
+      Failure failure = makeFailure(FailureKind::NOT_TOGETHER, seen.asked[order[earlier]].option);
+      failure.subject = seen.asked[order[later]].option;
+      return failure;
+    }
+  }
+  return Failure();
+}
+
 // A rejected command line: the request prints the usage text, as a JSON
 // document when -json was given anywhere (the arguments from `rest` on were
 // not read yet).
@@ -225,27 +299,6 @@ Failure reject(const Failure& failure, int argc, const char* const* argv, int re
   return failure;
 }
 
-// -compare: every argument after it up to the next option names a snapshot.
-Failure takeFiles(int argc, const char* const* argv, int* i, Seen* seen) {
-  const int first = *i + 1;
-  while (*i + 1 < argc && argv[*i + 1][0] != '-') ++*i;
-  seen->files = argv + first;
-  seen->fileCount = *i + 1 - first;
-  if (seen->fileCount == 0) return makeFailure(FailureKind::MISSING_FILE, argv[first - 1]);
-  return Failure();
-}
-
-// An option that -compare, or -snapshot, does not take beside it.
-Failure refusedBeside(const Seen& seen) {
-  if (seen.help || (seen.fileCount < 0 && !seen.snapshot)) return Failure();
-  const bool compare = seen.fileCount >= 0;
-  const char* other = compare ? seen.notWithCompare : seen.notWithSnapshot;
-  if (other == nullptr) return Failure();
-  Failure failure = makeFailure(FailureKind::NOT_WITH, other);
-  failure.subject = compare ? "-compare" : "-snapshot";
-  return failure;
-}
-
 }  // namespace
 
 Failure parseArguments(int argc, const char* const* argv, Request* request) {
@@ -254,11 +307,9 @@ Failure parseArguments(int argc, const char* const* argv, Request* request) {
     Failure failure;
     if (isVariableOption(argv[i]) || isCategoryOption(argv[i]) || isFindOption(argv[i])) {
       noteOption(argv[i], &seen);
-      noteOperationOption(argv[i], &seen);
       failure = takeValueOption(argc, argv, &i, &seen);
-    } else if (applyFlag(argv[i], &seen)) {
+    } else if (applyFlag(argv[i], i, &seen)) {
       noteOption(argv[i], &seen);
-      noteOperationOption(argv[i], &seen);
     } else if (equals(argv[i], "-compare")) {
       noteOption(argv[i], &seen);
       failure = takeFiles(argc, argv, &i, &seen);
@@ -271,9 +322,6 @@ Failure parseArguments(int argc, const char* const* argv, Request* request) {
     return reject(makeFailure(FailureKind::NOT_WITH_RANKS, seen.notWithRanks), argc, argv, argc,
                   &seen, request);
   }
-  if (const Failure refused = refusedBeside(seen)) {
-    return reject(refused, argc, argv, argc, &seen, request);
-  }
   // Categories list control variables; there is no category view of the
   // other kinds, so asking for both is a mistake, not a choice.
   if (seen.objects != nullptr && seen.category != CategoryChoice::NONE) {
@@ -281,6 +329,13 @@ Failure parseArguments(int argc, const char* const* argv, Request* request) {
     request->operation = Operation::HELP;
     if (seen.json) request->mode = OutputMode::JSON;
     return makeFailure(FailureKind::NOT_COMBINED, seen.objects);
+  }
+  // Two operations that exclude each other are a mistake too: running one
+  // of them and passing over the other would leave the user believing both ran.
+  if (!seen.help) {
+    if (Failure failure = excluded(seen)) {
+      return reject(failure, argc, argv, argc, &seen, request);
+    }
   }
   *request = resolve(seen);
   return Failure();

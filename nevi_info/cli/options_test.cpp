@@ -82,8 +82,10 @@ const ParseCase PARSE_CASES[] = {
     {{"-c", "A", "-c"}, INDEX, nullptr, LINES, 1},
     {{"-h"}, Operation::HELP, nullptr, TABLE, 1},
     {{"-help", "-a"}, Operation::HELP, nullptr, FULL, 1},
-    {{"-version", "-check"}, Operation::VERSION, nullptr, TABLE, 1},
     {{"-check", "-e"}, Operation::CHECK, nullptr, TABLE, 5},
+    {{"-v", "X", "-v", "-check"}, Operation::CHECK, nullptr, LINES, 5},
+    {{"-c", "X", "-c", "none", "-changed"}, Operation::CHANGED, nullptr, LINES, 1},
+    {{"-h", "-check", "-changed"}, Operation::HELP, nullptr, TABLE, 1},
     // The documented words of -v and -c: every variable, no category, the
     // category index.
     {{"-v", "none"}, LIST, nullptr, LINES, 5},
@@ -200,32 +202,45 @@ const RejectCase REJECT_CASES[] = {
      FailureKind::UNKNOWN_OPTION,
      "-q",
      "Unrecognized command line argument \"-q\""},
-    // -compare needs a file and takes only what narrows or lays out the
-    // comparison; -snapshot takes only -json.
-    {{"-compare"},
-     FailureKind::MISSING_FILE,
-     "-compare",
+    // Operations that exclude each other, in the order given; the first
+    // clashing pair is named. A -v without a name asks for no lookup, and a
+    // category still wins over a lookup.
+    {{"-check", "-changed"}, FailureKind::NOT_TOGETHER, "-check",
+     "Option \"-check\" cannot be combined with \"-changed\""},
+    {{"-changed", "-check"}, FailureKind::NOT_TOGETHER, "-changed",
+     "Option \"-changed\" cannot be combined with \"-check\""},
+    {{"-version", "-a", "-check"}, FailureKind::NOT_TOGETHER, "-version",
+     "Option \"-version\" cannot be combined with \"-check\""},
+    {{"-check", "-find", "x"}, FailureKind::NOT_TOGETHER, "-check",
+     "Option \"-check\" cannot be combined with \"-find\""},
+    {{"-c", "-changed"}, FailureKind::NOT_TOGETHER, "-c",
+     "Option \"-c\" cannot be combined with \"-changed\""},
+    {{"-variable", "N", "-version"}, FailureKind::NOT_TOGETHER, "-variable",
+     "Option \"-variable\" cannot be combined with \"-version\""},
+    {{"-pvars", "-version"}, FailureKind::NOT_TOGETHER, "-pvars",
+     "Option \"-pvars\" cannot be combined with \"-version\""},
+    {{"-check", "-events"}, FailureKind::NOT_TOGETHER, "-check",
+     "Option \"-check\" cannot be combined with \"-events\""},
+    {{"-find", "x", "-v", "N"}, FailureKind::NOT_TOGETHER, "-find",
+     "Option \"-find\" cannot be combined with \"-v\""},
+    {{"-category", "X", "-find", "y"}, FailureKind::NOT_TOGETHER, "-category",
+     "Option \"-category\" cannot be combined with \"-find\""},
+    {{"-changed", "-version", "-check"}, FailureKind::NOT_TOGETHER, "-changed",
+     "Option \"-changed\" cannot be combined with \"-version\""},
+    // -compare needs a file, and is narrowed but takes no other operation;
+    // -snapshot takes none at all.
+    {{"-compare"}, FailureKind::MISSING_FILE, "-compare",
      "Option \"-compare\" needs a snapshot file"},
-    {{"-compare", "-a", "old.json"},
-     FailureKind::MISSING_FILE,
-     "-compare",
+    {{"-compare", "-a", "old.json"}, FailureKind::MISSING_FILE, "-compare",
      "Option \"-compare\" needs a snapshot file"},
-    {{"-compare", "old.json", "-values"},
-     FailureKind::NOT_WITH,
-     "-values",
-     "Option \"-compare\" cannot be combined with \"-values\""},
-    {{"-check", "-compare", "old.json"},
-     FailureKind::NOT_WITH,
-     "-check",
-     "Option \"-compare\" cannot be combined with \"-check\""},
-    {{"-compare", "old.json", "-snapshot"},
-     FailureKind::NOT_WITH,
-     "-snapshot",
+    {{"-check", "-compare", "old.json"}, FailureKind::NOT_TOGETHER, "-check",
+     "Option \"-check\" cannot be combined with \"-compare\""},
+    {{"-compare", "old.json", "-pvars"}, FailureKind::NOT_TOGETHER, "-compare",
+     "Option \"-compare\" cannot be combined with \"-pvars\""},
+    {{"-compare", "old.json", "-snapshot"}, FailureKind::NOT_TOGETHER, "-compare",
      "Option \"-compare\" cannot be combined with \"-snapshot\""},
-    {{"-snapshot", "-e"},
-     FailureKind::NOT_WITH,
-     "-e",
-     "Option \"-snapshot\" cannot be combined with \"-e\""},
+    {{"-snapshot", "-find", "x"}, FailureKind::NOT_TOGETHER, "-snapshot",
+     "Option \"-snapshot\" cannot be combined with \"-find\""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RejectArguments, testing::ValuesIn(REJECT_CASES));
@@ -295,9 +310,6 @@ TEST(ParseArguments, PvarsAndEventsSelectAsTheControlVariablesViewsDo) {
       // Values are read for control variables only.
       {{"-pvars", "-values"}, Operation::PVARS, LIST, nullptr, LINES},
       {{"-events", "-v"}, Operation::EVENTS, LIST, nullptr, LINES},
-      // -version and -check come first, as before.
-      {{"-pvars", "-version"}, Operation::VERSION, LIST, nullptr, TABLE},
-      {{"-check", "-events"}, Operation::CHECK, LIST, nullptr, TABLE},
   };
   for (const auto& c : cases) {
     Request request;

@@ -73,11 +73,12 @@ void writeFailure(std::FILE* stream, const Failure& failure) {
     case FailureKind::NOT_WITH_RANKS:
       std::fprintf(stream, "Option \"-ranks\" cannot be combined with \"%s\"", what);
       break;
-    case FailureKind::NOT_WITH:
-      std::fprintf(stream, "Option \"%s\" cannot be combined with \"%s\"", failure.subject, what);
-      break;
     case FailureKind::MISSING_FILE:
       std::fprintf(stream, "Option \"%s\" needs a snapshot file", what);
+      break;
+    case FailureKind::NOT_TOGETHER:
+      std::fprintf(stream, "Option \"%s\" cannot be combined with \"%s\"", what,
+                   failure.subject);
       break;
     case FailureKind::TOO_LONG:
       std::fprintf(stream, "Value of option \"%s\" is longer than %lld characters", what,

@@ -390,7 +390,12 @@ void TextPrinter::changedVariable(const ChangedReport& report) {
   std::fprintf(out_, "%s = ", report.name);
   printVisible(out_, report.value);
   std::fputs(" (default ", out_);
-  printVisible(out_, report.defaultValue);
+  // An empty default said in a word: "(default , from" reads as a typo.
+  if (report.defaultValue[0] == '\0') {
+    std::fputs("empty", out_);
+  } else {
+    printVisible(out_, report.defaultValue);
+  }
   std::fputs(", from ", out_);
   printVisible(out_, report.source);
   std::fputs(")\n", out_);

@@ -30,6 +30,8 @@ class NeviInfo(CMakePackage):
     depends_on("cxx", type="build")
     # The configuration uses try_compile(SOURCE_FROM_CONTENT), new in 3.25.
     depends_on("cmake@3.25:", type="build")
+    # Snapshots are read back with RapidJSON's headers, compiled in.
+    depends_on("rapidjson", type="build")
     # MPI 3.1's tool information interface; configuring refuses an MPI without it.
     depends_on("mpi@3.1:")
 

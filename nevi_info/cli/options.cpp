@@ -10,25 +10,40 @@ bool equals(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 enum class CategoryChoice : unsigned char { NONE, INDEX, NAME };
 
 // The things a command line can ask for that exclude each other, in part:
-// the operations that take no selection, the two kinds of objects, and the
-// selections (-v NAME, -c, -find).
-enum Asked : unsigned char { CHECK, CHANGED, VERSION, PVARS, EVENTS, LOOKUP, CATEGORY, FIND, ASKED };
+// the operations that take no selection, the two kinds of objects, the
+// selections (-v NAME, -c, -find), and the snapshots taken and compared.
+enum Asked : unsigned char {
+  CHECK,
+  CHANGED,
+  VERSION,
+  PVARS,
+  EVENTS,
+  LOOKUP,
+  CATEGORY,
+  FIND,
+  COMPARE,
+  SNAPSHOT,
+  ASKED
+};
 
 // Which of them can go together: the check, -changed and -version each run
 // alone; -pvars and -events select with -v NAME or -find, and the last of
 // them chooses the objects; a category wins over a lookup (as it always
 // has), but -find narrows nothing else. -pvars and -events with -c keep
-// their own refusal.
+// their own refusal. A comparison is narrowed by -v NAME, -c NAME or -find
+// as a listing is; a snapshot holds everything and takes none of them.
 constexpr bool TOGETHER[ASKED][ASKED] = {
-    //          CHECK  CHANGED VERSION PVARS  EVENTS LOOKUP CATEGORY FIND
-    /*CHECK*/   {true, false,  false,  false, false, false, false,   false},
-    /*CHANGED*/ {false, true,  false,  false, false, false, false,   false},
-    /*VERSION*/ {false, false, true,   false, false, false, false,   false},
-    /*PVARS*/   {false, false, false,  true,  true,  true,  true,    true},
-    /*EVENTS*/  {false, false, false,  true,  true,  true,  true,    true},
-    /*LOOKUP*/  {false, false, false,  true,  true,  true,  true,    false},
-    /*CATEGORY*/{false, false, false,  true,  true,  true,  true,    false},
-    /*FIND*/    {false, false, false,  true,  true,  false, false,   true},
+    //          CHECK  CHANGED VERSION PVARS  EVENTS LOOKUP CATEGORY FIND  COMPARE SNAPSHOT
+    /*CHECK*/   {true, false,  false,  false, false, false, false,   false, false, false},
+    /*CHANGED*/ {false, true,  false,  false, false, false, false,   false, false, false},
+    /*VERSION*/ {false, false, true,   false, false, false, false,   false, false, false},
+    /*PVARS*/   {false, false, false,  true,  true,  true,  true,    true,  false, false},
+    /*EVENTS*/  {false, false, false,  true,  true,  true,  true,    true,  false, false},
+    /*LOOKUP*/  {false, false, false,  true,  true,  true,  true,    false, true,  false},
+    /*CATEGORY*/{false, false, false,  true,  true,  true,  true,    false, true,  false},
+    /*FIND*/    {false, false, false,  true,  true,  false, false,   true,  true,  false},
+    /*COMPARE*/ {false, false, false,  false, false, true,  true,    true,  true,  false},
+    /*SNAPSHOT*/{false, false, false,  false, false, false, false,   false, false, true},
 };
 
 // Where each thing was asked for: the option as typed and its position;
@@ -57,6 +72,9 @@ struct Seen {
   const char* word = nullptr;                // -find WORD
   Level level = LEVEL_BASIC;
   const char* objects = nullptr;             // the last of -pvars and -events
+  bool snapshot = false;
+  const char* const* files = nullptr;        // -compare FILE...
+  int fileCount = -1;                        // -1: no -compare
   AskedAt asked[ASKED];
 };
 
@@ -154,10 +172,39 @@ bool applyFlag(const char* argument, int position, Seen* seen) {
     noteAsked(equals(argument, "-pvars") ? PVARS : EVENTS, argument, position, seen);
   } else if (equals(argument, "-ranks")) {
     seen->ranks = true;
+  } else if (equals(argument, "-snapshot")) {
+    seen->snapshot = true;
+    noteAsked(SNAPSHOT, argument, position, seen);
   } else {
     return false;
   }
   return true;
+}
+
+// -compare: every argument after it up to the next option names a snapshot.
+Failure takeFiles(int argc, const char* const* argv, int* i, Seen* seen) {
+  const int first = *i + 1;
+  noteAsked(COMPARE, argv[*i], *i, seen);
+  while (*i + 1 < argc && argv[*i + 1][0] != '-') ++*i;
+  seen->files = argv + first;
+  seen->fileCount = *i + 1 - first;
+  if (seen->fileCount == 0) return makeFailure(FailureKind::MISSING_FILE, argv[first - 1]);
+  return Failure();
+}
+
+// What -v NAME, -c NAME (where `byCategory`) or -find WORD narrow an
+// operation on many objects to.
+void narrow(const Seen& seen, bool byCategory, Request* request) {
+  if (seen.variable != nullptr) {
+    request->selection = Operation::LOOKUP;
+    request->argument = seen.variable;
+  } else if (byCategory && seen.category == CategoryChoice::NAME) {
+    request->selection = Operation::CATEGORY_VIEW;
+    request->argument = seen.categoryName;
+  } else if (seen.word != nullptr) {
+    request->selection = Operation::FIND;
+    request->argument = seen.word;
+  }
 }
 
 Request resolve(const Seen& seen) {
@@ -174,19 +221,26 @@ Request resolve(const Seen& seen) {
     request.operation = Operation::HELP;
   } else if (seen.ranks) {
     request.operation = Operation::RANKS;
+  } else if (seen.fileCount >= 0) {
+    request.operation = Operation::COMPARE;
+    request.files = seen.files;
+    request.fileCount = seen.fileCount;
+    request.level = LEVEL_HIDDEN;
+    narrow(seen, true, &request);
+    if (request.mode != OutputMode::JSON) {
+      request.mode = seen.format == OutputMode::FULL ? OutputMode::FULL : OutputMode::LIST;
+    }
+  } else if (seen.snapshot) {
+    request.operation = Operation::SNAPSHOT;
+    request.mode = OutputMode::JSON;
+    request.level = LEVEL_HIDDEN;
   } else if (seen.version) {
     request.operation = Operation::VERSION;
   } else if (seen.check) {
     request.operation = Operation::CHECK;
   } else if (seen.objects != nullptr) {
     request.operation = equals(seen.objects, "-pvars") ? Operation::PVARS : Operation::EVENTS;
-    if (seen.variable != nullptr) {
-      request.selection = Operation::LOOKUP;
-      request.argument = seen.variable;
-    } else if (seen.word != nullptr) {
-      request.selection = Operation::FIND;
-      request.argument = seen.word;
-    }
+    narrow(seen, false, &request);
     // Values are read for control variables only: these show list entries.
     if (request.mode == OutputMode::VALUES) request.mode = OutputMode::LIST;
   } else if (seen.changed) {
@@ -256,6 +310,9 @@ Failure parseArguments(int argc, const char* const* argv, Request* request) {
       failure = takeValueOption(argc, argv, &i, &seen);
     } else if (applyFlag(argv[i], i, &seen)) {
       noteOption(argv[i], &seen);
+    } else if (equals(argv[i], "-compare")) {
+      noteOption(argv[i], &seen);
+      failure = takeFiles(argc, argv, &i, &seen);
     } else {
       failure = makeFailure(FailureKind::UNKNOWN_OPTION, argv[i]);
     }
@@ -303,6 +360,8 @@ void printUsage(std::FILE* err) {
       "[-ranks] to compare every process of the MPI job it runs in (under mpiexec)\n"
       "[-changed] to show each variable whose value is not its default, and where it comes "
       "from\n"
+      "[-snapshot] to write everything a later comparison needs, as one JSON document\n"
+      "[-compare] OLD [NEW...] to compare snapshots with each other, or one with the library\n"
       "Options may come in any order: -values and -json apply wherever they stand,\n"
       "and of -a and -values the last one wins.\n",
       err);

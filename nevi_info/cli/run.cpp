@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "nevi_info/capture/capture.h"
 #include "nevi_info/changed/changed.h"
 #include "nevi_info/check/check.h"
+#include "nevi_info/cli/compare_run.h"
 #include "nevi_info/cli/options.h"
 #include "nevi_info/identity/identity.h"
 #include "nevi_info/mpit/mpit.h"
@@ -68,6 +70,9 @@ Failure runOperation(const Request& request, Printer& printer, Suggestions* sugg
     case Operation::RANKS:
       printer.ranks(ranks->report);
       return ranks->failure;
+    case Operation::SNAPSHOT:
+      return takeSnapshot(printer, environ);
+    case Operation::COMPARE:
     case Operation::HELP:
       break;
   }
@@ -220,6 +225,14 @@ int runRanks(const Request& request, std::FILE* out, std::FILE* err) {
 
 }  // namespace
 
+int snapshotNow(std::FILE* out, std::FILE* err) {
+  Request request;
+  request.operation = Operation::SNAPSHOT;
+  request.mode = OutputMode::JSON;
+  request.level = LEVEL_HIDDEN;
+  return dispatch(request, Failure(), out, err);
+}
+
 int runInfo(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   if (isReadingProcess(argc, argv)) return answerReading(out);
   Request request;
@@ -237,6 +250,7 @@ int runInfo(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     return 0;
   }
   if (request.operation == Operation::RANKS) return runRanks(request, out, err);
+  if (request.operation == Operation::COMPARE) return runComparison(request, out, err);
   applyEnvironment(&request);
   return dispatch(request, Failure(), out, err);
 }

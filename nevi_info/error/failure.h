@@ -29,6 +29,7 @@ enum class FailureKind : unsigned char {
   NOT_COMBINED,    // option `what` cannot be given with -c
   NOT_WITH_RANKS,  // option `what` was given with -ranks, which takes none but -json
   NOT_TOGETHER,    // options `what` and `subject` ask for two operations that exclude each other
+  MISSING_FILE,    // option `what` needs a file
 };
 
 struct [[nodiscard]] Failure {

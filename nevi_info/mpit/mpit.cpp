@@ -53,15 +53,35 @@ int& openingFailure() {
   return failure;
 }
 
+// The sessions open in this process, and what the outermost opening gave.
+// A session inside another (a snapshot walks several views in one) opens
+// nothing: MPICH cannot open its interface again once it was closed.
+struct Sessions {
+  int open = 0;
+  int opening = 0;
+};
+
+Sessions& sessions() {
+  static Sessions state;
+  return state;
+}
+
 }  // namespace
 
 ToolSession::ToolSession() {
+  Sessions& state = sessions();
+  if (state.open++ > 0) {
+    opening_ = state.opening;
+    return;
+  }
   int provided = 0;
   opening_ = MPI_T_init_thread(MPI_THREAD_SINGLE, &provided);
+  state.opening = opening_;
   if (opening_ != MPI_SUCCESS) openingFailure() = opening_;
 }
 
 ToolSession::~ToolSession() {
+  if (--sessions().open > 0) return;
   if (opening_ == MPI_SUCCESS) MPI_T_finalize();
 }
 

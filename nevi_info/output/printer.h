@@ -78,6 +78,9 @@ class Printer : public CheckSink, public ChangedSink {
   /// run finishes.
   virtual void ranks(const JobReport& report) = 0;
 
+  /// A snapshot: a variable whose value read differently when read twice.
+  virtual void unstableValue(const char* name) { (void)name; }
+
   /// A failure that did not end the operation (a length the library
   /// misreported, a setting's variable that could not be read).
   void problem(const Failure& failure) override = 0;

@@ -1,6 +1,5 @@
 #include "nevi_info/ranks/local.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -11,14 +10,6 @@
 #include "nevi_info/variables/record.h"
 
 namespace {
-
-// Read off two processes of one job under each launcher: Open MPI's gives
-// each process its rank, node rank and application number and each host its
-// daemon's address; MPICH's names each process's host.
-const char* const PER_PROCESS_VARIABLES[] = {
-    "ess_base_vpid", "orte_ess_vpid",         "orte_ess_node_rank",
-    "orte_app_num",  "orte_local_daemon_uri", "MPIR_CVAR_CH3_INTERFACE_HOSTNAME",
-};
 
 struct SettingsContext {
   ProcessReadings* readings;
@@ -72,30 +63,27 @@ Failure failedReading(ProcessReadings* readings, const Failure& failure) {
   return failure;
 }
 
-// Reads variable `index`'s value twice and adds it; a value that reads
-// differently the second time, or a boolean byte no library writes, is
-// marked unstable.
+// Reads variable `index`'s value twice and adds it, marked when unstable.
 bool addValue(ProcessReadings* readings, VariableRecord* record) {
-  char buffer[VALUE_TEXT_BUFFER_SIZE];
-  // A value that cannot be read is compared by its text, "(unreadable)".
-  (void)readRecordValue(record);
-  const char* first = valueText(*record, buffer);
   std::uint32_t position = 0;
-  if (!readings->texts.add(first, &position)) return false;
-  std::uint32_t flags = holdsUnwrittenBoolean(*record) ? READING_UNSTABLE : 0;
-  (void)readRecordValue(record);
-  if (std::strcmp(readings->texts.at(position), valueText(*record, buffer)) != 0) {
-    flags |= READING_UNSTABLE;
-  }
-  VariableReading reading{0, position, record->info.scope, flags};
+  bool unstable = false;
+  if (!readValueTwice(record, &readings->texts, &position, &unstable)) return false;
+  VariableReading reading{0, position, record->info.scope, unstable ? READING_UNSTABLE : 0};
   return readings->texts.add(record->info.name, &reading.name) && readings->variables.push(reading);
 }
 
 }  // namespace
 
-bool isPerProcessVariable(const char* name) {
-  return std::ranges::any_of(PER_PROCESS_VARIABLES,
-                             [&](const char* known) { return std::strcmp(known, name) == 0; });
+bool readValueTwice(VariableRecord* record, TextStore* texts, std::uint32_t* first,
+                    bool* unstable) {
+  char buffer[VALUE_TEXT_BUFFER_SIZE];
+  // A value that cannot be read is compared by its text, "(unreadable)".
+  (void)readRecordValue(record);
+  if (!texts->add(valueText(*record, buffer), first)) return false;
+  *unstable = holdsUnwrittenBoolean(*record);
+  (void)readRecordValue(record);
+  if (std::strcmp(texts->at(*first), valueText(*record, buffer)) != 0) *unstable = true;
+  return true;
 }
 
 Failure readProcess(const char* const* environment, ProcessReadings* readings) {

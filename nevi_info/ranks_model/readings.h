@@ -68,3 +68,7 @@ bool encodeReadings(const ProcessReadings& readings, MessageWriter* message);
 /// message is malformed or memory ran out.
 bool decodeReadings(const unsigned char* bytes, std::size_t size, ProcessReadings* readings);
 Digest digestOf(const unsigned char* bytes, std::size_t size);
+
+/// Whether the variable `name` holds a value a launcher gives each process
+/// (a rank, a host) by design, so that it differs in every job.
+bool isPerProcessVariable(const char* name);

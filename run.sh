@@ -3,7 +3,7 @@
 # and runs it with the given options: ./run.sh -c
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/ensure_packages.sh cmake make g++ libmpich-dev mpich libxxhash-dev >&2
+scripts/ensure_packages.sh cmake make g++ libmpich-dev mpich libxxhash-dev rapidjson-dev >&2
 if [[ ! -f build/CMakeCache.txt ]]; then
   cmake -S . -B build -DNEVI_TESTS=OFF >&2
 fi

@@ -7,7 +7,10 @@ file(GLOB NEVI_PURE_TESTS CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/nevi_info/json/*_test.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/suggest/*_test.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/ranks/*_test.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/ranks_model/*_test.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/readings/*_test.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/snapshot/*_test.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/compare/*_test.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/check/probe_test.cpp)
 add_executable(nevi_unit_tests ${NEVI_PURE_TESTS})
 target_include_directories(nevi_unit_tests PRIVATE ${PROJECT_SOURCE_DIR})

@@ -43,6 +43,13 @@ for file in usr/bin/nevi_info usr/share/man/man1/nevi_info.1 usr/share/bash-comp
   [[ -f $root/$file ]] || fail "the package lacks /$file"
 done
 
+# The module file names where the package installs, not where cpack staged it.
+modules=("$root"/usr/share/modulefiles/nevi_info/*.lua)
+[[ ${#modules[@]} -eq 1 && -f ${modules[0]} ]] ||
+  fail "the package holds not one module file in /usr/share/modulefiles/nevi_info: ${modules[*]}"
+grep -qxF 'prepend_path("PATH", [==[/usr/bin]==])' "${modules[0]}" ||
+  fail "the packaged module file does not put /usr/bin on PATH: $(grep -F prepend_path "${modules[0]}")"
+
 # The package of every library that the program needs directly is in
 # Depends, and the MPI runtime package named is the one that holds the MPI
 # library the program links.

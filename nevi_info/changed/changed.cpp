@@ -56,7 +56,7 @@ void sourceOf(const Entries& entries, const DeclaredNames& names, const LibraryP
 }
 
 // Hands the printer every variable whose value differs from `defaults`.
-void reportChanged(Printer& printer, const Entries& entries, const DeclaredNames& names,
+void reportChanged(ChangedSink& printer, const Entries& entries, const DeclaredNames& names,
                    const LibraryParamFiles& files, const Reading& defaults) {
   VariableRecord record;
   char buffer[VALUE_TEXT_BUFFER_SIZE];
@@ -80,7 +80,7 @@ void reportChanged(Printer& printer, const Entries& entries, const DeclaredNames
 
 }  // namespace
 
-Failure showChanged(Printer& printer, const char* const* environment) {
+Failure showChanged(ChangedSink& printer, const char* const* environment) {
   const Entries entries = entriesOf(environment, linkedLibraryFamily());
   Owned<bool> keep(static_cast<bool*>(std::calloc(static_cast<size_t>(entries.count) + 1, 1)));
   if (!keep) return noMemoryFor("the settings", entries.count);

@@ -1,11 +1,39 @@
 #pragma once
 
 #include "nevi_info/error/failure.h"
-#include "nevi_info/output/printer.h"
+
+/// A variable whose value is not its default (-changed).
+struct ChangedReport {
+  const char* name;
+  const char* value;
+  const char* defaultValue;
+  const char* source;  // the environment entry, file and line, or the launcher's entry
+};
+
+/// What -changed hands its findings to; every printer is one.
+class ChangedSink {
+ public:
+  /// One variable that differs from its default, in the library's order.
+  virtual void changedVariable(const ChangedReport& report) = 0;
+  /// How many did, after the last; a format that counts them itself has no
+  /// use for it.
+  virtual void changedSummary(int count) { (void)count; }
+  /// A failure that did not end the operation.
+  virtual void problem(const Failure& failure) = 0;
+
+ protected:
+  ChangedSink() = default;
+  // Sinks live on the stack of the run and are never deleted through this
+  // interface; a virtual destructor would pull in the C++ runtime.
+  ~ChangedSink() = default;
+  ChangedSink(const ChangedSink&) = delete;
+  ChangedSink& operator=(const ChangedSink&) = delete;
+  ChangedSink(ChangedSink&&) = delete;
+  ChangedSink& operator=(ChangedSink&&) = delete;
+};
 
 /// -changed: every variable whose value differs from the library's default
 /// (its value in a reading without any setting or parameter file), with
-/// where the value comes from, handed to the printer in the library's
-/// order. Returns the failure when the variables cannot be listed, else
-/// none.
-Failure showChanged(Printer& printer, const char* const* environment);
+/// where the value comes from, handed to `printer` in the library's order.
+/// Returns the failure when the variables cannot be listed, else none.
+Failure showChanged(ChangedSink& printer, const char* const* environment);

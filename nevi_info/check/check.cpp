@@ -27,7 +27,7 @@ namespace {
 
 // The names the settings are judged by: this process's, or after a refusal
 // those of the reading without the refused settings.
-Failure readNames(Check* check, Printer& printer) {
+Failure readNames(Check* check, CheckSink& printer) {
   // A library that died while opening is never asked again here: its names
   // come from a reading without the settings it dies of.
   if (check->crashed == 0) {
@@ -52,7 +52,7 @@ Failure readNames(Check* check, Printer& printer) {
 }
 
 // Waits for the reading of the defaults and weighs every setting by it.
-void judgeByDefaults(Check* check, PendingReading* pending, Printer& printer) {
+void judgeByDefaults(Check* check, PendingReading* pending, CheckSink& printer) {
   finishReadings(pending, 1, &check->defaults);
   if (check->defaults.end != ReadingEnd::ANSWERED) {
     reportReadingFailure(check, check->defaults, &printer);
@@ -72,7 +72,7 @@ void judgeByDefaults(Check* check, PendingReading* pending, Printer& printer) {
 // library's start-up, the deepest the stack goes, so that it touched fresh
 // pages.
 [[gnu::noinline]] Failure judgeEnvironment(Check* check, PendingReading* defaults,
-                                           bool defaultsStarted, bool initTrial, Printer& printer) {
+                                           bool defaultsStarted, bool initTrial, CheckSink& printer) {
   Failure failure = readNames(check, printer);
   if (!failure && !collectSettings(check)) {
     failure = noMemoryFor("the settings", check->declared.count);
@@ -106,13 +106,13 @@ void judgeByDefaults(Check* check, PendingReading* pending, Printer& printer) {
 
 }  // namespace
 
-Failure checkEnvironment(Printer& printer, const char* const* environment, bool initTrial) {
+Failure checkEnvironment(CheckSink& printer, const char* const* environment, bool initTrial) {
   Check check{};
   check.entries = entriesOf(environment, linkedLibraryFamily());
   const auto entries = static_cast<size_t>(check.entries.count);
   check.refused.reset(static_cast<bool*>(std::calloc(entries + 1, 1)));
   check.refusalText.reset(static_cast<char**>(std::calloc(entries + 1, sizeof(char*))));
-  if (!check.refused || !check.refusalText) return noMemoryFor("the settings", entries);
+  if (!check.refused || !check.refusalText) return noMemoryFor("the settings", check.entries.count);
   // The reading without any setting gives each variable's default; started
   // before this process opens the library, so that both run at once.
   PendingReading defaults;

@@ -36,7 +36,7 @@ HeldValue heldValue(const VariableRecord& record) {
   held.count = value.count;
   held.itemName = record.itemName;
   held.description = record.info.description;
-  switch (elementKind(record.info.datatype)) {
+  switch (value.kind) {
     case ElementKind::TEXT:
       held.kind = HeldKind::TEXT;
       held.text = value.text != nullptr ? value.text : "";
@@ -110,7 +110,7 @@ void suggestListedWord(Check* check, Setting* setting) {
 
 }  // namespace
 
-void judgeSetting(Setting* setting, int index, LibraryFamily family, Printer& printer) {
+void judgeSetting(Setting* setting, int index, LibraryFamily family, CheckSink& printer) {
   VariableRecord record;
   if (readVariableRecord(index, &record)) {
     setting->status = SettingStatus::UNVERIFIED;
@@ -210,7 +210,7 @@ void judgeAgainstDefaultReading(Check* check, Setting* setting) {
   setting->status = statusOf(judgeAgainstDefault(check->entries.family, verdict, moved));
 }
 
-void judgeOne(Check* check, Setting* setting, Printer& printer) {
+void judgeOne(Check* check, Setting* setting, CheckSink& printer) {
   if (check->refused.get()[setting->entry]) {
     setting->status = SettingStatus::REFUSED;
     setting->libraryText = check->refusalText.get()[setting->entry];

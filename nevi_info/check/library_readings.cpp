@@ -17,12 +17,12 @@ void startWith(Check* check, const bool* keep, PendingReading* pending, bool wit
                    noFiles ? WITHOUT_PARAM_FILES : nullptr, pending);
 }
 
-void reportReadingFailure(Check* check, const Reading& reading, Printer* printer) {
+void reportReadingFailure(Check* check, const Reading& reading, CheckSink* printer) {
   check->readingFailed = true;
   printer->problem(readingFailure(reading));
 }
 
-bool readWith(Check* check, const bool* keep, Reading* reading, Printer* printer) {
+bool readWith(Check* check, const bool* keep, Reading* reading, CheckSink* printer) {
   PendingReading pending;
   startWith(check, keep, &pending);
   finishReadings(&pending, 1, reading);

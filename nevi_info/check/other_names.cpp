@@ -31,7 +31,7 @@ void markChanged(const Reading& from, const Reading& other, bool* changed, const
 struct NameContext {
   Check* check;
   const int* candidates;  // the undeclared names' settings
-  Printer* printer;
+  CheckSink* printer;
 };
 
 int changeReading(const bool* absent, bool* changed, void* context) {
@@ -54,7 +54,7 @@ int changeReading(const bool* absent, bool* changed, void* context) {
 // Ties each undeclared name to the variable it changes, halving the names
 // absent from readings; a name that reaches one is ok, naming it.
 void tieNames(Check* check, const int* candidates, int count, const Reading& without,
-              Printer* printer) {
+              CheckSink* printer) {
   Owned<bool> changed(
       static_cast<bool*>(std::calloc(static_cast<size_t>(check->withNames.count) + 1, 1)));
   Owned<int> reaches(static_cast<int*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(int))));
@@ -80,7 +80,7 @@ void tieNames(Check* check, const int* candidates, int count, const Reading& wit
 
 // Whether every one of `count` readings answered; each that did not is
 // reported.
-bool allAnswered(Check* check, const Reading* readings, int count, Printer* printer) {
+bool allAnswered(Check* check, const Reading* readings, int count, CheckSink* printer) {
   bool answered = true;
   for (int i = 0; i < count; ++i) {
     if (readings[i].end != ReadingEnd::ANSWERED) {
@@ -96,7 +96,7 @@ bool allAnswered(Check* check, const Reading* readings, int count, Printer* prin
 // start with every name (this process's own when null), and ties the names
 // to what is left.
 void tieChangingNames(Check* check, const int* candidates, int count, const Reading& without,
-                      const Reading* again, Printer* printer) {
+                      const Reading* again, CheckSink* printer) {
   const auto variables = static_cast<size_t>(check->withNames.count);
   check->unstable.reset(static_cast<bool*>(std::calloc(variables + 1, 1)));
   if (!check->unstable) return;
@@ -114,7 +114,7 @@ void tieChangingNames(Check* check, const int* candidates, int count, const Read
 
 }  // namespace
 
-void findOtherNames(Check* check, Printer* printer) {
+void findOtherNames(Check* check, CheckSink* printer) {
   Setting* settings = check->settings.get();
   Owned<int> candidates(
       static_cast<int*>(std::calloc(static_cast<size_t>(check->settingCount) + 1, sizeof(int))));

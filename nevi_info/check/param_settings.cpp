@@ -43,7 +43,7 @@ bool overriddenBy(const Check* check, int i, char* by, size_t size) {
   return false;
 }
 
-void reportFileProblems(Check* check, Printer& printer) {
+void reportFileProblems(Check* check, CheckSink& printer) {
   const ParamReading& files = check->files.files;
   for (int p = 0; p < files.problemCount; ++p) {
     const FileProblem& problem = files.problems[p];
@@ -84,7 +84,7 @@ bool readParameterFiles(Check* check) {
   return check->fileSettings && check->filePlaces && check->fileTexts && check->fileSuggestions;
 }
 
-void judgeFileSettings(Check* check, Printer& printer) {
+void judgeFileSettings(Check* check, CheckSink& printer) {
   reportFileProblems(check, printer);
   const ParamReading& files = check->files.files;
   for (int i = 0; i < files.settingCount; ++i) {

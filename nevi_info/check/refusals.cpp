@@ -65,7 +65,7 @@ bool isRefusalCandidate(const Check* check, int entry) {
 
 struct RefusalContext {
   Check* check;
-  Printer* printer;
+  CheckSink* printer;
   int signal;  // what the library died of in a reading, or 0
 };
 
@@ -98,7 +98,7 @@ int refusalReading(const bool* present, void* context) {
 // variable refused and reads the library again without them, until it
 // opens. False when a round finds no entry to blame, so that the settings
 // must be searched instead.
-bool followNamedRefusals(Check* check, const char* culprit, const char* text, Printer* printer) {
+bool followNamedRefusals(Check* check, const char* culprit, const char* text, CheckSink* printer) {
   for (int round = 0; round <= check->entries.count && check->readings < MAX_READINGS; ++round) {
     if (markEntriesReaching(check, culprit, text) == 0) return false;
     Owned<bool> keep = keptWithoutRefused(check);
@@ -115,7 +115,7 @@ bool followNamedRefusals(Check* check, const char* culprit, const char* text, Pr
 
 // Other libraries name no setting: readings with halves of the settings
 // find each refused one.
-void searchRefusals(Check* check, Printer* printer) {
+void searchRefusals(Check* check, CheckSink* printer) {
   int candidates = 0;
   for (int i = 0; i < check->entries.count; ++i) candidates += isRefusalCandidate(check, i) ? 1 : 0;
   Owned<bool> found(static_cast<bool*>(std::calloc(static_cast<size_t>(candidates) + 1, 1)));
@@ -147,7 +147,7 @@ void searchRefusals(Check* check, Printer* printer) {
 // file's line and no environment setting is blamed. Then the settings are
 // judged by a reading without the files, and the check says why. True when
 // that is so.
-bool refusedByFiles(Check* check, Printer* printer) {
+bool refusedByFiles(Check* check, CheckSink* printer) {
   if (check->entries.family != LibraryFamily::OPEN_MPI_FAMILY) return false;
   Owned<bool> keep = keptWithoutRefused(check);
   if (!keep) return false;
@@ -181,7 +181,7 @@ bool refusedByFiles(Check* check, Printer* printer) {
 
 }  // namespace
 
-void findRefusals(Check* check, const char* lastDeclared, Printer* printer) {
+void findRefusals(Check* check, const char* lastDeclared, CheckSink* printer) {
   // The library's text for this process's own refusal, where it may be
   // asked for one; what is kept of it is copied.
   const Failure refusal =

@@ -18,8 +18,9 @@ void countStatus(SettingCounts* counts, SettingStatus status) {
 
 SettingReport reportOf(const Check* check, const Setting& s) {
   const char* variable = s.reached;
-  if (variable == nullptr && s.variable >= 0)
+  if (variable == nullptr && s.variable >= 0) {
     variable = check->declared.list.get()[s.variable].name;
+  }
   const Setting* other = s.conflictWith >= 0 ? &check->settings.get()[s.conflictWith] : nullptr;
   return {s.status,
           s.name,
@@ -34,14 +35,15 @@ SettingReport reportOf(const Check* check, const Setting& s) {
           s.defaultValue,
           s.libraryText,
           s.reached != nullptr,
-          s.place != nullptr ? s.place
-          : s.launcher       ? "launcher"
-                             : "environment"};
+          s.place != nullptr ? SettingSource::PARAMETER_FILE
+          : s.launcher       ? SettingSource::LAUNCHER
+                             : SettingSource::ENVIRONMENT,
+          s.place};
 }
 
 }  // namespace
 
-bool reportSettings(Printer& printer, Check* check) {
+bool reportSettings(CheckSink& printer, Check* check) {
   SettingCounts counts{};
   for (int i = 0; i < check->settingCount + check->fileSettingCount; ++i) {
     const Setting& s = i < check->settingCount ? check->settings.get()[i]

@@ -79,6 +79,8 @@ struct Check {
   ~Check();
   Check(const Check&) = delete;
   Check& operator=(const Check&) = delete;
+  Check(Check&&) = delete;
+  Check& operator=(Check&&) = delete;
 };
 
 // ---- Settings (settings.cpp)
@@ -96,9 +98,9 @@ Suggestions* suggestionSlot(Check* check);
 /// Judges one environment setting: refused as the readings found, else
 /// against the value held in this process, or in the reading without the
 /// refused ones.
-void judgeOne(Check* check, Setting* setting, Printer& printer);
+void judgeOne(Check* check, Setting* setting, CheckSink& printer);
 /// Judges a setting against the variable at `index` in this process.
-void judgeSetting(Setting* setting, int index, LibraryFamily family, Printer& printer);
+void judgeSetting(Setting* setting, int index, LibraryFamily family, CheckSink& printer);
 /// Judges a setting against the value a reading gave its variable.
 void judgeReadSetting(Setting* setting, const Declared& declared);
 /// Judges a framework's component selection (Open MPI).
@@ -113,10 +115,10 @@ void judgeAgainstDefaultReading(Check* check, Setting* setting);
 /// `withoutFiles`, Open MPI reads no parameter file.
 void startWith(Check* check, const bool* keep, PendingReading* pending, bool withoutFiles = false);
 /// One reading with the entries whose `keep` flag is set, waited for.
-bool readWith(Check* check, const bool* keep, Reading* reading, Printer* printer);
+bool readWith(Check* check, const bool* keep, Reading* reading, CheckSink* printer);
 /// A reading that gave no answer: the printer hears how it ended, and the
 /// check cannot pass.
-void reportReadingFailure(Check* check, const Reading& reading, Printer* printer);
+void reportReadingFailure(Check* check, const Reading& reading, CheckSink* printer);
 /// Every entry kept but those the library refuses.
 Owned<bool> keptWithoutRefused(const Check* check);
 /// Whether an entry's name starts with one of the family's prefixes.
@@ -134,20 +136,20 @@ bool readOwnValues(int opening, Reading* reading);
 
 /// The library refused its opening: finds the settings it refuses, then
 /// reads it without them, the reading every other setting is judged by.
-void findRefusals(Check* check, const char* lastDeclared, Printer* printer);
+void findRefusals(Check* check, const char* lastDeclared, CheckSink* printer);
 
 // ---- Undeclared names (other_names.cpp)
 
 /// Ties names under the library's prefixes that no variable declares to
 /// the variables they change, by readings.
-void findOtherNames(Check* check, Printer* printer);
+void findOtherNames(Check* check, CheckSink* printer);
 
 // ---- Parameter files (param_settings.cpp)
 
 /// Reads the library's parameter files and makes room for their settings.
 bool readParameterFiles(Check* check);
 /// Judges every setting of the parameter files.
-void judgeFileSettings(Check* check, Printer& printer);
+void judgeFileSettings(Check* check, CheckSink& printer);
 /// Whether a file's setting was not taken as written.
 bool filesNeedDefaults(const Check* check);
 
@@ -160,10 +162,10 @@ bool startInitTrial(Check* check, bool always);
 /// Waits for that trial; when MPI_Init failed, finds the setting that makes
 /// it fail by halving, refused with the library's words, and marks those
 /// MPI_Init took ok.
-void judgeByTrial(Check* check, Printer& printer);
+void judgeByTrial(Check* check, CheckSink& printer);
 
 // ---- The report (report.cpp)
 
 /// Hands every reported setting to the printer, then the counts; true when
 /// something was found (a problem, or a reading without answer).
-bool reportSettings(Printer& printer, Check* check);
+bool reportSettings(CheckSink& printer, Check* check);

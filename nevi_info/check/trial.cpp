@@ -249,7 +249,7 @@ void narrow(Halving* search, int middle, const Reading& firstHalf) {
 // first half. False when MPI_Init fails without them too: the cause lies
 // elsewhere (no runtime to start, a broken installation), and that judges
 // none of the settings, which keep what the tool interface showed.
-bool firstRound(Halving* search, Printer& printer) {
+bool firstRound(Halving* search, CheckSink& printer) {
   const bool halves = search->high - search->low > 1;
   const int middle = search->low + (search->high - search->low) / 2;
   PendingReading pending[2];
@@ -279,7 +279,7 @@ bool firstRound(Halving* search, Printer& printer) {
 
 }  // namespace
 
-void judgeByTrial(Check* check, Printer& printer) {
+void judgeByTrial(Check* check, CheckSink& printer) {
   Reading all;
   finishReadings(&check->trialAll, 1, &all);
   Halving search{check, check->trialCandidates.get(), check->trialCandidateCount,

@@ -20,8 +20,10 @@ constexpr int MAX_OPTION_VALUE = 511;
 /// they stand; between -a and -values the last one wins.
 ///
 /// Returns the first argument rejected (UNKNOWN_OPTION, MISSING_WORD or
-/// TOO_LONG), or no failure. After a rejection the request still says
-/// whether -json was asked for, so the rejection can be its document.
+/// TOO_LONG), or the two options that ask for operations excluding each
+/// other (NOT_TOGETHER, NOT_COMBINED, NOT_WITH_RANKS), or no failure. After
+/// a rejection the request still says whether -json was asked for, so the
+/// rejection can be its document.
 Failure parseArguments(int argc, const char* const* argv, Request* request);
 
 /// Writes the usage text to `err`.

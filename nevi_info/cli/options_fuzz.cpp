@@ -41,16 +41,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NEVI_FUZZ_CHECK(request.mode <= OutputMode::JSON);
   NEVI_FUZZ_CHECK(request.level == 1 || request.level == 5 || request.level == 8);
   if (!failure) {
-    const bool objects =
-        request.operation == Operation::PVARS || request.operation == Operation::EVENTS;
+    const bool objects = request.operation == Operation::PVARS ||
+                         request.operation == Operation::EVENTS ||
+                         request.operation == Operation::COMPARE;
     const bool takesArgument =
         request.operation == Operation::LOOKUP || request.operation == Operation::CATEGORY_VIEW ||
         request.operation == Operation::FIND || (objects && request.selection != Operation::LIST);
-    // Performance variables and events are listed, looked up or searched,
-    // and never shown as values; other operations select nothing.
+    // Performance variables, events and snapshots compared are listed,
+    // looked up or searched, and never shown as values; other operations
+    // select nothing. The snapshots compared are arguments of the command line.
     NEVI_FUZZ_CHECK(objects || request.selection == Operation::LIST);
     NEVI_FUZZ_CHECK(!objects || request.mode != OutputMode::VALUES);
     NEVI_FUZZ_CHECK(takesArgument == (request.argument != nullptr));
+    NEVI_FUZZ_CHECK((request.operation == Operation::COMPARE) == (request.fileCount > 0));
+    for (int i = 0; i < request.fileCount; ++i) NEVI_FUZZ_CHECK(isArgument(request.files[i]));
     if (request.argument != nullptr) {
       NEVI_FUZZ_CHECK(isArgument(request.argument));
       NEVI_FUZZ_CHECK(std::strlen(request.argument) <= MAX_OPTION_VALUE);
@@ -59,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NEVI_FUZZ_CHECK(
         failure.kind == FailureKind::UNKNOWN_OPTION || failure.kind == FailureKind::MISSING_WORD ||
         failure.kind == FailureKind::TOO_LONG || failure.kind == FailureKind::NOT_COMBINED ||
-        failure.kind == FailureKind::NOT_WITH_RANKS ||
-        failure.kind == FailureKind::ONLY_WITH_CHECK);
+        failure.kind == FailureKind::NOT_WITH_RANKS || failure.kind == FailureKind::NOT_TOGETHER ||
+        failure.kind == FailureKind::MISSING_FILE || failure.kind == FailureKind::ONLY_WITH_CHECK);
     NEVI_FUZZ_CHECK(isArgument(failure.what));
     NEVI_FUZZ_CHECK(request.operation == Operation::HELP);
   }

@@ -82,8 +82,10 @@ const ParseCase PARSE_CASES[] = {
     {{"-c", "A", "-c"}, INDEX, nullptr, LINES, 1},
     {{"-h"}, Operation::HELP, nullptr, TABLE, 1},
     {{"-help", "-a"}, Operation::HELP, nullptr, FULL, 1},
-    {{"-version", "-check"}, Operation::VERSION, nullptr, TABLE, 1},
     {{"-check", "-e"}, Operation::CHECK, nullptr, TABLE, 5},
+    {{"-v", "X", "-v", "-check"}, Operation::CHECK, nullptr, LINES, 5},
+    {{"-c", "X", "-c", "none", "-changed"}, Operation::CHANGED, nullptr, LINES, 1},
+    {{"-h", "-check", "-changed"}, Operation::HELP, nullptr, TABLE, 1},
     // The documented words of -v and -c: every variable, no category, the
     // category index.
     {{"-v", "none"}, LIST, nullptr, LINES, 5},
@@ -146,39 +148,125 @@ TEST_P(RejectArguments, NamesTheFirstRejectedArgument) {
 }
 
 const RejectCase REJECT_CASES[] = {
-    {{"-v", "MY-NAME"}, FailureKind::UNKNOWN_OPTION, "MY-NAME",
+    {{"-v", "MY-NAME"},
+     FailureKind::UNKNOWN_OPTION,
+     "MY-NAME",
      "Unrecognized command line argument \"MY-NAME\""},
-    {{"-c", "a-b"}, FailureKind::UNKNOWN_OPTION, "a-b",
+    {{"-c", "a-b"},
+     FailureKind::UNKNOWN_OPTION,
+     "a-b",
      "Unrecognized command line argument \"a-b\""},
     {{"-h", "-q"}, FailureKind::UNKNOWN_OPTION, "-q", "Unrecognized command line argument \"-q\""},
     {{"-q", "-h"}, FailureKind::UNKNOWN_OPTION, "-q", "Unrecognized command line argument \"-q\""},
-    {{"--help"}, FailureKind::UNKNOWN_OPTION, "--help",
+    {{"--help"},
+     FailureKind::UNKNOWN_OPTION,
+     "--help",
      "Unrecognized command line argument \"--help\""},
     {{"-V"}, FailureKind::UNKNOWN_OPTION, "-V", "Unrecognized command line argument \"-V\""},
-    {{"-all=1"}, FailureKind::UNKNOWN_OPTION, "-all=1",
+    {{"-all=1"},
+     FailureKind::UNKNOWN_OPTION,
+     "-all=1",
      "Unrecognized command line argument \"-all=1\""},
     {{""}, FailureKind::UNKNOWN_OPTION, "", "Unrecognized command line argument \"\""},
-    {{"-a", "stray"}, FailureKind::UNKNOWN_OPTION, "stray",
+    {{"-a", "stray"},
+     FailureKind::UNKNOWN_OPTION,
+     "stray",
      "Unrecognized command line argument \"stray\""},
-    {{"-a", "-x", "-y"}, FailureKind::UNKNOWN_OPTION, "-x",
+    {{"-a", "-x", "-y"},
+     FailureKind::UNKNOWN_OPTION,
+     "-x",
      "Unrecognized command line argument \"-x\""},
     {{"-find"}, FailureKind::MISSING_WORD, "-find", "Option \"-find\" needs a word to search for"},
-    {{"-find", "-a"}, FailureKind::MISSING_WORD, "-find",
+    {{"-find", "-a"},
+     FailureKind::MISSING_WORD,
+     "-find",
      "Option \"-find\" needs a word to search for"},
     // Every other option with -ranks, before or after it: the first is named.
-    {{"-ranks", "-check"}, FailureKind::NOT_WITH_RANKS, "-check",
+    {{"-ranks", "-check"},
+     FailureKind::NOT_WITH_RANKS,
+     "-check",
      "Option \"-ranks\" cannot be combined with \"-check\""},
-    {{"-find", "tcp", "-ranks", "-a"}, FailureKind::NOT_WITH_RANKS, "-find",
+    {{"-find", "tcp", "-ranks", "-a"},
+     FailureKind::NOT_WITH_RANKS,
+     "-find",
      "Option \"-ranks\" cannot be combined with \"-find\""},
-    {{"-values", "-ranks"}, FailureKind::NOT_WITH_RANKS, "-values",
+    {{"-values", "-ranks"},
+     FailureKind::NOT_WITH_RANKS,
+     "-values",
      "Option \"-ranks\" cannot be combined with \"-values\""},
-    {{"-e", "-ranks"}, FailureKind::NOT_WITH_RANKS, "-e",
+    {{"-e", "-ranks"},
+     FailureKind::NOT_WITH_RANKS,
+     "-e",
      "Option \"-ranks\" cannot be combined with \"-e\""},
-    {{"-ranks", "-q"}, FailureKind::UNKNOWN_OPTION, "-q",
+    {{"-ranks", "-q"},
+     FailureKind::UNKNOWN_OPTION,
+     "-q",
      "Unrecognized command line argument \"-q\""},
+    // Operations that exclude each other, in the order given; the first
+    // clashing pair is named. A -v without a name asks for no lookup, and a
+    // category still wins over a lookup.
+    {{"-check", "-changed"}, FailureKind::NOT_TOGETHER, "-check",
+     "Option \"-check\" cannot be combined with \"-changed\""},
+    {{"-changed", "-check"}, FailureKind::NOT_TOGETHER, "-changed",
+     "Option \"-changed\" cannot be combined with \"-check\""},
+    {{"-version", "-a", "-check"}, FailureKind::NOT_TOGETHER, "-version",
+     "Option \"-version\" cannot be combined with \"-check\""},
+    {{"-check", "-find", "x"}, FailureKind::NOT_TOGETHER, "-check",
+     "Option \"-check\" cannot be combined with \"-find\""},
+    {{"-c", "-changed"}, FailureKind::NOT_TOGETHER, "-c",
+     "Option \"-c\" cannot be combined with \"-changed\""},
+    {{"-variable", "N", "-version"}, FailureKind::NOT_TOGETHER, "-variable",
+     "Option \"-variable\" cannot be combined with \"-version\""},
+    {{"-pvars", "-version"}, FailureKind::NOT_TOGETHER, "-pvars",
+     "Option \"-pvars\" cannot be combined with \"-version\""},
+    {{"-check", "-events"}, FailureKind::NOT_TOGETHER, "-check",
+     "Option \"-check\" cannot be combined with \"-events\""},
+    {{"-find", "x", "-v", "N"}, FailureKind::NOT_TOGETHER, "-find",
+     "Option \"-find\" cannot be combined with \"-v\""},
+    {{"-category", "X", "-find", "y"}, FailureKind::NOT_TOGETHER, "-category",
+     "Option \"-category\" cannot be combined with \"-find\""},
+    {{"-changed", "-version", "-check"}, FailureKind::NOT_TOGETHER, "-changed",
+     "Option \"-changed\" cannot be combined with \"-version\""},
+    // -compare needs a file, and is narrowed but takes no other operation;
+    // -snapshot takes none at all.
+    {{"-compare"}, FailureKind::MISSING_FILE, "-compare",
+     "Option \"-compare\" needs a snapshot file"},
+    {{"-compare", "-a", "old.json"}, FailureKind::MISSING_FILE, "-compare",
+     "Option \"-compare\" needs a snapshot file"},
+    {{"-check", "-compare", "old.json"}, FailureKind::NOT_TOGETHER, "-check",
+     "Option \"-check\" cannot be combined with \"-compare\""},
+    {{"-compare", "old.json", "-pvars"}, FailureKind::NOT_TOGETHER, "-compare",
+     "Option \"-compare\" cannot be combined with \"-pvars\""},
+    {{"-compare", "old.json", "-snapshot"}, FailureKind::NOT_TOGETHER, "-compare",
+     "Option \"-compare\" cannot be combined with \"-snapshot\""},
+    {{"-snapshot", "-find", "x"}, FailureKind::NOT_TOGETHER, "-snapshot",
+     "Option \"-snapshot\" cannot be combined with \"-find\""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RejectArguments, testing::ValuesIn(REJECT_CASES));
+
+// Every argument after -compare up to the next option names a snapshot;
+// -v NAME, -c NAME and -find WORD narrow it wherever they stand.
+TEST(ParseArguments, CompareTakesEveryFileUpToTheNextOption) {
+  const std::vector<const char*> argv{"nevi_info", "-v",     "NAME",   "-compare",
+                                      "a.json",    "b.json", "c.json", "-a"};
+  Request request;
+  ASSERT_FALSE(parseArguments(static_cast<int>(argv.size()), argv.data(), &request));
+  EXPECT_EQ(request.operation, Operation::COMPARE);
+  ASSERT_EQ(request.fileCount, 3);
+  EXPECT_STREQ(request.files[0], "a.json");
+  EXPECT_STREQ(request.files[2], "c.json");
+  EXPECT_EQ(request.selection, Operation::LOOKUP);
+  EXPECT_STREQ(request.argument, "NAME");
+  EXPECT_EQ(request.mode, OutputMode::FULL);
+  ASSERT_FALSE(parse({"-json", "-compare", "a.json", "-find", "tcp"}, &request));
+  EXPECT_EQ(request.selection, Operation::FIND);
+  EXPECT_EQ(request.mode, OutputMode::JSON);
+  ASSERT_FALSE(parse({"-snapshot", "-json"}, &request));
+  EXPECT_EQ(request.operation, Operation::SNAPSHOT);
+  EXPECT_EQ(request.mode, OutputMode::JSON);
+  EXPECT_EQ(request.level, LEVEL_HIDDEN);
+}
 
 TEST(ParseArguments, ARejectedCommandLineStillSaysWhetherJsonWasAsked) {
   for (const std::vector<const char*>& args :
@@ -222,9 +310,6 @@ TEST(ParseArguments, PvarsAndEventsSelectAsTheControlVariablesViewsDo) {
       // Values are read for control variables only.
       {{"-pvars", "-values"}, Operation::PVARS, LIST, nullptr, LINES},
       {{"-events", "-v"}, Operation::EVENTS, LIST, nullptr, LINES},
-      // -version and -check come first, as before.
-      {{"-pvars", "-version"}, Operation::VERSION, LIST, nullptr, TABLE},
-      {{"-check", "-events"}, Operation::CHECK, LIST, nullptr, TABLE},
   };
   for (const auto& c : cases) {
     Request request;
@@ -310,7 +395,8 @@ TEST(PrintUsage, KeepsTheFirstLinesAndListsTheNewOptionsAfterThem) {
   const std::string rest = text.substr(first.size());
   for (const char* option :
        {"\n[-values] ", "\n[-find] [word] ", "\n[-check] ", "\n[-json] ", "\n[-version] ",
-        "\n[-pvars] ", "\n[-events] ", "\n[-ranks] ", "\n[-init] "}) {
+        "\n[-pvars] ", "\n[-events] ", "\n[-ranks] ", "\n[-snapshot] ",
+        "\n[-compare] OLD ", "\n[-init] "}) {
     EXPECT_NE(("\n" + rest).find(option), std::string::npos) << option;
   }
   // The order rule closes the text, after every option.

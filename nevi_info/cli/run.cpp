@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "nevi_info/capture/capture.h"
 #include "nevi_info/changed/changed.h"
 #include "nevi_info/check/check.h"
+#include "nevi_info/cli/compare_run.h"
 #include "nevi_info/cli/options.h"
 #include "nevi_info/identity/identity.h"
 #include "nevi_info/job/job.h"
@@ -69,6 +71,9 @@ Failure runOperation(const Request& request, Printer& printer, Suggestions* sugg
     case Operation::RANKS:
       printer.ranks(ranks->report);
       return ranks->failure;
+    case Operation::SNAPSHOT:
+      return takeSnapshot(printer, environ);
+    case Operation::COMPARE:
     case Operation::HELP:
       break;
   }
@@ -150,7 +155,8 @@ int runWith(Printer& printer, const Request& request, const Failure& rejected,
 // its room for the version text (8 KiB) would push every later call deeper.
 [[gnu::noinline]] void beginJson(JsonPrinter& printer) {
   LibraryIdentity identity;
-  readIdentity(&identity);
+  // What could not be read is kept in the identity, which the document shows.
+  (void)readIdentity(&identity);
   printer.begin(identity);
 }
 
@@ -229,6 +235,14 @@ int answerTrial(std::FILE* out) {
 
 }  // namespace
 
+int snapshotNow(std::FILE* out, std::FILE* err) {
+  Request request;
+  request.operation = Operation::SNAPSHOT;
+  request.mode = OutputMode::JSON;
+  request.level = LEVEL_HIDDEN;
+  return dispatch(request, Failure(), out, err);
+}
+
 int runInfo(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   if (isReadingProcess(argc, argv)) return answerReading(out);
   if (isTrialProcess(argc, argv)) return answerTrial(out);
@@ -247,6 +261,7 @@ int runInfo(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     return 0;
   }
   if (request.operation == Operation::RANKS) return runRanks(request, out, err);
+  if (request.operation == Operation::COMPARE) return runComparison(request, out, err);
   applyEnvironment(&request);
   return dispatch(request, Failure(), out, err);
 }

@@ -36,6 +36,8 @@ struct DeclaredNames {
   ~DeclaredNames();
   DeclaredNames(const DeclaredNames&) = delete;
   DeclaredNames& operator=(const DeclaredNames&) = delete;
+  DeclaredNames(DeclaredNames&&) = delete;
+  DeclaredNames& operator=(DeclaredNames&&) = delete;
 };
 
 /// A NO_MEMORY failure for `count` of `what` among the variables.
@@ -71,9 +73,6 @@ Entries entriesOf(const char* const* environment, LibraryFamily family);
 
 /// The length of an entry's name; 0 when it has none.
 size_t entryNameLength(const char* entry);
-
-/// Whether `entries` holds an entry named `name` (of `length` bytes).
-bool hasEntryNamed(const Entries& entries, const char* name, size_t length);
 
 /// Whether the entry named `name` (of `length` bytes) is the launcher's
 /// own setting: the launcher started this process and exports that name.
@@ -136,6 +135,8 @@ struct LibraryParamFiles {
   ~LibraryParamFiles();
   LibraryParamFiles(const LibraryParamFiles&) = delete;
   LibraryParamFiles& operator=(const LibraryParamFiles&) = delete;
+  LibraryParamFiles(LibraryParamFiles&&) = delete;
+  LibraryParamFiles& operator=(LibraryParamFiles&&) = delete;
 };
 
 /// Reads the files that the library's mca_base_param_files variable lists,

@@ -17,16 +17,6 @@ size_t entryNameLength(const char* entry) {
   return equalsSign != nullptr ? static_cast<size_t>(equalsSign - entry) : 0;
 }
 
-bool hasEntryNamed(const Entries& entries, const char* name, size_t length) {
-  for (int i = 0; i < entries.count; ++i) {
-    if (entryNameLength(entries.entries[i]) == length &&
-        std::strncmp(entries.entries[i], name, length) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 bool setByLauncher(const Entries& entries, const char* name, size_t length) {
   return entries.launched && isLauncherName(entries.family, name, length);
 }

@@ -76,6 +76,13 @@ void writeFailure(std::FILE* stream, const Failure& failure) {
     case FailureKind::ONLY_WITH_CHECK:
       std::fprintf(stream, "Option \"%s\" is only for -check", what);
       break;
+    case FailureKind::MISSING_FILE:
+      std::fprintf(stream, "Option \"%s\" needs a snapshot file", what);
+      break;
+    case FailureKind::NOT_TOGETHER:
+      std::fprintf(stream, "Option \"%s\" cannot be combined with \"%s\"", what,
+                   failure.subject);
+      break;
     case FailureKind::TOO_LONG:
       std::fprintf(stream, "Value of option \"%s\" is longer than %lld characters", what,
                     failure.count);

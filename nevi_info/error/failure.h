@@ -29,9 +29,11 @@ enum class FailureKind : unsigned char {
   NOT_COMBINED,    // option `what` cannot be given with -c
   NOT_WITH_RANKS,  // option `what` was given with -ranks, which takes none but -json
   ONLY_WITH_CHECK,  // option `what` says how -check judges, and -check was not given
+  NOT_TOGETHER,    // options `what` and `subject` ask for two operations that exclude each other
+  MISSING_FILE,    // option `what` needs a file
 };
 
-struct Failure {
+struct [[nodiscard]] Failure {
   FailureKind kind = FailureKind::NONE;
   const char* call = nullptr;     // the library call that failed or reported, or null
   int code = 0;                   // the library's error code, or 0 when it gave none

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "nevi_info/ranks/array.h"
+#include "nevi_info/memory/array.h"
 
 constexpr int ANY_SOURCE = -1;
 constexpr int ANY_TAG = -1;

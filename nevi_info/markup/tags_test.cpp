@@ -114,6 +114,32 @@ TEST(PrintDefaultTest, WritesDefaultValuesOrNotDefined) {
   }
 }
 
+// A tag name matches a key when it is a beginning of it, the empty name and
+// the whole key included; a longer name or another case matches neither.
+TEST(TagNameTest, MatchesEveryBeginningOfItsKey) {
+  const std::string notDefined = "not defined ";
+  const struct {
+    const char* name;
+    bool alias;
+    bool isDefault;
+  } cases[] = {
+      {"Alias:", true, false},     {"Alias", true, false},    {"Al", true, false},
+      {"A", true, false},          {"Default:", false, true}, {"Default", false, true},
+      {"Def", false, true},        {"D", false, true},        {"", true, true},
+      {"Aliases:", false, false},  {"alias:", false, false},  {"Alias: ", false, false},
+      {"default:", false, false},  {"Default:x", false, false}, {"Verbosity:", false, false},
+  };
+  for (const auto& c : cases) {
+    const std::string description = "Text @"s + c.name + "# V";
+    SCOPED_TRACE(description);
+    const Alias got = alias(description, descLenOf(description));
+    EXPECT_EQ(got.result, c.alias ? 1 : 0);
+    EXPECT_EQ(got.name, c.alias ? "V" : UNCHANGED);
+    EXPECT_EQ(defaultCell(description, descLenOf(description)),
+              c.isDefault ? "V"s + spaces(12) : notDefined + " ");
+  }
+}
+
 // The scan visits positions 1 to descLen - 2 and stops at the NUL; a value
 // found by it is read up to its terminator regardless of descLen, while the
 // "@Default:#" test always covers the whole text.

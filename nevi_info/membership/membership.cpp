@@ -237,7 +237,8 @@ Failure readMembership(Membership* membership, bool variableNames) {
   for (int index = 0; index < categories; ++index) {
     if (Failure failure = readOneCategory(membership, index)) {
       membership->categoryCount = index + 1;
-      invert(membership);
+      // The failure that ended the reading is the one kept.
+      (void)invert(membership);
       membership->failure = failure;
       return failure;
     }

@@ -23,10 +23,6 @@ void terminate(char (&text)[N]) {
   text[N - 1] = '\0';
 }
 
-Failure checked(const char* call, int rc) {
-  return rc == MPI_SUCCESS ? Failure() : callFailure(call, rc);
-}
-
 // The library may hand out an info object with an event type or a source;
 // this program reads nothing from it, so it is given back at once.
 Failure releaseInfo(MPI_Info* info) {

@@ -32,8 +32,6 @@ bool libraryExplains() {
 #endif
 }
 
-Failure checked(const char* call, int rc) { return rc == MPI_SUCCESS ? Failure() : callFailure(call, rc); }
-
 }  // namespace
 
 Failure callFailure(const char* call, int code) {
@@ -57,6 +55,19 @@ namespace {
 int& openingFailure() {
   static int failure = 0;
   return failure;
+}
+
+// The sessions open in this process, and what the outermost opening gave.
+// A session inside another (a snapshot walks several views in one) opens
+// nothing: MPICH cannot open its interface again once it was closed.
+struct Sessions {
+  int open = 0;
+  int opening = 0;
+};
+
+Sessions& sessions() {
+  static Sessions state;
+  return state;
 }
 
 }  // namespace
@@ -121,6 +132,12 @@ void unwatchCrashes(CrashWatch* watch) {
 }  // namespace
 
 ToolSession::ToolSession(CrashNotice notice) : opening_(MPI_SUCCESS) {
+  // A session inside another uses the interface the outer one opened.
+  Sessions& state = sessions();
+  if (state.open++ > 0) {
+    opening_ = state.opening;
+    return;
+  }
   CrashWatch watch;
   if (notice == CrashNotice::SAY) watchCrashes(&watch, sayCrash);
   if (notice == CrashNotice::SURVIVE) {
@@ -131,6 +148,7 @@ ToolSession::ToolSession(CrashNotice notice) : opening_(MPI_SUCCESS) {
       unwatchCrashes(&watch);
       crashed_ = signal;
       opening_ = MPI_ERR_OTHER;
+      state.opening = opening_;
       return;
     }
     watchCrashes(&watch, leaveCrash);
@@ -138,10 +156,12 @@ ToolSession::ToolSession(CrashNotice notice) : opening_(MPI_SUCCESS) {
   int provided = 0;
   opening_ = MPI_T_init_thread(MPI_THREAD_SINGLE, &provided);
   unwatchCrashes(&watch);
+  state.opening = opening_;
   if (opening_ != MPI_SUCCESS) openingFailure() = opening_;
 }
 
 ToolSession::~ToolSession() {
+  if (--sessions().open > 0) return;
   if (opening_ == MPI_SUCCESS && crashed_ == 0) MPI_T_finalize();
 }
 
@@ -382,6 +402,7 @@ Failure readVariableValue(int index, const VariableInfo& info, VariableValue* va
   std::free(value->text);
   value->text = nullptr;
   value->state = ValueState::NOT_READ;
+  value->kind = ElementKind::UNKNOWN;
   value->count = 0;
   value->failure = Failure();
   if (info.binding != MPI_T_BIND_NO_OBJECT) {
@@ -393,6 +414,7 @@ Failure readVariableValue(int index, const VariableInfo& info, VariableValue* va
     value->state = ValueState::UNKNOWN_TYPE;
     return Failure();
   }
+  value->kind = type->kind;
   MPI_T_cvar_handle handle = MPI_T_CVAR_HANDLE_NULL;
   int count = 0;
   if (const int rc = MPI_T_cvar_handle_alloc(index, nullptr, &handle, &count); rc != MPI_SUCCESS) {
@@ -407,7 +429,7 @@ Failure readVariableValue(int index, const VariableInfo& info, VariableValue* va
     value->state = ValueState::READ;
   }
   if (const int freed = MPI_T_cvar_handle_free(&handle); freed != MPI_SUCCESS && !value->failure) {
-    failed(value, callFailure("MPI_T_cvar_handle_free", freed));
+    (void)failed(value, callFailure("MPI_T_cvar_handle_free", freed));
   }
   return value->failure;
 }

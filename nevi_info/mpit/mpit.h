@@ -59,6 +59,11 @@ int lastOpeningFailure();
 /// MPI_Init and MPI_Finalize.
 Failure callFailure(const char* call, int code);
 
+/// No failure when `rc` is MPI_SUCCESS, else `call`'s failure with `rc`.
+inline Failure checked(const char* call, int rc) {
+  return rc == MPI_SUCCESS ? Failure() : callFailure(call, rc);
+}
+
 // Each call returns no failure on success, else the failure of the call the
 // library refused (kind CALL, named after the MPI_T_* function).
 Failure countVariables(int* count);

@@ -2,14 +2,6 @@
 
 #include "nevi_info/mpit/mpit.h"
 
-namespace {
-
-Failure checked(const char* call, int rc) {
-  return rc == MPI_SUCCESS ? Failure() : callFailure(call, rc);
-}
-
-}  // namespace
-
 Failure countPerformanceVariables(int* count) {
   *count = 0;
   return checked("MPI_T_pvar_get_num", MPI_T_pvar_get_num(count));

@@ -105,6 +105,9 @@ enum class ValueState {
   UNKNOWN_TYPE,  // a datatype whose element size this program does not know
 };
 
+/// What each element of a value is.
+enum class ElementKind { SIGNED, UNSIGNED, REAL, BOOLEAN, TEXT, UNKNOWN };
+
 /// A control variable's current value, as the library holds it. Numbers are
 /// widened on reading: `integers` for every integer datatype (unsigned ones
 /// as their bit pattern in `unsignedIntegers`), `reals` for floating ones,
@@ -113,6 +116,7 @@ enum class ValueState {
 /// from being read.
 struct VariableValue {
   ValueState state = ValueState::NOT_READ;
+  ElementKind kind = ElementKind::UNKNOWN;  // of each element, once the datatype is known
   int count = 0;
   Failure failure;
   // Once `state` is READ, the first `count` elements of the array of the
@@ -134,6 +138,5 @@ struct VariableValue {
 };
 
 /// The kind of element a datatype holds, as far as reading it goes.
-enum class ElementKind { SIGNED, UNSIGNED, REAL, BOOLEAN, TEXT, UNKNOWN };
 ElementKind elementKind(MPI_Datatype datatype);
 

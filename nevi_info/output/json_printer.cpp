@@ -1,6 +1,9 @@
 #include "nevi_info/output/json_printer.h"
 
+#include <unistd.h>
+
 #include <cstdarg>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,7 +28,7 @@ const char* levelName(Level level) {
 
 void writeElement(JsonWriter& json, const VariableRecord& record, int i) {
   const VariableValue& value = record.value;
-  switch (elementKind(record.info.datatype)) {
+  switch (value.kind) {
     case ElementKind::SIGNED:
       json.integer(value.integers[i]);
       break;
@@ -48,7 +51,7 @@ void writeValue(JsonWriter& json, const VariableRecord& record) {
   const VariableValue& value = record.value;
   if (value.state != ValueState::READ) {
     json.null();
-  } else if (elementKind(record.info.datatype) == ElementKind::TEXT) {
+  } else if (value.kind == ElementKind::TEXT) {
     json.string(value.text);
   } else if (value.count == 1) {
     writeElement(json, record, 0);
@@ -107,6 +110,22 @@ char* message(const char* format, ...) {
   return text;
 }
 
+// Where and when a snapshot was taken: the host's name and the time in UTC.
+void writeSnapshotPlace(JsonWriter& json) {
+  char host[256];
+  const bool named = gethostname(host, sizeof host) == 0;
+  host[sizeof host - 1] = '\0';
+  json.key("host");
+  json.string(named ? host : nullptr);
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  const bool dated = gmtime_r(&now, &utc) != nullptr &&
+                     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc) != 0;
+  json.key("time");
+  json.string(dated ? stamp : nullptr);
+}
+
 }  // namespace
 
 JsonPrinter::JsonPrinter(std::FILE* out, std::FILE* err, const Request& request,
@@ -146,10 +165,15 @@ void JsonPrinter::begin(const LibraryIdentity& identity) {
   if (request.operation == Operation::PVARS) objectsSection_ = PERFORMANCE_VARIABLES;
   if (request.operation == Operation::EVENTS) objectsSection_ = EVENTS;
   if (request.operation == Operation::CHANGED) objectsSection_ = CHANGED;
+  if (request.operation == Operation::SNAPSHOT) {
+    objectsSection_ = UNSTABLE;
+    writeSnapshotPlace(json_);
+  }
   keepError(identity.failure, nullptr);
 }
 
 bool JsonPrinter::written(int section) const {
+  if (objectsSection_ == UNSTABLE) return true;
   if (section <= SETTINGS || section == objectsSection_) return true;
   return objectsSection_ == EVENTS && section == SOURCES;
 }
@@ -157,7 +181,7 @@ bool JsonPrinter::written(int section) const {
 bool JsonPrinter::openSection(Section section) {
   static const char* const NAMES[SECTION_COUNT] = {
       "categories", "variables", "settings", "changed", "performance_variables", "events",
-      "sources"};
+      "sources", "unstable"};
   if (openSection_ == section) return true;
   if (section > lastSection()) return false;
   // Every operation hands over its findings in the sections' order; an
@@ -174,14 +198,14 @@ bool JsonPrinter::openSection(Section section) {
     json_.key(NAMES[nextSection_], std::strlen(NAMES[nextSection_]));
     // A library without the event calls has no lists to give: null, where
     // an empty list would say it declares none.
-    if (eventsMissing_ && nextSection_ >= EVENTS) {
+    if (eventsMissing_ && nextSection_ >= EVENTS && nextSection_ <= SOURCES) {
       json_.null();
       continue;
     }
     json_.beginArray();
     if (nextSection_ < section) json_.endArray();
   }
-  if (eventsMissing_ && section >= EVENTS) return true;
+  if (eventsMissing_ && section >= EVENTS && section <= SOURCES) return true;
   openSection_ = section;
   return true;
 }
@@ -480,7 +504,7 @@ void JsonPrinter::setting(const SettingReport& report) {
   }
   json_.endArray();
   json_.key("source");
-  json_.string(report.source);
+  json_.string(settingSourceText(report));
   json_.key("default");
   json_.string(report.defaultValue);
   json_.key("library_text");
@@ -505,6 +529,12 @@ void JsonPrinter::changedVariable(const ChangedReport& report) {
   json_.key("source");
   json_.string(report.source);
   json_.endObject();
+}
+
+void JsonPrinter::unstableValue(const char* name) {
+  if (!openSection(UNSTABLE)) return;
+  json_.lineBreak();
+  json_.string(name);
 }
 
 void JsonPrinter::settingsSummary(const SettingCounts& counts) {

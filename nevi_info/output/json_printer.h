@@ -42,6 +42,7 @@ class JsonPrinter final : public Printer {
   void eventsMissing(int major, int minor) override;
   void ranks(const JobReport& report) override { ranks_ = &report; }
   void changedVariable(const ChangedReport& report) override;
+  void unstableValue(const char* name) override;
   void problem(const Failure& failure) override;
   int finish(const Failure& failure, const Suggestions* suggestions) override;
 
@@ -57,6 +58,7 @@ class JsonPrinter final : public Printer {
     PERFORMANCE_VARIABLES,
     EVENTS,
     SOURCES,
+    UNSTABLE,  // a snapshot's last: the values that read differently twice
     SECTION_COUNT
   };
 
@@ -81,7 +83,8 @@ class JsonPrinter final : public Printer {
   int openSection_ = -1;
   int nextSection_ = 0;
   // CHANGED, PERFORMANCE_VARIABLES or EVENTS when the operation lists
-  // those, else SETTINGS: the last section every document has.
+  // those, UNSTABLE for a snapshot, which has every section, else SETTINGS:
+  // the last section every document has.
   Section objectsSection_ = SETTINGS;
   bool eventsMissing_ = false;
   bool haveSummary_ = false;

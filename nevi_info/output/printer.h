@@ -2,52 +2,22 @@
 
 #include <cstdio>
 
+#include "nevi_info/changed/changed.h"
+#include "nevi_info/check/check.h"
 #include "nevi_info/error/failure.h"
 #include "nevi_info/identity/identity.h"
 #include "nevi_info/membership/membership.h"
 #include "nevi_info/mpit/records.h"
-#include "nevi_info/ranks/report.h"
+#include "nevi_info/ranks_model/report.h"
 #include "nevi_info/suggest/suggest.h"
 #include "nevi_info/variables/objects.h"
 #include "nevi_info/variables/record.h"
 
-/// What the environment check found for one setting. OK and UNVERIFIED are
-/// fine; every other status is a problem.
-enum class SettingStatus { OK, IGNORED, UNKNOWN, CONFLICT, UNVERIFIED, REFUSED, MISREAD };
-
 /// The status's word, as the check prints it.
 const char* settingStatusWord(SettingStatus status);
 
-/// One environment entry that sets, or looks meant to set, a variable.
-struct SettingReport {
-  SettingStatus status;
-  const char* name;                // the environment variable
-  const char* value;               // its value
-  const char* variable;            // the control variable it reaches, or null
-  const char* held;                // the library's value as text, or null
-  const char* reason;              // why the value could not be judged, or null
-  const char* conflictName;        // another setting of the same variable (CONFLICT)
-  const char* conflictValue;       // and its value
-  const Suggestions* suggestions;  // close variable names (UNKNOWN, REFUSED), or null
-  const char* prefix;              // written before each suggested name
-  const char* defaultValue;        // the variable's value without any setting, or null
-  const char* libraryText;         // the library's own words on the setting (REFUSED), or null
-  bool otherName;     // the name is no variable's own: a reading showed what it reaches
-  const char* source;  // "environment", "launcher", or FILE:LINE
-};
-
-/// How many settings had each status.
-struct SettingCounts {
-  int total, ok, ignored, unknown, conflict, unverified, refused, misread;
-};
-
-/// A variable whose value is not its default (-changed).
-struct ChangedReport {
-  const char* name;
-  const char* value;
-  const char* defaultValue;
-  const char* source;  // the environment entry, file and line, or the launcher's entry
-};
+/// The source's word: "environment", "launcher", or the file's FILE:LINE.
+const char* settingSourceText(const SettingReport& report);
 
 /// What a printer needs read for it beyond each variable's information.
 struct PrinterNeeds {
@@ -61,9 +31,11 @@ struct PrinterNeeds {
 /// listing, a lookup, a category's members, the category index) and which
 /// variables the current level shows; a printer decides only how each thing
 /// looks, and never asks the library itself. Each output mode is one
-/// printer; the run picks one. A printer says nothing where it has nothing
-/// to say: only `variable`, `problem` and `finish` must be written.
-class Printer {
+/// printer; the run picks one. Each operation's records must be written
+/// (a printer that forgets one does not build); headings and summaries a
+/// format has no use for are left out. The check and -changed report
+/// through their own rooms' sinks, which every printer is.
+class Printer : public CheckSink, public ChangedSink {
  public:
   /// What the views read for this printer.
   virtual PrinterNeeds needs() const { return {}; }
@@ -80,17 +52,9 @@ class Printer {
   /// The category index: its heading when there are categories, then one
   /// entry per category, in index order.
   virtual void categoryIndexHeading() {}
-  virtual void categoryEntry(const CategoryInfo& info) { (void)info; }
+  virtual void categoryEntry(const CategoryInfo& info) = 0;
   /// The category view: the category, before its member variables.
-  virtual void categoryFrame(const CategoryInfo& info) { (void)info; }
-
-  /// The environment check: one judged setting, then the counts.
-  virtual void setting(const SettingReport& report) { (void)report; }
-  virtual void settingsSummary(const SettingCounts& counts) { (void)counts; }
-
-  /// -changed: one variable that differs from its default, then how many.
-  virtual void changedVariable(const ChangedReport& report) { (void)report; }
-  virtual void changedSummary(int count) { (void)count; }
+  virtual void categoryFrame(const CategoryInfo& info) = 0;
 
   /// The versions of the library and of the standard it implements.
   virtual void version(const LibraryIdentity& identity) { (void)identity; }
@@ -98,28 +62,28 @@ class Printer {
   /// The performance variables: the heading when all of them are listed,
   /// then one entry each.
   virtual void performanceVariablesHeading() {}
-  virtual void performanceVariable(const PerformanceVariableRecord& record) { (void)record; }
+  virtual void performanceVariable(const PerformanceVariableRecord& record) = 0;
   /// The event types: the heading when all of them are listed, one entry
   /// each, then the sources' heading when there are any, one entry each.
   virtual void eventsHeading() {}
-  virtual void event(const EventRecord& record) { (void)record; }
+  virtual void event(const EventRecord& record) = 0;
   virtual void sourcesHeading() {}
-  virtual void source(const SourceRecord& record) { (void)record; }
+  virtual void source(const SourceRecord& record) = 0;
   /// The library declares none of what the operation lists (for events: no
   /// event type and no source).
   virtual void noneDeclared() {}
   /// The library has no event calls at all: it implements MPI `major`.`minor`.
-  virtual void eventsMissing(int major, int minor) {
-    (void)major;
-    (void)minor;
-  }
+  virtual void eventsMissing(int major, int minor) = 0;
   /// The job-wide comparison, on the job's first process; valid until the
   /// run finishes.
-  virtual void ranks(const JobReport& report) { (void)report; }
+  virtual void ranks(const JobReport& report) = 0;
+
+  /// A snapshot: a variable whose value read differently when read twice.
+  virtual void unstableValue(const char* name) { (void)name; }
 
   /// A failure that did not end the operation (a length the library
   /// misreported, a setting's variable that could not be read).
-  virtual void problem(const Failure& failure) = 0;
+  void problem(const Failure& failure) override = 0;
 
   /// Called once when the operation is over, with what ended it (kind NONE
   /// when it succeeded) and, for a name not found, the close names, or null.

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "nevi_info/json/json.h"
-#include "nevi_info/ranks/report.h"
+#include "nevi_info/ranks_model/report.h"
 
 /// Writes the job-wide comparison as text: when nothing differs, one line
 /// such as "4 processes on 2 hosts agree: 1259 variables, 3 settings, Open

@@ -291,7 +291,7 @@ void TextPrinter::setting(const SettingReport& report) {
   if (settingLine(report)) return;
   // The launcher's settings come after the user's, each marked, so that a
   // job script's own settings read apart from them.
-  if (report.source != nullptr && std::strcmp(report.source, "launcher") == 0) {
+  if (report.source == SettingSource::LAUNCHER) {
     std::fputs(" (set by the launcher)", out_);
   }
   std::fputc('\n', out_);
@@ -301,9 +301,8 @@ void TextPrinter::setting(const SettingReport& report) {
 bool TextPrinter::settingLine(const SettingReport& report) {
   std::fprintf(out_, "%s ", settingStatusWord(report.status));
   // A parameter file's setting starts with where it stands, FILE:LINE.
-  if (report.source != nullptr && std::strcmp(report.source, "environment") != 0 &&
-      std::strcmp(report.source, "launcher") != 0) {
-    printVisible(out_, report.source);
+  if (report.source == SettingSource::PARAMETER_FILE) {
+    printVisible(out_, report.place);
     std::fputc(' ', out_);
   }
   printVisible(out_, report.name);
@@ -393,7 +392,12 @@ void TextPrinter::changedVariable(const ChangedReport& report) {
   std::fprintf(out_, "%s = ", report.name);
   printVisible(out_, report.value);
   std::fputs(" (default ", out_);
-  printVisible(out_, report.defaultValue);
+  // An empty default said in a word: "(default , from" reads as a typo.
+  if (report.defaultValue[0] == '\0') {
+    std::fputs("empty", out_);
+  } else {
+    printVisible(out_, report.defaultValue);
+  }
   std::fputs(", from ", out_);
   printVisible(out_, report.source);
   std::fputs(")\n", out_);
@@ -524,6 +528,17 @@ void TextPrinter::noneDeclared() {
 
 void TextPrinter::eventsMissing(int major, int minor) {
   std::fprintf(out_, "This MPI library has no events (it implements MPI %d.%d)\n", major, minor);
+}
+
+const char* settingSourceText(const SettingReport& report) {
+  switch (report.source) {
+    case SettingSource::LAUNCHER:
+      return "launcher";
+    case SettingSource::PARAMETER_FILE:
+      return report.place;
+    default:
+      return "environment";
+  }
 }
 
 const char* settingStatusWord(SettingStatus status) {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "nevi_info/ranks/summary.h"
+#include "nevi_info/ranks_model/summary.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "nevi_info/job/job.h"
-#include "nevi_info/ranks/readings.h"
-#include "nevi_info/ranks/report.h"
+#include "nevi_info/ranks_model/readings.h"
+#include "nevi_info/ranks_model/report.h"
 
 /// Compares this process's `readings` with those of every other process of
 /// `job`; every process calls it. Digests travel to the first process along

@@ -1,6 +1,5 @@
 #include "nevi_info/ranks/local.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -12,17 +11,6 @@
 
 namespace {
 
-// Read off two processes of one job under each launcher: Open MPI's gives
-// each process its rank, node rank and application number and each host its
-// daemon's address; MPICH's names each process's host.
-const char* const PER_PROCESS_VARIABLES[] = {
-    "ess_base_vpid", "orte_ess_vpid",         "orte_ess_node_rank",
-    "orte_app_num",  "orte_local_daemon_uri", "MPIR_CVAR_CH3_INTERFACE_HOSTNAME",
-};
-
-// Open MPI's environment names of its variables.
-const char OPEN_MPI_PREFIX[] = "OMPI_MCA_";
-
 struct SettingsContext {
   ProcessReadings* readings;
   bool failed;
@@ -32,10 +20,13 @@ void keepSetting(void* context, const char* name, std::size_t nameLength, const 
   auto* settings = static_cast<SettingsContext*>(context);
   char variable[NAME_BUFFER_SIZE];
   std::snprintf(variable, sizeof variable, "%.*s", static_cast<int>(nameLength), name);
-  const std::size_t prefix = sizeof OPEN_MPI_PREFIX - 1;
+  // Open MPI's environment names of its variables carry a prefix that the
+  // variable's own name does not.
+  const SettingPrefix* prefix =
+      settingPrefixOf(LibraryFamily::OPEN_MPI_FAMILY, variable, std::strlen(variable));
   const bool launchers =
-      isPerProcessVariable(variable) || (std::strncmp(variable, OPEN_MPI_PREFIX, prefix) == 0 &&
-                                         isPerProcessVariable(variable + prefix));
+      isPerProcessVariable(variable) ||
+      (prefix != nullptr && isPerProcessVariable(variable + std::strlen(prefix->prefix)));
   if (launchers) return;
   if (!addSetting(settings->readings, name, nameLength, value)) settings->failed = true;
 }
@@ -44,7 +35,7 @@ void keepSetting(void* context, const char* name, std::size_t nameLength, const 
 // never written.
 bool holdsUnwrittenBoolean(const VariableRecord& record) {
   if (record.value.state != ValueState::READ) return false;
-  if (elementKind(record.info.datatype) != ElementKind::BOOLEAN) return false;
+  if (record.value.kind != ElementKind::BOOLEAN) return false;
   for (int i = 0; i < record.value.count && i < MAX_VALUE_ELEMENTS; ++i) {
     if (record.value.booleans[i] > 1) return true;
   }
@@ -54,18 +45,17 @@ bool holdsUnwrittenBoolean(const VariableRecord& record) {
 Failure noMemory() { return makeFailure(FailureKind::NO_MEMORY, "the readings", 1); }
 
 // Keeps what ended the reading in the readings, in the words the other
-// processes' first process reports it with.
+// processes' first process reports it with: a failed call or an impossible
+// count in the words every operation uses.
 Failure failedReading(ProcessReadings* readings, const Failure& failure) {
-  char text[FAILURE_TEXT_SIZE + 128];
-  if (failure.kind == FailureKind::CALL) {
-    std::snprintf(text, sizeof text, "%s failed with error %d%s%s", failure.call, failure.code,
-                  failure.text[0] != '\0' ? ": " : "", failure.text);
-  } else if (failure.kind == FailureKind::IMPOSSIBLE) {
-    std::snprintf(text, sizeof text, "%s reported an impossible %s: %lld",
-                  failure.call != nullptr ? failure.call : "the library",
-                  failure.what != nullptr ? failure.what : "count", failure.count);
-  } else {
-    std::snprintf(text, sizeof text, "the variables could not be read");
+  char text[FAILURE_TEXT_SIZE + 128] = "the variables could not be read";
+  if (failure.kind == FailureKind::CALL || failure.kind == FailureKind::IMPOSSIBLE) {
+    // The last byte stays the terminator whatever the length.
+    std::FILE* stream = fmemopen(text, sizeof text - 1, "w");
+    if (stream != nullptr) {
+      writeFailure(stream, failure);
+      std::fclose(stream);
+    }
   }
   std::uint32_t position = 0;
   if (!readings->texts.add(text, &position)) return noMemory();
@@ -73,34 +63,33 @@ Failure failedReading(ProcessReadings* readings, const Failure& failure) {
   return failure;
 }
 
-// Reads variable `index`'s value twice and adds it; a value that reads
-// differently the second time, or a boolean byte no library writes, is
-// marked unstable.
+// Reads variable `index`'s value twice and adds it, marked when unstable.
 bool addValue(ProcessReadings* readings, VariableRecord* record) {
-  char buffer[VALUE_TEXT_BUFFER_SIZE];
-  readRecordValue(record);
-  const char* first = valueText(*record, buffer);
   std::uint32_t position = 0;
-  if (!readings->texts.add(first, &position)) return false;
-  std::uint32_t flags = holdsUnwrittenBoolean(*record) ? READING_UNSTABLE : 0;
-  readRecordValue(record);
-  if (std::strcmp(readings->texts.at(position), valueText(*record, buffer)) != 0) {
-    flags |= READING_UNSTABLE;
-  }
-  VariableReading reading{0, position, record->info.scope, flags};
+  bool unstable = false;
+  if (!readValueTwice(record, &readings->texts, &position, &unstable)) return false;
+  VariableReading reading{0, position, record->info.scope, unstable ? READING_UNSTABLE : 0};
   return readings->texts.add(record->info.name, &reading.name) && readings->variables.push(reading);
 }
 
 }  // namespace
 
-bool isPerProcessVariable(const char* name) {
-  return std::ranges::any_of(PER_PROCESS_VARIABLES,
-                             [&](const char* known) { return std::strcmp(known, name) == 0; });
+bool readValueTwice(VariableRecord* record, TextStore* texts, std::uint32_t* first,
+                    bool* unstable) {
+  char buffer[VALUE_TEXT_BUFFER_SIZE];
+  // A value that cannot be read is compared by its text, "(unreadable)".
+  (void)readRecordValue(record);
+  if (!texts->add(valueText(*record, buffer), first)) return false;
+  *unstable = holdsUnwrittenBoolean(*record);
+  (void)readRecordValue(record);
+  if (std::strcmp(texts->at(*first), valueText(*record, buffer)) != 0) *unstable = true;
+  return true;
 }
 
 Failure readProcess(const char* const* environment, ProcessReadings* readings) {
   LibraryIdentity identity;
-  readIdentity(&identity);
+  // What could not be read is kept in the identity, and reported below.
+  (void)readIdentity(&identity);
   if (!startReadings(readings, identity.versionLine, "")) return noMemory();
   if (identity.failure) return failedReading(readings, identity.failure);
 
@@ -110,9 +99,7 @@ Failure readProcess(const char* const* environment, ProcessReadings* readings) {
   VariableRecord record;
   for (int index = 0; index < count; ++index) {
     if (const Failure failure = readVariableRecord(index, &record)) {
-      // Open MPI withdraws the variables of the components MPI_Init closed:
-      // their indices stay, and are invalid from then on.
-      if (failure.kind == FailureKind::CALL && failure.code == MPI_T_ERR_INVALID_INDEX) continue;
+      if (isWithdrawn(failure)) continue;
       return failedReading(readings, failure);
     }
     if (isPerProcessVariable(record.info.name)) continue;

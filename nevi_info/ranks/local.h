@@ -1,7 +1,8 @@
 #pragma once
 
 #include "nevi_info/error/failure.h"
-#include "nevi_info/ranks/readings.h"
+#include "nevi_info/ranks_model/readings.h"
+#include "nevi_info/variables/record.h"
 
 /// Reads what this process compares with the others: the library's version
 /// line, the value of every control variable by its own name (read twice,
@@ -12,6 +13,9 @@
 /// when the readings could not be held, or none.
 Failure readProcess(const char* const* environment, ProcessReadings* readings);
 
-/// Whether the variable `name` holds a value a launcher gives each process
-/// (a rank, a host) by design, so that it differs in every job.
-bool isPerProcessVariable(const char* name);
+/// Reads the record's value twice and adds the first reading's text to
+/// `texts` at `*first`. `*unstable` is set when the second reading differs,
+/// or a boolean's byte is neither 0 nor 1, which no library writes (memory
+/// it never initialised). False when memory ran out.
+bool readValueTwice(VariableRecord* record, TextStore* texts, std::uint32_t* first,
+                    bool* unstable);

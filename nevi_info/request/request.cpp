@@ -22,6 +22,10 @@ const char* operationName(Operation operation) {
       return "events";
     case Operation::RANKS:
       return "ranks";
+    case Operation::SNAPSHOT:
+      return "snapshot";
+    case Operation::COMPARE:
+      return "compare";
     case Operation::HELP:
       return "usage";
     case Operation::LIST:

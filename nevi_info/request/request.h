@@ -16,6 +16,8 @@ enum class Operation : unsigned char {
   PVARS,           // -pvars: the performance variables
   EVENTS,          // -events: the event types and their sources
   RANKS,           // -ranks: every process of the MPI job compared
+  SNAPSHOT,        // -snapshot: everything a later comparison needs, as one document
+  COMPARE,         // -compare FILE...: snapshots compared with each other or the library
   HELP,            // -h: the usage text only
 };
 
@@ -37,11 +39,14 @@ struct Request {
   /// CHECK: MPI_Init itself judges the settings as well, even where the
   /// tool interface already showed each one taken (-init).
   bool initTrial = false;
+  /// COMPARE: the snapshot files named after -compare, as on the command line.
+  const char* const* files = nullptr;
+  int fileCount = 0;
 };
 
 /// The operation's name in the JSON document ("list", "lookup", "find",
 /// "category_index", "category", "check", "version", "performance_variables",
-/// "events", "ranks", "changed").
+/// "events", "ranks", "changed", "snapshot", "compare").
 const char* operationName(Operation operation);
 
 /// What a search or lookup of the operation's objects calls one of them

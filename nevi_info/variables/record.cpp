@@ -26,9 +26,11 @@ Failure readVariableRecord(int index, VariableRecord* record) {
   std::memcpy(record->shownName, record->info.name, sizeof record->shownName);
   // Without an "@" there is no tag at all, which spares most descriptions
   // the search for "Alias" and for the level's tags: the description is
-  // searched for its first "@" once, and every tag text starts there.
+  // searched for its first "@" once, and every level tag starts there. The
+  // word "Alias" that lets a tag name the variable may stand anywhere, also
+  // before the first "@" ("Alias: ... @A# NAME").
   const char* tags = std::strchr(record->info.description, '@');
-  if (tags != nullptr && std::strstr(tags, "Alias") != nullptr) {
+  if (tags != nullptr && std::strstr(record->info.description, "Alias") != nullptr) {
     extractAlias(record->shownName, record->info.description, record->info.descLen);
   }
   record->tagged = tags != nullptr;

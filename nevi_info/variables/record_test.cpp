@@ -36,6 +36,26 @@ TEST(ReadVariableRecord, KeepsTheOwnNameAndShowsTheAlias) {
                                                    "MPI_T_cvar_get_info 1", "MPI_T_finalize"}));
 }
 
+// A shortened or empty alias tag names the variable when the word "Alias"
+// stands anywhere in the description, before its first "@" too; without the
+// word (or in another case) the own name stays.
+TEST(ReadVariableRecord, AnAliasTagNamesTheVariableWhenAliasStandsAnywhere) {
+  fakeLoadCatalog(
+      "cvar \"V0\" MPI_INT \"Alias: Text @A# SHORT\"\n"
+      "cvar \"V1\" MPI_INT \"Alias: Text @# EMPTY_NAME\"\n"
+      "cvar \"V2\" MPI_INT \"Alias @# 7\"\n"
+      "cvar \"V3\" MPI_INT \"Text @A# SHORT\"\n"
+      "cvar \"V4\" MPI_INT \"alias: Text @# NAME\"\n"
+      "cvar \"V5\" MPI_INT \"Text @A# SHORT\\nAlias\"\n");
+  const char* shown[] = {"SHORT", "EMPTY_NAME", "7", "V3", "V4", "SHORT"};
+  ToolSession session;
+  for (int index = 0; index < 6; ++index) {
+    VariableRecord record;
+    ASSERT_FALSE(readVariableRecord(index, &record));
+    EXPECT_STREQ(record.shownName, shown[index]) << index;
+  }
+}
+
 TEST(ReadVariableRecord, ARefusedIndexGivesTheLibrarysCodeAndEmptyTexts) {
   fakeLoadCatalog("cvar \"v\" MPI_INT \"d\"\n");
   ToolSession session;

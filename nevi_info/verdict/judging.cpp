@@ -129,6 +129,20 @@ bool mpichWordTaken(const char* text, const HeldValue& held) {
   return position < 0 || position == held.integer;
 }
 
+// Whether MPICH reads `text` as the integer or boolean held: its own
+// readers, which refuse everything else.
+bool mpichReadsAsHeld(const char* text, const HeldValue& held) {
+  int number = 0;
+  switch (held.kind) {
+    case HeldKind::SIGNED:
+      return mpichInteger(text, &number) && number == held.integer;
+    case HeldKind::BOOLEAN:
+      return mpichBoolean(text) == (held.boolean ? 1 : 0);
+    default:
+      return false;
+  }
+}
+
 Verdict judgeSingle(const char* text, const HeldValue& held) {
   if (held.itemName[0] != '\0' && sameWord(text, held.itemName)) return Verdict::TAKEN;
   switch (held.kind) {
@@ -161,7 +175,7 @@ Verdict judgeHeld(const char* text, LibraryFamily family, const HeldValue& held)
   }
   const Verdict verdict = judgeSingle(text, held);
   if (verdict != Verdict::TAKEN && family == LibraryFamily::MPICH_FAMILY &&
-      mpichWordTaken(text, held)) {
+      (mpichReadsAsHeld(text, held) || mpichWordTaken(text, held))) {
     return Verdict::TAKEN;
   }
   return verdict;

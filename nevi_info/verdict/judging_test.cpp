@@ -120,6 +120,9 @@ TEST(Judging, TextsAreJudgedAsAnyLibraryCouldHaveReadThem) {
       {"99999999999", MPICH, integer(1215752191), Verdict::MISREAD},
       {"2147483647", MPICH, integer(2147483647), TAKEN},
       {"4294967296", OTHER, integer(4294967296LL), TAKEN},
+      // MPICH's own reading of an integer takes the empty text as 0.
+      {"", MPICH, integer(0), TAKEN},
+      {"YES", MPICH, boolean(true), TAKEN},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(judgeHeld(row.text, row.family, row.held), row.verdict)

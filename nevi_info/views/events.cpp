@@ -1,18 +1,11 @@
 #include "nevi_info/views/events.h"
 
-#include <cstring>
-
 #include "nevi_info/mpit/events.h"
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/variables/objects.h"
+#include "walk.h"
 
 namespace {
-
-bool wanted(const EventInfo& info, const char* name, const char* word) {
-  if (name != nullptr) return std::strcmp(info.name, name) == 0;
-  if (word != nullptr) return holdsWord(info.name, word) || holdsWord(info.description, word);
-  return true;
-}
 
 Failure printEvent(Printer& printer, EventRecord* record) {
   for (int i = 0; i < record->info.numElements; ++i) {
@@ -48,21 +41,9 @@ Failure countBoth(int* events, int* sources) {
 // those holding `word`.
 Failure walkEvents(Printer& printer, int count, const char* name, const char* word,
                    Suggestions* suggestions) {
-  if (name != nullptr) startSuggestions(suggestions, name);
-  int shown = 0;
   EventRecord record{};
-  for (int index = 0; index < count; ++index) {
-    record.index = index;
-    if (Failure failure = readEvent(index, &record.info)) return failure;
-    if (name != nullptr) considerName(suggestions, record.info.name);
-    if (!wanted(record.info, name, word)) continue;
-    if (Failure failure = printEvent(printer, &record)) return failure;
-    ++shown;
-    if (name != nullptr) return Failure();
-  }
-  if (name != nullptr) return makeFailure(FailureKind::NOT_FOUND);
-  if (word != nullptr && shown == 0) return makeFailure(FailureKind::NO_MATCH);
-  return Failure();
+  return walkEntries(count, name, word, suggestions, &record, readEvent,
+                     [&](EventRecord* shown) { return printEvent(printer, shown); });
 }
 
 }  // namespace

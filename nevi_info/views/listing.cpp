@@ -13,8 +13,8 @@ namespace {
 // over. A value or an enumeration that cannot be read is part of the record.
 void handOver(Printer& printer, const PrinterNeeds& needs, VariableRecord* record) {
   if (needs.datatypes) nameDatatype(record);
-  if (needs.values) readRecordValue(record);
-  if (needs.enumerations) readEnumerationItems(record);
+  if (needs.values) (void)readRecordValue(record);
+  if (needs.enumerations) (void)readEnumerationItems(record);
   printer.variable(*record);
 }
 

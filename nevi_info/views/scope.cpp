@@ -3,7 +3,8 @@
 OperationScope::OperationScope(Printer& printer, bool variableNames)
     : session_(CrashNotice::SAY), membership_() {
   if (!printer.needs().membership) return;
-  readMembership(&membership_, variableNames);
+  // A failure is kept in the membership, whose printer reports it.
+  (void)readMembership(&membership_, variableNames);
   printer.useMembership(membership_);
 }
 

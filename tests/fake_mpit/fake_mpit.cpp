@@ -766,6 +766,17 @@ int MPI_Get_processor_name(char* name, int* resultlen) {
   return MPI_SUCCESS;
 }
 
+// The machine's name is the catalog's processor name too: a snapshot taken
+// through the fake names the same host on every machine the tests run on.
+extern "C" int gethostname(char* name, size_t size) noexcept {
+  const std::string& text = state().catalog.processorName;
+  if (size == 0) return -1;
+  const size_t length = std::min(text.size(), size - 1);
+  std::memcpy(name, text.data(), length);
+  name[length] = '\0';
+  return 0;
+}
+
 int MPI_Send(const void* /*buf*/, int /*count*/, MPI_Datatype /*datatype*/, int dest, int /*tag*/,
              MPI_Comm /*comm*/) {
   record("MPI_Send " + std::to_string(dest));

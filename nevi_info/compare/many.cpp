@@ -1,0 +1,214 @@
+#include "nevi_info/compare/many.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "nevi_info/ranks_model/readings.h"
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+namespace {
+
+// The value of a control variable that never tells snapshots apart.
+bool valueLeftOut(const Collection& collection, const char* name) {
+  if (isPerProcessVariable(name)) return true;
+  return std::ranges::any_of(collection.groups,
+                             [&](const Snapshot* group) { return isUnstable(*group, name); });
+}
+
+void hashText(XXH3_state_t* state, const char* text) {
+  const char none = '\x01';
+  if (text == nullptr) {
+    XXH3_128bits_update(state, &none, 1);
+  } else {
+    XXH3_128bits_update(state, text, std::strlen(text) + 1);
+  }
+}
+
+// A digest of everything a comparison looks at: not the host, not the time,
+// not a value that was unstable or is per process by design.
+XXH128_hash_t contentDigest(const Snapshot& snapshot) {
+  XXH3_state_t state;
+  XXH3_128bits_reset(&state);
+  hashText(&state, snapshot.text(snapshot.library));
+  hashText(&state, snapshot.text(snapshot.mpiVersion));
+  for (int k = 0; k < KIND_COUNT; ++k) {
+    const auto kind = static_cast<SnapshotKind>(k);
+    XXH3_128bits_update(&state, &snapshot.listed[k], sizeof snapshot.listed[k]);
+    XXH3_128bits_update(&state, snapshot.hasField[k], sizeof snapshot.hasField[k]);
+    for (const SnapshotObject& object : snapshot.objects[k]) {
+      const char* name = snapshot.texts.at(object.name);
+      hashText(&state, name);
+      for (int f = 0; fieldName(kind, f) != nullptr; ++f) {
+        const bool leftOut = kind == CONTROL_VARIABLES && f == VALUE_FIELD &&
+                             (isPerProcessVariable(name) || isUnstable(snapshot, name));
+        hashText(&state, leftOut ? "" : snapshot.text(object.fields[f]));
+      }
+    }
+  }
+  for (std::uint32_t name : snapshot.unstable) hashText(&state, snapshot.texts.at(name));
+  return XXH3_128bits_digest(&state);
+}
+
+bool noMemory(SnapshotError* error) {
+  error->line = 0;
+  std::snprintf(error->message, sizeof error->message, "cannot be held: out of memory");
+  return false;
+}
+
+const Collection::Seen* findSeen(const Array<Collection::Seen>& seen, XXH128_hash_t digest) {
+  for (const Collection::Seen& entry : seen) {
+    if (entry.high == digest.high64 && entry.low == digest.low64) return &entry;
+  }
+  return nullptr;
+}
+
+bool addFile(Collection* collection, const char* path, const Snapshot& snapshot,
+             std::uint32_t group) {
+  SnapshotFile file{0, 0, 0, group};
+  const char* host = snapshot.text(snapshot.host);
+  const char* time = snapshot.text(snapshot.time);
+  return collection->texts.add(path, &file.path) &&
+         collection->texts.add(host != nullptr ? host : "(unknown host)", &file.host) &&
+         collection->texts.add(time != nullptr ? time : "", &file.time) &&
+         collection->files.push(file);
+}
+
+void release(Snapshot* snapshot) {
+  snapshot->~Snapshot();
+  std::free(snapshot);
+}
+
+}  // namespace
+
+Collection::~Collection() {
+  for (Snapshot* snapshot : groups) release(snapshot);
+}
+
+bool collectSnapshots(const char* const* paths, int count, Collection* collection,
+                      const char** failedPath, SnapshotError* error) {
+  Array<char> bytes;
+  for (int i = 0; i < count; ++i) {
+    *failedPath = paths[i];
+    if (!loadSnapshotFile(paths[i], &bytes, error)) return false;
+    const XXH128_hash_t bytesDigest = XXH3_128bits(bytes.data(), bytes.size());
+    if (const Collection::Seen* seen = findSeen(collection->contents, bytesDigest)) {
+      const Snapshot* group = collection->groups[seen->group];
+      if (!addFile(collection, paths[i], *group, seen->group)) {
+        return noMemory(error);
+      }
+      continue;
+    }
+    void* room = std::malloc(sizeof(Snapshot));
+    if (room == nullptr) return noMemory(error);
+    auto* snapshot = ::new (room) Snapshot;
+    if (!readSnapshot(bytes.data(), bytes.size(), snapshot, error)) {
+      release(snapshot);
+      return false;
+    }
+    const XXH128_hash_t digest = contentDigest(*snapshot);
+    const Collection::Seen* same = findSeen(collection->digests, digest);
+    std::uint32_t group = 0;
+    if (same != nullptr) {
+      group = same->group;
+    } else {
+      group = static_cast<std::uint32_t>(collection->groups.size());
+      if (!collection->groups.push(snapshot) ||
+          !collection->digests.push({digest.high64, digest.low64, group})) {
+        release(snapshot);
+        return noMemory(error);
+      }
+    }
+    const bool added = addFile(collection, paths[i], *snapshot, group) &&
+                       collection->contents.push({bytesDigest.high64, bytesDigest.low64, group});
+    if (same != nullptr) release(snapshot);
+    if (!added) return noMemory(error);
+  }
+  return true;
+}
+
+const char* spreadText(const Snapshot& snapshot, const Spread& spread) {
+  const SnapshotObject* object = findObject(snapshot, spread.kind, spread.name);
+  if (object == nullptr) return nullptr;
+  if (spread.field < 0) return "(declared)";
+  return snapshot.text(object->fields[spread.field]);
+}
+
+namespace {
+
+// Every group's names of one kind, sorted, each once.
+bool namesOf(const Collection& collection, SnapshotKind kind, Array<const char*>* names) {
+  for (const Snapshot* group : collection.groups) {
+    for (const SnapshotObject& object : group->objects[kind]) {
+      if (!names->push(group->texts.at(object.name))) return false;
+    }
+  }
+  std::sort(names->begin(), names->end(),
+            [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < names->size(); ++i) {
+    if (kept == 0 || std::strcmp((*names)[kept - 1], (*names)[i]) != 0) {
+      (*names)[kept++] = (*names)[i];
+    }
+  }
+  names->truncate(kept);
+  return true;
+}
+
+// An object is compared when the narrowing selects it in any group.
+bool narrowedAway(const Collection& collection, const Narrowing& narrowing, SnapshotKind kind,
+                  const char* name) {
+  return std::ranges::none_of(collection.groups, [&](const Snapshot* group) {
+    const SnapshotObject* object = findObject(*group, kind, name);
+    return object != nullptr && selectedBy(*group, kind, *object, narrowing);
+  });
+}
+
+bool sameText(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return std::strcmp(a, b) == 0;
+}
+
+// Whether every group holds the same for the spread.
+bool groupsAgree(const Collection& collection, const Spread& spread) {
+  const char* text = spreadText(*collection.groups[0], spread);
+  return std::ranges::all_of(collection.groups, [&](const Snapshot* group) {
+    return sameText(spreadText(*group, spread), text);
+  });
+}
+
+// The spreads of one object: declared by some groups only, or each field
+// every group has and not all hold alike.
+bool addSpreads(const Collection& collection, SnapshotKind kind, const char* name,
+                Array<Spread>* spreads) {
+  const Spread declared{kind, name, -1};
+  if (!groupsAgree(collection, declared)) return spreads->push(declared);
+  for (int f = 0; fieldName(kind, f) != nullptr; ++f) {
+    if (kind == CONTROL_VARIABLES && f == VALUE_FIELD && valueLeftOut(collection, name)) {
+      continue;
+    }
+    const bool everyHas = std::ranges::all_of(
+        collection.groups, [&](const Snapshot* group) { return group->hasField[kind][f]; });
+    const Spread spread{kind, name, f};
+    if (everyHas && !groupsAgree(collection, spread) && !spreads->push(spread)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool spreadsOf(const Collection& collection, const Narrowing& narrowing, Array<Spread>* spreads) {
+  for (int k = 0; k < KIND_COUNT; ++k) {
+    const auto kind = static_cast<SnapshotKind>(k);
+    Array<const char*> names;
+    if (!namesOf(collection, kind, &names)) return false;
+    for (const char* name : names) {
+      if (narrowedAway(collection, narrowing, kind, name)) continue;
+      if (!addSpreads(collection, kind, name, spreads)) return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// Many snapshots at once (one per node): files read one at a time, grouped
+// by what they hold, so that memory grows with the distinct snapshots and
+// not with the files.
+
+#include <cstdint>
+
+#include "nevi_info/compare/compare.h"
+#include "nevi_info/memory/array.h"
+#include "nevi_info/snapshot/snapshot.h"
+
+/// One file given, the host its snapshot was taken on and its group.
+struct SnapshotFile {
+  std::uint32_t path;
+  std::uint32_t host;  // "(unknown host)" for a snapshot that names none
+  std::uint32_t time;  // "" for a snapshot that has none
+  std::uint32_t group;
+};
+
+/// The files and one snapshot per group of files that agree: equal in
+/// everything compared (the host, the time and the values left out as
+/// unstable or per process are not).
+class Collection {
+ public:
+  Collection() = default;
+  ~Collection();
+  Collection(const Collection&) = delete;
+  Collection& operator=(const Collection&) = delete;
+  Collection(Collection&&) = delete;
+  Collection& operator=(Collection&&) = delete;
+
+  TextStore texts;  // the files' paths and hosts
+  Array<SnapshotFile> files;
+  Array<Snapshot*> groups;
+  // Every distinct file content seen, with its group: a file whose bytes
+  // were seen before is not read again.
+  struct Seen {
+    std::uint64_t high;
+    std::uint64_t low;
+    std::uint32_t group;
+  };
+  Array<Seen> contents;
+  Array<Seen> digests;  // each group's digest of what is compared
+};
+
+/// Reads each of the `count` files into `collection`. False at the first
+/// file that is no snapshot: `*failedPath` names it and `error` says why;
+/// out of memory, `error` says so.
+bool collectSnapshots(const char* const* paths, int count, Collection* collection,
+                      const char** failedPath, SnapshotError* error);
+
+/// A field that differs between groups; `field` -1: the object is declared
+/// in some groups only.
+struct Spread {
+  SnapshotKind kind;
+  const char* name;
+  int field;
+};
+
+/// Every field that differs between the groups, by kind and name.
+bool spreadsOf(const Collection& collection, const Narrowing& narrowing, Array<Spread>* spreads);
+
+/// What group `snapshot` holds for the spread: the field's text, "(declared)"
+/// for an object present when `field` is -1, or null where the snapshot
+/// lacks the object.
+const char* spreadText(const Snapshot& snapshot, const Spread& spread);

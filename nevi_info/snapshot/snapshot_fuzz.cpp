@@ -1,0 +1,58 @@
+// libFuzzer target for the snapshot reader. Whatever the bytes, the reader
+// either reads a snapshot or names a place inside the document (a line and
+// a column that exist) and says what it expected there; a snapshot it
+// reads holds each name once per kind, sorted, and every text it points at
+// lies inside its store. Comparing the snapshot with itself finds nothing.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "nevi_info/compare/compare.h"
+#include "nevi_info/snapshot/snapshot.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// The place names a byte of the document, or the one just past its end.
+void checkPlace(const char* data, std::size_t size, const SnapshotError& error) {
+  check(std::strncmp(error.message, "expected ", 9) == 0);
+  check(error.line >= 1 && error.column >= 1);
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < size && line < error.line; ++i) {
+    if (data[i] == '\n') ++line;
+  }
+  check(line == error.line);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  const char* data = reinterpret_cast<const char*>(bytes);
+  Snapshot snapshot;
+  SnapshotError error;
+  if (!readSnapshot(data, size, &snapshot, &error)) {
+    checkPlace(data, size, error);
+    return 0;
+  }
+  for (int k = 0; k < KIND_COUNT; ++k) {
+    const Array<SnapshotObject>& objects = snapshot.objects[k];
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+      check(objects[i].name < snapshot.texts.size());
+      for (std::uint32_t field : objects[i].fields) {
+        check(field == ABSENT || field < snapshot.texts.size());
+      }
+      if (i > 0) {
+        check(std::strcmp(snapshot.texts.at(objects[i - 1].name),
+                          snapshot.texts.at(objects[i].name)) < 0);
+      }
+    }
+  }
+  Comparison comparison;
+  check(compareSnapshots(snapshot, snapshot, Narrowing{}, &comparison));
+  check(differenceCount(comparison) == 0);
+  return 0;
+}

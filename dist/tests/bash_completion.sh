@@ -39,13 +39,13 @@ expect() {
 
 # Option words.
 complete_words nevi_info ''
-expect "options for an empty word" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed
+expect "options for an empty word" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init
 complete_words nevi_info -c
 expect "options after '-c'" -c -category -check -changed
 complete_words nevi_info -a -e
 expect "options after '-e'" -e -expert -events
 complete_words nevi_info -v -
-expect "an option word in the place of a value" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed
+expect "an option word in the place of a value" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init
 complete_words nevi_info -q
 expect "an unknown option word" 
 
@@ -89,7 +89,7 @@ expect "all variables of the stand-in" VAR_ONE VAR_TWO VAR_ALIAS VAR_HIDDEN
 complete_words "$stand_in" -variable VAR_T
 expect "variables of the stand-in with prefix VAR_T" VAR_TWO
 complete_words "$stand_in" -v VAR_ONE ''
-expect "options after a variable name" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed
+expect "options after a variable name" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init
 
 complete_words "$stand_in" -pvars -v ''
 expect "all performance variables of the stand-in" pml_queue_length osc_put_retries

@@ -73,7 +73,9 @@ void reportChanged(ChangedSink& printer, const Entries& entries, const DeclaredN
     printer.changedVariable({record.info.name, value, fallback->value, source});
     ++changed;
   }
-  printer.changedSummary(changed);
+  // After a refused opening the library declared only part of its
+  // variables: that none of those differs says nothing of the others.
+  if (changed > 0 || lastOpeningFailure() == 0) printer.changedSummary(changed);
 }
 
 }  // namespace
@@ -100,7 +102,21 @@ Failure showChanged(ChangedSink& printer, const char* const* environment) {
                      noFiles ? WITHOUT_PARAM_FILES : nullptr, &pending);
   }
 
-  ToolSession session;
+  // A library that dies of a setting while it opens is not asked again:
+  // -changed cannot show anything, and says so.
+  ToolSession session(CrashNotice::SURVIVE);
+  if (session.crashed() != 0) {
+    Reading lost;
+    if (needReading) finishReadings(&pending, 1, &lost);
+    releaseReading(&lost);
+    Failure crash = makeFailure(FailureKind::READING);
+    std::snprintf(crash.text, sizeof crash.text,
+                  "could not be made: the library crashes (SIG%s) while opening with these "
+                  "settings; nevi_info -check finds which",
+                  sigabbrev_np(session.crashed()));
+    printer.problem(crash);
+    return makeFailure(FailureKind::FINDINGS);
+  }
   DeclaredNames names;
   const Failure failure = readDeclaredNames(&names);
   Reading defaults;

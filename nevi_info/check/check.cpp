@@ -4,6 +4,7 @@
 // weigh what was not taken against the defaults, and report.
 #include "nevi_info/check/check.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "nevi_info/mpit/mpit.h"
@@ -27,9 +28,22 @@ namespace {
 // The names the settings are judged by: this process's, or after a refusal
 // those of the reading without the refused settings.
 Failure readNames(Check* check, CheckSink& printer) {
-  if (Failure failure = readDeclaredNames(&check->declared)) return failure;
+  // A library that died while opening is never asked again here: its names
+  // come from a reading without the settings it dies of.
+  if (check->crashed == 0) {
+    if (Failure failure = readDeclaredNames(&check->declared)) return failure;
+  }
   if (check->opening == 0) return Failure();
-  findRefusals(check, lastDeclaredName(check->declared), &printer);
+  findRefusals(check, check->crashed == 0 ? lastDeclaredName(check->declared) : nullptr, &printer);
+  if (check->readingsRanOut) {
+    Failure ranOut = makeFailure(FailureKind::READING);
+    std::snprintf(ranOut.text, sizeof ranOut.text,
+                  "was not made: the check's %d readings ran out before every setting the "
+                  "library refuses was found, and the settings left are unverified",
+                  MAX_READINGS);
+    printer.problem(ranOut);
+    check->readingFailed = true;
+  }
   if (check->base.end == ReadingEnd::ANSWERED &&
       !declareFromReading(&check->declared, check->base)) {
     return noMemoryFor("the names", check->base.count);
@@ -58,7 +72,7 @@ void judgeByDefaults(Check* check, PendingReading* pending, CheckSink& printer) 
 // library's start-up, the deepest the stack goes, so that it touched fresh
 // pages.
 [[gnu::noinline]] Failure judgeEnvironment(Check* check, PendingReading* defaults,
-                                           bool defaultsStarted, CheckSink& printer) {
+                                           bool defaultsStarted, bool initTrial, CheckSink& printer) {
   Failure failure = readNames(check, printer);
   if (!failure && !collectSettings(check)) {
     failure = noMemoryFor("the settings", check->declared.count);
@@ -78,17 +92,21 @@ void judgeByDefaults(Check* check, PendingReading* pending, CheckSink& printer) 
     return failure;
   }
   judgeFileSettings(check, printer);
+  // The settings judged, MPI_Init is tried with those the tool interface
+  // could not show taken, while the defaults are still read.
+  const bool trying = startInitTrial(check, initTrial);
   if (!defaultsStarted && filesNeedDefaults(check)) {
     startWithoutFiles(check, defaults);
     defaultsStarted = true;
   }
   if (defaultsStarted) judgeByDefaults(check, defaults, printer);
+  if (trying) judgeByTrial(check, printer);
   return reportSettings(printer, check) ? makeFailure(FailureKind::FINDINGS) : Failure();
 }
 
 }  // namespace
 
-Failure checkEnvironment(CheckSink& printer, const char* const* environment) {
+Failure checkEnvironment(CheckSink& printer, const char* const* environment, bool initTrial) {
   Check check{};
   check.entries = entriesOf(environment, linkedLibraryFamily());
   const auto entries = static_cast<size_t>(check.entries.count);
@@ -100,7 +118,10 @@ Failure checkEnvironment(CheckSink& printer, const char* const* environment) {
   PendingReading defaults;
   const bool defaultsStarted = startDefaults(&check, &defaults);
 
-  ToolSession session;
+  // A library that dies of a setting while it opens takes only this
+  // opening with it: the settings it dies of are found by readings.
+  ToolSession session(CrashNotice::SURVIVE);
   check.opening = session.opening();
-  return judgeEnvironment(&check, &defaults, defaultsStarted, printer);
+  check.crashed = session.crashed();
+  return judgeEnvironment(&check, &defaults, defaultsStarted, initTrial, printer);
 }

@@ -68,8 +68,11 @@ class CheckSink {
 /// has any status but ok and unverified, or a reading gave no answer, the
 /// failure when the variables cannot be listed, else none. Settings the
 /// library refuses, and names no variable declares, are found by readings
-/// of the library in other processes.
-Failure checkEnvironment(CheckSink& printer, const char* const* environment);
+/// of the library in other processes; those the tool interface cannot show
+/// taken, by MPI_Init run alone with them (with `initTrial`, every setting
+/// judged ok or unverified).
+Failure checkEnvironment(CheckSink& printer, const char* const* environment,
+                         bool initTrial = false);
 
 /// The reading mode of this program (see nevi_info/readings): opens the
 /// tool interface, writes every variable's name and value to `out` and

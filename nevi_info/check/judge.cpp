@@ -80,7 +80,11 @@ const char* unverifiedReason(const VariableRecord& record) {
 // The words of the variable's list close to a word MPICH refused: MPICH
 // takes a listed word exactly as written, and only such a word.
 void suggestListedWord(Check* check, Setting* setting) {
-  if (check->entries.family != LibraryFamily::MPICH_FAMILY || setting->variable < 0) return;
+  // A library that died while opening here is never asked again.
+  if (check->entries.family != LibraryFamily::MPICH_FAMILY || setting->variable < 0 ||
+      check->crashed != 0) {
+    return;
+  }
   // After a refusal the names come from a reading; this process declares
   // the variables read before the refused one, and that one last.
   const Declared& declared = check->declared.list.get()[setting->variable];
@@ -213,6 +217,14 @@ void judgeOne(Check* check, Setting* setting, CheckSink& printer) {
     setting->suggestions = nullptr;
     setting->hidden = false;
     suggestListedWord(check, setting);
+    return;
+  }
+  // Past the readings' bound the library's answer is partial: what was not
+  // found refused is not judged on a guess.
+  if (check->readingsRanOut && !setting->hidden) {
+    setting->status = SettingStatus::UNVERIFIED;
+    setting->reason = "was not judged: the check's readings ran out";
+    setting->suggestions = nullptr;
     return;
   }
   if (setting->variable < 0 || setting->hidden) return;

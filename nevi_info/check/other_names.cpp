@@ -123,8 +123,12 @@ void findOtherNames(Check* check, CheckSink* printer) {
   if (!candidates || !keepAll || !keepNone) return;
   int undeclared = 0;
   for (int i = 0; i < check->settingCount; ++i) {
+    // A misspelt prefix is read as no setting at all: nothing to tie.
+    const SettingPrefix* prefix = settings[i].prefix;
+    const bool spelt = prefix != nullptr && std::strncmp(settings[i].name, prefix->prefix,
+                                                         std::strlen(prefix->prefix)) == 0;
     const bool isUndeclared =
-        settings[i].variable < 0 && settings[i].status == SettingStatus::UNKNOWN;
+        settings[i].variable < 0 && settings[i].status == SettingStatus::UNKNOWN && spelt;
     candidates.get()[i] = isUndeclared ? undeclared++ : -1;
     if (isUndeclared) keepNone.get()[settings[i].entry] = false;
   }

@@ -1,5 +1,6 @@
 // The settings the library refuses: when its opening fails, readings in
 // other processes find which settings are to blame.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -65,6 +66,7 @@ bool isRefusalCandidate(const Check* check, int entry) {
 struct RefusalContext {
   Check* check;
   CheckSink* printer;
+  int signal;  // what the library died of in a reading, or 0
 };
 
 int refusalReading(const bool* present, void* context) {
@@ -77,8 +79,16 @@ int refusalReading(const bool* present, void* context) {
     if (isRefusalCandidate(check, i)) keep.get()[i] = present[candidate++];
   }
   Reading reading;
-  const bool answered = readWith(check, keep.get(), &reading, refusal->printer);
-  const int refused = reading.opening != 0 ? 1 : 0;
+  PendingReading pending;
+  startWith(check, keep.get(), &pending);
+  finishReadings(&pending, 1, &reading);
+  // A library that dies of a setting refuses it as surely as one that
+  // says so.
+  const bool died = reading.end == ReadingEnd::DIED;
+  if (died) refusal->signal = reading.detail;
+  const bool answered = reading.end == ReadingEnd::ANSWERED || died;
+  if (!answered) reportReadingFailure(check, reading, refusal->printer);
+  const int refused = died || reading.opening != 0 ? 1 : 0;
   releaseReading(&reading);
   return answered ? refused : -1;
 }
@@ -98,6 +108,8 @@ bool followNamedRefusals(Check* check, const char* culprit, const char* text, Ch
     culprit = check->base.variables[check->base.count - 1].name;
     text = check->base.reason;
   }
+  // The library still refuses: what it declared stops short of the rest.
+  check->readingsRanOut = true;
   return true;
 }
 
@@ -108,16 +120,63 @@ void searchRefusals(Check* check, CheckSink* printer) {
   for (int i = 0; i < check->entries.count; ++i) candidates += isRefusalCandidate(check, i) ? 1 : 0;
   Owned<bool> found(static_cast<bool*>(std::calloc(static_cast<size_t>(candidates) + 1, 1)));
   if (!found) return;
-  RefusalContext context{check, printer};
+  RefusalContext context{check, printer, check->crashed};
   if (findRefusedSettings(candidates, refusalReading, &context, found.get(),
                           MAX_READINGS - check->readings) < 0) {
+    check->readingsRanOut = check->readings >= MAX_READINGS;
     return;
+  }
+  char crash[96] = "";
+  if (context.signal != 0) {
+    std::snprintf(crash, sizeof crash, "the library crashes (SIG%s) while reading its settings",
+                  sigabbrev_np(context.signal));
   }
   int candidate = 0;
   for (int i = 0; i < check->entries.count; ++i) {
     if (!isRefusalCandidate(check, i)) continue;
-    if (found.get()[candidate++]) check->refused.get()[i] = true;
+    if (!found.get()[candidate++]) continue;
+    check->refused.get()[i] = true;
+    if (crash[0] != '\0' && check->refusalText.get()[i] == nullptr) {
+      check->refusalText.get()[i] = strdup(crash);
+    }
   }
+}
+
+// Open MPI reads its parameter files in every reading: when it refuses, or
+// dies, even without any of the environment's settings, the cause is a
+// file's line and no environment setting is blamed. Then the settings are
+// judged by a reading without the files, and the check says why. True when
+// that is so.
+bool refusedByFiles(Check* check, CheckSink* printer) {
+  if (check->entries.family != LibraryFamily::OPEN_MPI_FAMILY) return false;
+  Owned<bool> keep = keptWithoutRefused(check);
+  if (!keep) return false;
+  for (int i = 0; i < check->entries.count; ++i) {
+    if (isRefusalCandidate(check, i)) keep.get()[i] = false;
+  }
+  Reading without;
+  PendingReading pending;
+  startWith(check, keep.get(), &pending);
+  finishReadings(&pending, 1, &without);
+  const bool refuses = without.end == ReadingEnd::DIED ||
+                       (without.end == ReadingEnd::ANSWERED && without.opening != 0);
+  releaseReading(&without);
+  if (!refuses) return false;
+  Owned<bool> all = keptWithoutRefused(check);
+  releaseReading(&check->base);
+  if (!all) return true;
+  startWith(check, all.get(), &pending, true);
+  finishReadings(&pending, 1, &check->base);
+  Failure failure = makeFailure(FailureKind::READING);
+  std::snprintf(failure.text, sizeof failure.text, "%s",
+                check->base.end == ReadingEnd::ANSWERED && check->base.opening == 0
+                    ? "without the parameter files shows that the library refuses a line of "
+                      "theirs, or dies of it: the settings are judged without the files"
+                    : "without any of the environment's settings still refuses: the settings "
+                      "are judged as far as the library answers");
+  printer->problem(failure);
+  check->readingFailed = true;
+  return true;
 }
 
 }  // namespace
@@ -125,12 +184,13 @@ void searchRefusals(Check* check, CheckSink* printer) {
 void findRefusals(Check* check, const char* lastDeclared, CheckSink* printer) {
   // The library's text for this process's own refusal, where it may be
   // asked for one; what is kept of it is copied.
-  const Failure refusal = callFailure("MPI_T_init_thread", check->opening);
+  const Failure refusal =
+      check->crashed == 0 ? callFailure("MPI_T_init_thread", check->opening) : Failure();
   const char* text = refusal.text[0] != '\0' ? refusal.text : nullptr;
   const bool named = check->entries.family == LibraryFamily::MPICH_FAMILY &&
                      lastDeclared != nullptr &&
                      followNamedRefusals(check, lastDeclared, text, printer);
-  if (named) return;
+  if (named || refusedByFiles(check, printer)) return;
   searchRefusals(check, printer);
   Owned<bool> keep = keptWithoutRefused(check);
   releaseReading(&check->base);

@@ -46,7 +46,21 @@ void suggestFor(Check* check, Setting* setting, const char* stem) {
 // A name that reaches no variable: unknown, with the close names.
 void markUnknown(Check* check, Setting* setting) {
   setting->status = SettingStatus::UNKNOWN;
-  suggestFor(check, setting, setting->name + std::strlen(setting->prefix->prefix));
+  const char* rest = setting->name + setting->stem;
+  const size_t prefixLength = std::strlen(setting->prefix->prefix);
+  if (setting->stem != prefixLength ||
+      std::strncmp(setting->name, setting->prefix->prefix, prefixLength) != 0) {
+    // A misspelt prefix whose rest is declared: that is the name meant.
+    Suggestions* suggestions = nextSuggestions(check);
+    if (suggestions != nullptr) {
+      startSuggestions(suggestions, rest);
+      suggestOnly(suggestions, rest);
+      setting->suggestions = suggestions;
+      ++check->suggestionCount;
+    }
+  } else {
+    suggestFor(check, setting, rest);
+  }
   // Other software shares the loose prefixes: such a name is reported only
   // when it is a near miss, refused, or a reading shows that it reaches a
   // variable; until then it is kept, unreported, for those readings.
@@ -80,6 +94,7 @@ bool collectSettings(Check* check) {
     setting.value = found.value;
     setting.entry = found.entry;
     setting.prefix = found.prefix;
+    setting.stem = found.stem;
     setting.variable = found.variable;
     setting.conflictWith = -1;
     setting.launcher = setByLauncher(check->entries, found.name, found.nameLength);

@@ -20,6 +20,7 @@ struct Setting {
   const char* value;
   int entry;                    // position in the environment, or -1 for a file's line
   const SettingPrefix* prefix;  // null: the name is a variable's own name
+  size_t stem;                  // where the name's rest after its prefix starts
   int variable;                 // position in the declared names, or -1
   SettingStatus status;
   char* held;  // the library's value as text, owned
@@ -47,6 +48,7 @@ struct Check {
   Owned<Suggestions> suggestions;
   int suggestionCount;
   int opening;               // MPI_T_init_thread's result in this process
+  int crashed;               // the signal the library died of while opening here, or 0
   Owned<bool> refused;       // per environment entry: the library refuses it
   Owned<char*> refusalText;  // per environment entry, owned, or null
   Reading base;              // the reading the settings are judged by after a refusal
@@ -55,6 +57,7 @@ struct Check {
   Owned<bool> unstable;      // per variable of withNames: differs between two starts
   int readings;              // made so far
   bool readingFailed;        // a reading gave no answer: the check cannot pass
+  bool readingsRanOut;       // the refusal search stopped at MAX_READINGS
   // Open MPI's parameter files as this process's library reads them, and
   // their settings, judged after the environment's.
   LibraryParamFiles files;
@@ -64,6 +67,13 @@ struct Check {
   Owned<char*> filePlaces;  // per file setting: FILE:LINE, owned
   Owned<char*> fileTexts;   // per file setting: what overrides it or refuses it, owned
   Owned<Suggestions> fileSuggestions;
+  // The MPI_Init trial: the settings in question (positions in `settings`)
+  // and the trial with all of them, under way.
+  Owned<int> trialCandidates;
+  int trialCandidateCount;
+  bool trialAsked;  // -init: MPI_Init judges every setting
+  PendingReading trialAll;
+  int trials;  // started so far
 
   Check() = default;
   ~Check();
@@ -142,6 +152,17 @@ bool readParameterFiles(Check* check);
 void judgeFileSettings(Check* check, CheckSink& printer);
 /// Whether a file's setting was not taken as written.
 bool filesNeedDefaults(const Check* check);
+
+// ---- MPI_Init as the last judge (trial.cpp)
+
+/// Starts MPI_Init alone with every environment setting the tool interface
+/// could not show taken (with `always`, every one judged ok or unverified);
+/// false when there is none, and no trial is made.
+bool startInitTrial(Check* check, bool always);
+/// Waits for that trial; when MPI_Init failed, finds the setting that makes
+/// it fail by halving, refused with the library's words, and marks those
+/// MPI_Init took ok.
+void judgeByTrial(Check* check, CheckSink& printer);
 
 // ---- The report (report.cpp)
 

@@ -59,6 +59,7 @@ struct Seen {
   bool version = false;
   bool check = false;
   bool changed = false;
+  const char* init = nullptr;  // -init, as given
   bool json = false;
   bool ranks = false;
   // The first option that is neither -ranks, -json nor -h: -ranks takes no
@@ -164,6 +165,8 @@ bool applyFlag(const char* argument, int position, Seen* seen) {
   } else if (equals(argument, "-changed")) {
     seen->changed = true;
     noteAsked(CHANGED, argument, position, seen);
+  } else if (equals(argument, "-init")) {
+    seen->init = argument;
   } else if (equals(argument, "-version")) {
     seen->version = true;
     noteAsked(VERSION, argument, position, seen);
@@ -238,6 +241,7 @@ Request resolve(const Seen& seen) {
     request.operation = Operation::VERSION;
   } else if (seen.check) {
     request.operation = Operation::CHECK;
+    request.initTrial = seen.init != nullptr;
   } else if (seen.objects != nullptr) {
     request.operation = equals(seen.objects, "-pvars") ? Operation::PVARS : Operation::EVENTS;
     narrow(seen, false, &request);
@@ -338,6 +342,13 @@ Failure parseArguments(int argc, const char* const* argv, Request* request) {
     }
   }
   *request = resolve(seen);
+  // -init says how -check judges; with any other operation it would be
+  // passed over without a word.
+  if (seen.init != nullptr && request->operation != Operation::CHECK &&
+      request->operation != Operation::HELP) {
+    return reject(makeFailure(FailureKind::ONLY_WITH_CHECK, seen.init), argc, argv, argc, &seen,
+                  request);
+  }
   return Failure();
 }
 
@@ -362,6 +373,7 @@ void printUsage(std::FILE* err) {
       "from\n"
       "[-snapshot] to write everything a later comparison needs, as one JSON document\n"
       "[-compare] OLD [NEW...] to compare snapshots with each other, or one with the library\n"
+      "[-init] with -check, to have MPI_Init itself judge the settings as well\n"
       "Options may come in any order: -values and -json apply wherever they stand,\n"
       "and of -a and -values the last one wins.\n",
       err);

@@ -345,6 +345,39 @@ TEST(ParseArguments, RefusesPvarsOrEventsWithACategory) {
   }
 }
 
+// -init says how -check judges: with -check it asks for the MPI_Init
+// trial, with any other operation it is refused rather than passed over.
+TEST(ParseArguments, TakesInitOnlyWithCheck) {
+  const struct {
+    std::vector<const char*> args;
+    bool refused;
+  } cases[] = {
+      {{"-check", "-init"}, false},
+      {{"-init", "-check", "-json"}, false},
+      {{"-init"}, true},
+      {{"-values", "-init"}, true},
+      {{"-changed", "-init"}, true},
+      {{"-init", "-h"}, false},
+  };
+  for (const auto& c : cases) {
+    Request request;
+    const Failure failure = parse(c.args, &request);
+    EXPECT_EQ(failure.kind, c.refused ? FailureKind::ONLY_WITH_CHECK : FailureKind::NONE)
+        << c.args.front();
+    if (c.refused) {
+      Messages err;
+      writeFailure(err.stream(), failure);
+      EXPECT_EQ(err.text(), "Option \"-init\" is only for -check");
+      EXPECT_EQ(request.operation, Operation::HELP);
+    } else if (request.operation == Operation::CHECK) {
+      EXPECT_TRUE(request.initTrial);
+    }
+  }
+  Request plain;
+  ASSERT_FALSE(parse({"-check"}, &plain));
+  EXPECT_FALSE(plain.initTrial);
+}
+
 TEST(PrintUsage, KeepsTheFirstLinesAndListsTheNewOptionsAfterThem) {
   Messages err;
   printUsage(err.stream());
@@ -360,8 +393,10 @@ TEST(PrintUsage, KeepsTheFirstLinesAndListsTheNewOptionsAfterThem) {
       "[-e|-expert] to show expert variables\n";
   ASSERT_EQ(text.substr(0, first.size()), first);
   const std::string rest = text.substr(first.size());
-  for (const char* option : {"\n[-values] ", "\n[-find] [word] ", "\n[-check] ", "\n[-json] ",
-                             "\n[-version] ", "\n[-pvars] ", "\n[-events] ", "\n[-ranks] "}) {
+  for (const char* option :
+       {"\n[-values] ", "\n[-find] [word] ", "\n[-check] ", "\n[-json] ", "\n[-version] ",
+        "\n[-pvars] ", "\n[-events] ", "\n[-ranks] ", "\n[-snapshot] ",
+        "\n[-compare] OLD ", "\n[-init] "}) {
     EXPECT_NE(("\n" + rest).find(option), std::string::npos) << option;
   }
   // The order rule closes the text, after every option.

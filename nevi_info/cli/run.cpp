@@ -11,6 +11,7 @@
 #include "nevi_info/cli/compare_run.h"
 #include "nevi_info/cli/options.h"
 #include "nevi_info/identity/identity.h"
+#include "nevi_info/job/job.h"
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/readings/readings.h"
 #include "nevi_info/output/json_printer.h"
@@ -54,7 +55,7 @@ Failure runOperation(const Request& request, Printer& printer, Suggestions* sugg
     case Operation::FIND:
       return findVariables(printer, request.argument, request.level);
     case Operation::CHECK:
-      return checkEnvironment(printer, environ);
+      return checkEnvironment(printer, environ, request.initTrial);
     case Operation::CHANGED:
       return showChanged(printer, environ);
     case Operation::VERSION:
@@ -223,6 +224,15 @@ int runRanks(const Request& request, std::FILE* out, std::FILE* err) {
   return printer.finish(failure, nullptr);
 }
 
+// The trial mode (see nevi_info/readings): MPI_Init and MPI_Finalize as a
+// program of one process, and what they returned.
+int answerTrial(std::FILE* out) {
+  const char* failedCall = nullptr;
+  const int result = initialiseAndFinalise(&failedCall);
+  writeTrialAnswer(out, result);
+  return result == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int snapshotNow(std::FILE* out, std::FILE* err) {
@@ -235,6 +245,7 @@ int snapshotNow(std::FILE* out, std::FILE* err) {
 
 int runInfo(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   if (isReadingProcess(argc, argv)) return answerReading(out);
+  if (isTrialProcess(argc, argv)) return answerTrial(out);
   Request request;
   const Failure rejected = parseArguments(argc, argv, &request);
   if (rejected) {

@@ -92,12 +92,16 @@ struct FoundSetting {
   int entry;                    // position in the environment
   const SettingPrefix* prefix;  // null: the name is a variable's own name
   int variable;                 // position in the declared names, or -1
+  /// Where the rest of the name after its prefix starts: the prefix's
+  /// length, or the end of a misspelt prefix ("OMIP_MCA_pml": 9).
+  size_t stem;
 };
 
 /// The settings among the entries: those that name a variable or reach one
-/// through the family's prefix, and those carrying one of its prefixes that
-/// reach none (the launcher's own names left out), in the environment's
-/// order.
+/// through the family's prefix, those carrying one of its prefixes that
+/// reach none (the launcher's own names left out), and those whose prefix
+/// is one of the family's misspelt while the rest names a variable (which
+/// the library reads as no setting at all), in the environment's order.
 struct FoundSettings {
   Owned<FoundSetting> list;
   int count = 0;
@@ -111,7 +115,8 @@ bool findSettings(const DeclaredNames& names, const Entries& entries, FoundSetti
 int compareSettingNames(const FoundSetting& a, const FoundSetting& b);
 
 /// Hands `each` every environment entry that sets, or looks meant to set,
-/// a variable, sorted by name, with its name's length and its value. The
+/// a variable, sorted by name, with its name's length and its value, but
+/// those the launcher that started the process exports itself. The
 /// tool interface must be open; after MPI_Init, variables the library
 /// withdrew are passed over. Returns the failure when the variables cannot
 /// be listed, else none.

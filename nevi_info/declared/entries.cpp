@@ -23,7 +23,7 @@ bool setByLauncher(const Entries& entries, const char* name, size_t length) {
 
 int reachedVariable(const DeclaredNames& names, const Entries& entries, const char* name,
                     size_t length, const SettingPrefix** prefix) {
-  const int own = findDeclared(names, name);
+  const int own = readsBareNames(entries.family) ? findDeclared(names, name) : -1;
   *prefix = own >= 0 ? nullptr : settingPrefixOf(entries.family, name, length);
   if (own >= 0 || *prefix == nullptr) return own;
   char target[NAME_BUFFER_SIZE];
@@ -32,6 +32,34 @@ int reachedVariable(const DeclaredNames& names, const Entries& entries, const ch
   if (written <= 0 || written >= static_cast<int>(sizeof target)) return -1;
   return findDeclared(names, target);
 }
+
+namespace {
+
+// A name whose prefix is one of the family's misspelt, and whose rest
+// names a declared variable: the prefix it was meant to have, and where
+// its rest starts; null when it is no such name.
+const SettingPrefix* misspeltPrefix(const DeclaredNames& names, const Entries& entries,
+                                    const char* name, size_t length, size_t* stem) {
+  MisspeltPrefix readings[MAX_MISSPELT_PREFIXES];
+  const int count = misspeltPrefixes(entries.family, name, length, readings);
+  for (int i = 0; i < count; ++i) {
+    const char* rest = name + readings[i].restStart;
+    const int restLength = static_cast<int>(length - readings[i].restStart);
+    char meant[NAME_BUFFER_SIZE];
+    const int written =
+        std::snprintf(meant, sizeof meant, "%s%.*s", readings[i].variable, restLength, rest);
+    if (written <= 0 || written >= static_cast<int>(sizeof meant)) continue;
+    if (findDeclared(names, meant) < 0) continue;
+    std::snprintf(meant, sizeof meant, "%s%.*s", readings[i].prefix, restLength, rest);
+    const SettingPrefix* prefix = settingPrefixOf(entries.family, meant, std::strlen(meant));
+    if (prefix == nullptr) continue;
+    *stem = readings[i].restStart;
+    return prefix;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 bool findSettings(const DeclaredNames& names, const Entries& entries, FoundSettings* found) {
   size_t nameBytes = 0;
@@ -49,9 +77,13 @@ bool findSettings(const DeclaredNames& names, const Entries& entries, FoundSetti
     if (length == 0) continue;
     std::memcpy(copies, entry, length);
     copies[length] = '\0';
-    FoundSetting setting{copies, length, entry + length + 1, i, nullptr, -1};
+    FoundSetting setting{copies, length, entry + length + 1, i, nullptr, -1, 0};
     copies += length + 1;
     setting.variable = reachedVariable(names, entries, setting.name, length, &setting.prefix);
+    if (setting.prefix != nullptr) setting.stem = std::strlen(setting.prefix->prefix);
+    if (setting.variable < 0 && setting.prefix == nullptr) {
+      setting.prefix = misspeltPrefix(names, entries, setting.name, length, &setting.stem);
+    }
     // A name under the family's prefix that reaches no variable still looks
     // meant for the library, unless its launcher exports it for its runtime.
     const bool meant = setting.variable >= 0 ||
@@ -83,7 +115,10 @@ Failure listSettings(const char* const* environment,
                return compareSettingNames(*static_cast<const FoundSetting*>(a),
                                           *static_cast<const FoundSetting*>(b));
              });
+  // The launcher's own entries are the same in every process it starts and
+  // none of the user's doing: they are passed over.
   for (int i = 0; i < found.count; ++i) {
+    if (setByLauncher(entries, settings[i].name, settings[i].nameLength)) continue;
     each(context, settings[i].name, settings[i].nameLength, settings[i].value);
   }
   return Failure();

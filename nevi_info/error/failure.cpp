@@ -73,6 +73,9 @@ void writeFailure(std::FILE* stream, const Failure& failure) {
     case FailureKind::NOT_WITH_RANKS:
       std::fprintf(stream, "Option \"-ranks\" cannot be combined with \"%s\"", what);
       break;
+    case FailureKind::ONLY_WITH_CHECK:
+      std::fprintf(stream, "Option \"%s\" is only for -check", what);
+      break;
     case FailureKind::MISSING_FILE:
       std::fprintf(stream, "Option \"%s\" needs a snapshot file", what);
       break;

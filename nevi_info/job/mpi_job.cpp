@@ -45,6 +45,16 @@ __lsan_is_turned_off() {  // NOLINT(bugprone-reserved-identifier,readability-ide
   return mpiStartCalled() ? 1 : 0;
 }
 
+int initialiseAndFinalise(const char** failedCall) {
+  *failedCall = "MPI_Init";
+  mpiStartCalled() = true;
+  if (const int rc = MPI_Init(nullptr, nullptr); rc != MPI_SUCCESS) return rc;
+  *failedCall = "MPI_Finalize";
+  if (const int rc = MPI_Finalize(); rc != MPI_SUCCESS) return rc;
+  *failedCall = nullptr;
+  return 0;
+}
+
 MpiJob::~MpiJob() {
   if (started_) MPI_Finalize();
 }

@@ -1,6 +1,10 @@
 #include "nevi_info/mpit/mpit.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <csetjmp>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,21 +72,97 @@ Sessions& sessions() {
 
 }  // namespace
 
-ToolSession::ToolSession() {
+namespace {
+
+// The signals a library dies of when it cannot survive what it read.
+constexpr int CRASH_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int CRASH_SIGNAL_COUNT = sizeof CRASH_SIGNALS / sizeof CRASH_SIGNALS[0];
+
+constexpr char CRASH_LINE[] =
+    "nevi_info: the MPI library crashed while opening its tool interface, most likely on one of "
+    "its settings; nevi_info -check finds which\n";
+
+// Only what is safe inside a signal handler: one write, then the signal
+// again with its default action, so the process ends as it would have.
+extern "C" void sayCrash(int signal) {
+  const ssize_t written = write(STDERR_FILENO, CRASH_LINE, sizeof CRASH_LINE - 1);
+  (void)written;
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigaction(signal, &fallback, nullptr);
+  raise(signal);
+}
+
+// Where an opening that is to survive the library's death goes back to.
+sigjmp_buf& crashReturn() {
+  static sigjmp_buf where;
+  return where;
+}
+
+extern "C" void leaveCrash(int signal) { siglongjmp(crashReturn(), signal); }
+
+// The handlers in place before the opening, put back after it unless the
+// library installed its own meanwhile.
+struct CrashWatch {
+  bool watching = false;
+  struct sigaction previous[CRASH_SIGNAL_COUNT];
+};
+
+void watchCrashes(CrashWatch* watch, void (*handler)(int)) {
+  struct sigaction notice {};
+  notice.sa_handler = handler;
+  sigemptyset(&notice.sa_mask);
+  for (int i = 0; i < CRASH_SIGNAL_COUNT; ++i) {
+    sigaction(CRASH_SIGNALS[i], &notice, &watch->previous[i]);
+  }
+  watch->watching = true;
+}
+
+void unwatchCrashes(CrashWatch* watch) {
+  if (!watch->watching) return;
+  for (int i = 0; i < CRASH_SIGNAL_COUNT; ++i) {
+    struct sigaction current {};
+    if (sigaction(CRASH_SIGNALS[i], nullptr, &current) != 0) continue;
+    if (current.sa_handler == sayCrash || current.sa_handler == leaveCrash) {
+      sigaction(CRASH_SIGNALS[i], &watch->previous[i], nullptr);
+    }
+  }
+}
+
+}  // namespace
+
+ToolSession::ToolSession(CrashNotice notice) : opening_(MPI_SUCCESS) {
+  // A session inside another uses the interface the outer one opened.
   Sessions& state = sessions();
   if (state.open++ > 0) {
     opening_ = state.opening;
     return;
   }
+  CrashWatch watch;
+  if (notice == CrashNotice::SAY) watchCrashes(&watch, sayCrash);
+  if (notice == CrashNotice::SURVIVE) {
+    // The signal mask is saved and restored, so the signal that left the
+    // library is not blocked from then on.
+    const int signal = sigsetjmp(crashReturn(), 1);
+    if (signal != 0) {
+      unwatchCrashes(&watch);
+      crashed_ = signal;
+      opening_ = MPI_ERR_OTHER;
+      state.opening = opening_;
+      return;
+    }
+    watchCrashes(&watch, leaveCrash);
+  }
   int provided = 0;
   opening_ = MPI_T_init_thread(MPI_THREAD_SINGLE, &provided);
+  unwatchCrashes(&watch);
   state.opening = opening_;
   if (opening_ != MPI_SUCCESS) openingFailure() = opening_;
 }
 
 ToolSession::~ToolSession() {
   if (--sessions().open > 0) return;
-  if (opening_ == MPI_SUCCESS) MPI_T_finalize();
+  if (opening_ == MPI_SUCCESS && crashed_ == 0) MPI_T_finalize();
 }
 
 int lastOpeningFailure() { return openingFailure(); }
@@ -256,22 +336,26 @@ Failure failed(VariableValue* value, const Failure& failure) {
 
 // Reads through an allocated handle into a buffer sized from the handle's
 // count, then spreads the elements into the value.
-Failure readThroughHandle(MPI_T_cvar_handle handle, const ElementType& type,
-                          VariableValue* value) {
+Failure readThroughHandle(MPI_T_cvar_handle handle, const ElementType& type, VariableValue* value,
+                          size_t textRoom) {
   const int count = value->count;
   if (type.kind == ElementKind::TEXT) {
-    // One byte more than asked for, zeroed: the text ends inside the buffer
-    // whatever the library wrote.
-    value->text = static_cast<char*>(std::calloc(static_cast<size_t>(count) + 1, 1));
+    // One byte more than the larger of the two, zeroed: the text ends
+    // inside the buffer whatever the library wrote, and a library that
+    // copies the whole text it holds past the count it declared still
+    // writes inside it.
+    const size_t room = std::max(static_cast<size_t>(count), textRoom);
+    value->text = static_cast<char*>(std::calloc(room + 1, 1));
     if (value->text == nullptr) {
-      Failure noMemory = makeFailure(FailureKind::NO_MEMORY, "the value's text", count);
+      Failure noMemory =
+          makeFailure(FailureKind::NO_MEMORY, "the value's text", static_cast<long long>(room));
       noMemory.subject = "bytes";
       return failed(value, noMemory);
     }
     if (const int rc = MPI_T_cvar_read(handle, value->text); rc != MPI_SUCCESS) {
       return failed(value, callFailure("MPI_T_cvar_read", rc));
     }
-    value->text[count] = '\0';
+    value->text[room] = '\0';
     return Failure();
   }
   // Twice the room the count needs, so a library that writes a wider
@@ -313,7 +397,8 @@ ElementKind elementKind(MPI_Datatype datatype) {
   return type != nullptr ? type->kind : ElementKind::UNKNOWN;
 }
 
-Failure readVariableValue(int index, const VariableInfo& info, VariableValue* value) {
+Failure readVariableValue(int index, const VariableInfo& info, VariableValue* value,
+                          size_t textRoom) {
   std::free(value->text);
   value->text = nullptr;
   value->state = ValueState::NOT_READ;
@@ -340,7 +425,7 @@ Failure readVariableValue(int index, const VariableInfo& info, VariableValue* va
   if (count < 1 || count > limit) {
     value->state = ValueState::IMPOSSIBLE;
     value->failure = impossibleCount("MPI_T_cvar_handle_alloc", "count", count);
-  } else if (!readThroughHandle(handle, *type, value)) {
+  } else if (!readThroughHandle(handle, *type, value, textRoom)) {
     value->state = ValueState::READ;
   }
   if (const int freed = MPI_T_cvar_handle_free(&handle); freed != MPI_SUCCESS && !value->failure) {

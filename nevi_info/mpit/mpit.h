@@ -6,6 +6,8 @@
 
 #include <mpi.h>
 
+#include <cstddef>
+
 #include "nevi_info/error/failure.h"
 #include "nevi_info/mpit/records.h"
 
@@ -16,9 +18,19 @@
 /// declared before it stopped; after such a refusal the interface is left
 /// open, since Open MPI dies in MPI_T_finalize then (a division by zero in
 /// its component release) and the process ends soon after anyway.
+///
+/// With CrashNotice::SAY, a library that dies while it opens (of a setting
+/// it cannot survive) leaves one line on standard error that says so and
+/// points to `nevi_info -check`; the process still ends of the same signal.
+/// Only the opening is watched, and a handler the library installs there
+/// stays. With CrashNotice::SURVIVE, such a death leaves the opening
+/// instead (`crashed()` names the signal), and the library, whose state is
+/// then anything, must not be called again by this process.
+enum class CrashNotice { NONE, SAY, SURVIVE };
+
 class ToolSession {
  public:
-  ToolSession();
+  explicit ToolSession(CrashNotice notice = CrashNotice::NONE);
   ~ToolSession();
   ToolSession(const ToolSession&) = delete;
   ToolSession& operator=(const ToolSession&) = delete;
@@ -27,9 +39,13 @@ class ToolSession {
 
   /// MPI_T_init_thread's result: 0, or the library's code for the refusal.
   int opening() const { return opening_; }
+  /// The signal the library died of while opening (CrashNotice::SURVIVE),
+  /// or 0.
+  int crashed() const { return crashed_; }
 
  private:
   int opening_;
+  int crashed_ = 0;
 };
 
 /// The result of the last MPI_T_init_thread of this process that failed,
@@ -69,7 +85,10 @@ int libraryDatatypeName(MPI_Datatype datatype, char* name);
 /// variable bound to an object is not asked at all. Returns the first
 /// failure (also kept in `value`): a refused call, an impossible count or
 /// memory for a text.
-Failure readVariableValue(int index, const VariableInfo& info, VariableValue* value);
+/// A text is read into at least `textRoom` bytes, however few the library
+/// declares: Open MPI declares 2048 but copies the whole text it holds.
+Failure readVariableValue(int index, const VariableInfo& info, VariableValue* value,
+                          size_t textRoom);
 
 /// An enumeration's name and number of items (MPI_T_enum_get_info); `name`
 /// holds NAME_BUFFER_SIZE bytes and is always terminated.

@@ -316,6 +316,8 @@ bool TextPrinter::settingLine(const SettingReport& report) {
         std::fprintf(out_, ": sets %s, which holds ", report.variable);
         printVisible(out_, report.held);
       }
+      // Who judged it, where the tool interface could not: "(MPI_Init)".
+      if (report.reason != nullptr) std::fprintf(out_, " (%s)", report.reason);
       break;
     case SettingStatus::REFUSED:
       std::fputs(": refused by the library", out_);
@@ -360,7 +362,8 @@ bool TextPrinter::settingLine(const SettingReport& report) {
       break;
     case SettingStatus::UNVERIFIED:
       if (report.reason != nullptr) {
-        std::fprintf(out_, ": %s %s", report.variable, report.reason);
+        std::fprintf(out_, ": %s %s", report.variable != nullptr ? report.variable : "it",
+                     report.reason);
       } else {
         std::fprintf(out_, ": %s reports ", report.variable);
         printVisible(out_, report.held);

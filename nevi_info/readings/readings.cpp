@@ -7,12 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-
 
 // The reading format, one line each, texts escaped (\\, \t, \n and other
 // control bytes as \xNN) so that any byte of a name or value survives:
@@ -22,7 +23,9 @@
 //   ! NAME              a variable whose value could not be read
 //   end COUNT           the answer is complete: COUNT variable lines
 // A process that dies mid-answer never writes the last line, so a cut
-// answer is never taken for a whole one.
+// answer is never taken for a whole one. A trial answers one line,
+//   trial RESULT        0 once MPI_Init and MPI_Finalize returned, else
+//                       the error of the one that failed
 
 namespace {
 
@@ -31,6 +34,7 @@ namespace {
 // not also pass the token, and no option of the program takes this form.
 constexpr const char* MARK_VARIABLE = "NEVI_INFO_READING";
 constexpr const char* MARK_OPTION = "--reading";
+constexpr const char* TRIAL_OPTION = "--trial";
 constexpr size_t TOKEN_LENGTH = 32;
 
 // A fresh token per run, so that no reading mode can be reached by a
@@ -173,35 +177,72 @@ bool decodeLines(char* text, size_t size, Reading* reading) {
   return false;
 }
 
-void appendData(PendingReading* pending, const char* bytes, size_t length) {
-  if (pending->size + length + 1 > pending->capacity) {
-    size_t capacity = pending->capacity == 0 ? 1 << 16 : pending->capacity;
-    while (capacity < pending->size + length + 1) capacity *= 2;
-    char* grown = static_cast<char*>(std::realloc(pending->data, capacity));
-    if (grown == nullptr) {
-      // Out of memory: the answer is dropped and reads as garbled.
-      std::free(pending->data);
-      pending->data = nullptr;
-      pending->size = 0;
-      pending->capacity = 0;
-      pending->startError = ENOMEM;
-      return;
-    }
-    pending->data = grown;
-    pending->capacity = capacity;
+// False when memory runs out: what was received is then dropped.
+bool appendData(Received* received, const char* bytes, size_t length) {
+  if (received->limit != 0) {
+    length = std::min(length, received->limit - std::min(received->limit, received->size));
+    if (length == 0) return true;
   }
-  std::memcpy(pending->data + pending->size, bytes, length);
-  pending->size += length;
+  if (received->size + length + 1 > received->capacity) {
+    size_t capacity = received->capacity == 0 ? 1 << 16 : received->capacity;
+    while (capacity < received->size + length + 1) capacity *= 2;
+    char* grown = static_cast<char*>(std::realloc(received->data, capacity));
+    if (grown == nullptr) {
+      std::free(received->data);
+      *received = Received{};
+      return false;
+    }
+    received->data = grown;
+    received->capacity = capacity;
+  }
+  std::memcpy(received->data + received->size, bytes, length);
+  received->size += length;
+  received->data[received->size] = '\0';
+  return true;
+}
+
+// A trial's end: its one line, and how the process ended.
+void settleTrial(PendingReading* pending, int status, Reading* reading) {
+  char* data = pending->answer.data;
+  const size_t size = pending->answer.size;
+  pending->answer = Received{};
+  reading->message = pending->error.data;
+  pending->error = Received{};
+  reading->text = data;
+  int result = -1;
+  // One whole line, and nothing else.
+  if (data != nullptr && size > 6 && std::strncmp(data, "trial ", 6) == 0 &&
+      std::memchr(data, '\n', size) == data + size - 1) {
+    data[size - 1] = '\0';
+    if (!readInt(data + 6, &result)) result = -1;
+  }
+  reading->opening = result > 0 ? result : 0;
+  if (WIFSIGNALED(status)) {
+    reading->end = ReadingEnd::DIED;
+    reading->detail = WTERMSIG(status);
+    return;
+  }
+  reading->detail = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  reading->end = result == 0 && reading->detail == 0 ? ReadingEnd::ANSWERED : ReadingEnd::EXITED;
 }
 
 // How the child ended, and its answer decoded when it gave a whole one.
-void settle(PendingReading* pending, Reading* reading) {
+// `status` is the child's, when it was already collected (a hung trial).
+void settle(PendingReading* pending, Reading* reading, const int* collected) {
   int status = 0;
-  while (waitpid(pending->pid, &status, 0) < 0 && errno == EINTR) {
+  if (collected != nullptr) {
+    status = *collected;
+  } else {
+    while (waitpid(pending->pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
-  char* data = pending->data;
-  const size_t size = pending->size;
-  pending->data = nullptr;
+  if (pending->trial) {
+    settleTrial(pending, status, reading);
+    return;
+  }
+  char* data = pending->answer.data;
+  const size_t size = pending->answer.size;
+  pending->answer = Received{};
   if (WIFSIGNALED(status)) {
     std::free(data);
     reading->end = ReadingEnd::DIED;
@@ -224,44 +265,102 @@ void settle(PendingReading* pending, Reading* reading) {
   reading->detail = exitStatus;
 }
 
-void closeAnswer(PendingReading* pending) {
-  if (pending->fd < 0) return;
-  close(pending->fd);
-  pending->fd = -1;
+void closePipe(int* fd) {
+  if (*fd < 0) return;
+  close(*fd);
+  *fd = -1;
 }
 
-// Takes what one child wrote so far; its end closes the pipe.
-void takeAnswer(PendingReading* pending) {
-  if (pending == nullptr) return;
+void closeAnswer(PendingReading* pending) {
+  closePipe(&pending->fd);
+  closePipe(&pending->errorFd);
+}
+
+// Takes what one child wrote so far on one of its pipes; its end closes
+// the pipe.
+void takeFrom(PendingReading* pending, int* fd, Received* received) {
   char buffer[1 << 14];
-  const ssize_t got = read(pending->fd, buffer, sizeof buffer);
+  const ssize_t got = read(*fd, buffer, sizeof buffer);
   if (got > 0) {
-    appendData(pending, buffer, static_cast<size_t>(got));
+    // Out of memory: the answer is dropped and reads as garbled.
+    if (!appendData(received, buffer, static_cast<size_t>(got))) pending->startError = ENOMEM;
   } else if (got == 0 || errno != EINTR) {
-    closeAnswer(pending);
+    closePipe(fd);
   }
 }
 
-void drain(PendingReading* pending) {
-  while (pending->fd >= 0) takeAnswer(pending);
+void takeAnswer(PendingReading* pending, int fd) {
+  if (pending->fd == fd) takeFrom(pending, &pending->fd, &pending->answer);
+  if (pending->errorFd == fd) takeFrom(pending, &pending->errorFd, &pending->error);
 }
 
-// The pipes still open, into `fds`; returns how many.
+void drain(PendingReading* pending) {
+  while (pending->fd >= 0) takeFrom(pending, &pending->fd, &pending->answer);
+  while (pending->errorFd >= 0) takeFrom(pending, &pending->errorFd, &pending->error);
+}
+
+// The pipes still open, into `fds` (two for each reading at most); returns
+// how many.
 int watch(const PendingReading* pending, int count, pollfd* fds) {
   int watched = 0;
   for (int i = 0; i < count; ++i) {
-    if (pending[i].fd < 0) continue;
-    fds[watched] = {pending[i].fd, POLLIN, 0};
-    ++watched;
+    for (const int fd : {pending[i].fd, pending[i].errorFd}) {
+      if (fd < 0) continue;
+      fds[watched] = {fd, POLLIN, 0};
+      ++watched;
+    }
   }
   return watched;
 }
 
 PendingReading* findPending(PendingReading* pending, int count, int fd) {
   for (int i = 0; i < count; ++i) {
-    if (pending[i].fd == fd) return &pending[i];
+    if (pending[i].fd == fd || pending[i].errorFd == fd) return &pending[i];
   }
   return nullptr;
+}
+
+long long nowMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// How long poll may wait: until the nearest deadline of a trial still
+// watched, or without end (-1) when none is.
+int pollTimeout(const PendingReading* pending, int count) {
+  long long nearest = -1;
+  for (int i = 0; i < count; ++i) {
+    if (pending[i].deadline == 0 || (pending[i].fd < 0 && pending[i].errorFd < 0)) continue;
+    if (nearest < 0 || pending[i].deadline < nearest) nearest = pending[i].deadline;
+  }
+  if (nearest < 0) return -1;
+  const long long left = nearest - nowMilliseconds();
+  return static_cast<int>(std::max(0LL, std::min(left, 60LL * 1000)));
+}
+
+// Ends the trials past their deadline: each with every process it started
+// (its process group), unless it ended by itself and only a process it left
+// behind keeps the pipes open. Returns whether any was past.
+bool endLateTrials(PendingReading* pending, int count, int* statuses, bool* collected, bool* hung) {
+  const long long now = nowMilliseconds();
+  bool any = false;
+  for (int i = 0; i < count; ++i) {
+    PendingReading& trial = pending[i];
+    if (trial.deadline == 0 || now < trial.deadline || trial.pid < 0) continue;
+    if (trial.fd < 0 && trial.errorFd < 0) continue;
+    any = true;
+    const pid_t ended = waitpid(trial.pid, &statuses[i], WNOHANG);
+    kill(-trial.pid, SIGKILL);
+    if (ended != trial.pid) {
+      while (waitpid(trial.pid, &statuses[i], 0) < 0 && errno == EINTR) {
+      }
+      hung[i] = true;
+    }
+    collected[i] = true;
+    closeAnswer(&trial);
+  }
+  return any;
 }
 
 }  // namespace
@@ -291,8 +390,10 @@ Failure readingFailure(const Reading& reading) {
 void releaseReading(Reading* reading) {
   std::free(reading->variables);
   std::free(reading->text);
+  std::free(reading->message);
   reading->variables = nullptr;
   reading->text = nullptr;
+  reading->message = nullptr;
   reading->count = 0;
 }
 
@@ -315,8 +416,13 @@ bool decodeReading(char* text, size_t size, Reading* reading) {
   return false;
 }
 
-void startReading(const char* const* environment, PendingReading* pending) {
+namespace {
+
+// Starts this program again in the reading mode, or with `trial` in the
+// trial mode, its standard error then kept on a pipe of its own.
+void start(const char* const* environment, PendingReading* pending, bool trial) {
   *pending = PendingReading{};
+  pending->trial = trial;
   const char* token = readingToken();
   size_t entries = 0;
   while (environment[entries] != nullptr) ++entries;
@@ -325,43 +431,81 @@ void startReading(const char* const* environment, PendingReading* pending) {
   const char** childEnvironment =
       static_cast<const char**>(std::calloc(entries + 2, sizeof(const char*)));
   int pipeFds[2] = {-1, -1};
+  int errorFds[2] = {-1, -1};
   posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
   if (mark == nullptr || childEnvironment == nullptr || pipe2(pipeFds, O_CLOEXEC) != 0 ||
-      posix_spawn_file_actions_init(&actions) != 0) {
+      (trial && pipe2(errorFds, O_CLOEXEC) != 0) || posix_spawn_file_actions_init(&actions) != 0) {
     pending->startError = errno != 0 ? errno : ENOMEM;
     std::free(mark);
     std::free(childEnvironment);
-    if (pipeFds[0] >= 0) close(pipeFds[0]);
-    if (pipeFds[1] >= 0) close(pipeFds[1]);
+    for (const int fd : {pipeFds[0], pipeFds[1], errorFds[0], errorFds[1]}) {
+      if (fd >= 0) close(fd);
+    }
     return;
   }
+  posix_spawnattr_init(&attributes);
   std::snprintf(mark, markSize, "%s=%s", MARK_VARIABLE, token);
   size_t kept = 0;
   for (size_t i = 0; i < entries; ++i) childEnvironment[kept++] = environment[i];
   childEnvironment[kept++] = mark;
   childEnvironment[kept] = nullptr;
   // The answer goes to the pipe; what the library says on its own streams
-  // belongs to that process alone, so it goes nowhere.
+  // belongs to that process alone, so it goes nowhere, but for a trial,
+  // where it is the library's reason for failing MPI_Init.
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  const char* const argv[] = {"nevi_info", MARK_OPTION, token, nullptr};
+  if (trial) {
+    posix_spawn_file_actions_adddup2(&actions, errorFds[1], STDERR_FILENO);
+    // A group of its own, so that a trial that hangs is ended with the
+    // processes it started (Open MPI's runtime daemon).
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pending->error.limit = TRIAL_MESSAGE_SIZE;
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  const char* const argv[] = {"nevi_info", trial ? TRIAL_OPTION : MARK_OPTION, token, nullptr};
   pid_t pid = -1;
   // posix_spawn's prototype predates const; it does not write the strings.
-  const int rc = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr,
-                             const_cast<char* const*>(argv),  // NOLINT(cppcoreguidelines-pro-type-const-cast)
-                             const_cast<char* const*>(childEnvironment));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+  const int rc = posix_spawn(
+      &pid, "/proc/self/exe", &actions, &attributes,
+      const_cast<char* const*>(argv),               // NOLINT(cppcoreguidelines-pro-type-const-cast)
+      const_cast<char* const*>(childEnvironment));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   close(pipeFds[1]);
+  if (errorFds[1] >= 0) close(errorFds[1]);
   std::free(mark);
   std::free(childEnvironment);
   if (rc != 0) {
     close(pipeFds[0]);
+    if (errorFds[0] >= 0) close(errorFds[0]);
     pending->startError = rc;
     return;
   }
   pending->pid = pid;
   pending->fd = pipeFds[0];
+  pending->errorFd = errorFds[0];
+  if (trial) pending->deadline = nowMilliseconds() + TRIAL_SECONDS * 1000LL;
+}
+
+// The mark of either mode: the mode's option and the token the
+// environment holds.
+bool markedAs(int argc, const char* const* argv, const char* option) {
+  const char* mark = std::getenv(MARK_VARIABLE);
+  return mark != nullptr && argc == 3 && std::strcmp(argv[1], option) == 0 &&
+         std::strlen(mark) == TOKEN_LENGTH && std::strcmp(argv[2], mark) == 0;
+}
+
+}  // namespace
+
+void startReading(const char* const* environment, PendingReading* pending) {
+  start(environment, pending, false);
+}
+
+void startTrial(const char* const* environment, PendingReading* pending) {
+  start(environment, pending, true);
 }
 
 void startReadingWith(const char* const* environment, int count, const bool* keep,
@@ -384,24 +528,40 @@ void startReadingWith(const char* const* environment, int count, const bool* kee
   std::free(chosen);
 }
 
+namespace {
+
+// Takes every pending reading's answer as it comes, until every pipe is
+// closed; a trial past its deadline is ended, its status kept in
+// `statuses[i]` with `collected[i]`, and `hung[i]` when it had not ended.
+void collect(PendingReading* pending, int count, pollfd* fds, int* statuses, bool* collected,
+             bool* hung) {
+  for (;;) {
+    const int watched = watch(pending, count, fds);
+    if (watched == 0) return;
+    const int ready = poll(fds, static_cast<nfds_t>(watched), pollTimeout(pending, count));
+    if (ready < 0 && errno != EINTR) return;
+    if (ready < 0 || endLateTrials(pending, count, statuses, collected, hung)) continue;
+    for (int w = 0; w < watched; ++w) {
+      PendingReading* owner = findPending(pending, count, fds[w].fd);
+      if (fds[w].revents != 0 && owner != nullptr) takeAnswer(owner, fds[w].fd);
+    }
+  }
+}
+
+}  // namespace
+
 void finishReadings(PendingReading* pending, int count, Reading* readings) {
-  pollfd* fds = static_cast<pollfd*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(pollfd)));
-  if (fds == nullptr) {
+  const size_t slots = static_cast<size_t>(count) + 1;
+  pollfd* fds = static_cast<pollfd*>(std::calloc(2 * slots, sizeof(pollfd)));
+  int* statuses = static_cast<int*>(std::calloc(slots, sizeof(int)));
+  bool* collected = static_cast<bool*>(std::calloc(2 * slots, sizeof(bool)));
+  bool* hung = collected != nullptr ? collected + slots : nullptr;
+  if (fds == nullptr || statuses == nullptr || collected == nullptr) {
     // Without room to poll, each answer is read to its end in turn.
     for (int i = 0; i < count; ++i) drain(&pending[i]);
+  } else {
+    collect(pending, count, fds, statuses, collected, hung);
   }
-  while (fds != nullptr) {
-    const int watched = watch(pending, count, fds);
-    if (watched == 0) break;
-    if (poll(fds, static_cast<nfds_t>(watched), -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    for (int w = 0; w < watched; ++w) {
-      if (fds[w].revents != 0) takeAnswer(findPending(pending, count, fds[w].fd));
-    }
-  }
-  std::free(fds);
   for (int i = 0; i < count; ++i) {
     readings[i] = Reading{};
     closeAnswer(&pending[i]);
@@ -410,16 +570,25 @@ void finishReadings(PendingReading* pending, int count, Reading* readings) {
       readings[i].detail = pending[i].startError;
       continue;
     }
-    settle(&pending[i], &readings[i]);
+    const bool wasCollected = collected != nullptr && collected[i];
+    settle(&pending[i], &readings[i], wasCollected ? &statuses[i] : nullptr);
+    if (hung != nullptr && hung[i]) readings[i].end = ReadingEnd::HUNG;
     pending[i].pid = -1;
   }
+  std::free(fds);
+  std::free(statuses);
+  std::free(collected);
 }
 
 bool isReadingProcess(int argc, const char* const* argv) {
-  const char* mark = std::getenv(MARK_VARIABLE);
-  return mark != nullptr && argc == 3 && std::strcmp(argv[1], MARK_OPTION) == 0 &&
-         std::strlen(mark) == TOKEN_LENGTH && std::strcmp(argv[2], mark) == 0;
+  return markedAs(argc, argv, MARK_OPTION);
 }
+
+bool isTrialProcess(int argc, const char* const* argv) {
+  return markedAs(argc, argv, TRIAL_OPTION);
+}
+
+void writeTrialAnswer(std::FILE* out, int result) { std::fprintf(out, "trial %d\n", result); }
 
 void writeReadingOpening(std::FILE* out, int opening, const char* reason) {
   std::fprintf(out, "opening %d\n", opening);

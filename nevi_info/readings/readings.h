@@ -21,6 +21,7 @@ enum class ReadingEnd {
   DIED,         // a signal ended it (the library aborted): `detail` is the signal
   EXITED,       // it ended before answering fully: `detail` is its exit status
   GARBLED,      // its answer was not in the reading format
+  HUNG,         // a trial had not ended after TRIAL_SECONDS and was ended
 };
 
 /// One variable as a reading saw it. `value` is its text as -values prints
@@ -40,6 +41,10 @@ struct Reading {
   ReadVariable* variables = nullptr;
   int count = 0;
   char* text = nullptr;  // the answer as received, decoded in place
+  /// A trial's standard error as written (at most TRIAL_MESSAGE_SIZE
+  /// bytes, NUL-terminated), or null: what the library said when MPI_Init
+  /// failed.
+  char* message = nullptr;
 };
 
 void releaseReading(Reading* reading);
@@ -50,14 +55,26 @@ Failure readingFailure(const Reading& reading);
 /// The variable named `name` in a reading, or null.
 const ReadVariable* findReadVariable(const Reading& reading, const char* name);
 
+/// Bytes taken from a child as they come.
+struct Received {
+  char* data = nullptr;
+  size_t size = 0;
+  size_t capacity = 0;
+  size_t limit = 0;  // 0: none; beyond it the rest is dropped
+};
+
 /// A reading under way.
 struct PendingReading {
   pid_t pid = -1;
   int fd = -1;
   int startError = 0;
-  char* data = nullptr;
-  size_t size = 0;
-  size_t capacity = 0;
+  Received answer;
+  // A trial's standard error, and when it is ended as hung (milliseconds
+  // of the monotonic clock; 0 for a reading, which is never ended).
+  int errorFd = -1;
+  Received error;
+  long long deadline = 0;
+  bool trial = false;
 };
 
 /// Starts this program again (never through a shell) in its reading mode,
@@ -65,6 +82,23 @@ struct PendingReading {
 /// the mark of that mode added. A failure to start is kept for
 /// `finishReadings`.
 void startReading(const char* const* environment, PendingReading* pending);
+
+/// The MPI_Init trial: this program started again (in its own process
+/// group, never through a shell) to call MPI_Init and MPI_Finalize as a
+/// single process with `environment` alone, from which the caller has
+/// removed what would tie it to a surrounding job (isJobEntry). Its
+/// standard error is kept as the reading's `message`. It ends as ANSWERED
+/// when MPI_Init and MPI_Finalize succeeded, EXITED or DIED as the library
+/// ended it, or HUNG when it had not ended after TRIAL_SECONDS: then it is
+/// killed with the processes it started.
+void startTrial(const char* const* environment, PendingReading* pending);
+
+/// How long a trial may take: Open MPI starts a runtime daemon for a
+/// process without a launcher, which takes seconds on a busy machine.
+constexpr int TRIAL_SECONDS = 30;
+
+/// The part of a trial's standard error that is kept.
+constexpr size_t TRIAL_MESSAGE_SIZE = size_t{64} * 1024;
 
 /// Starts a reading with those of the `count` entries of `environment`
 /// whose `keep[i]` is set, then the entries of `extra` (NULL-terminated, or
@@ -79,6 +113,14 @@ void finishReadings(PendingReading* pending, int count, Reading* readings);
 /// Whether this process was started as a reading: the mark in the
 /// environment and the argument vector agree.
 bool isReadingProcess(int argc, const char* const* argv);
+
+/// Whether this process was started as a trial, marked as a reading is.
+bool isTrialProcess(int argc, const char* const* argv);
+
+/// The answer of a trial, written by the process in the trial mode once
+/// MPI_Init and MPI_Finalize returned: 0, or the error of the one that
+/// failed.
+void writeTrialAnswer(std::FILE* out, int result);
 
 /// The answer of a reading, written by the process in the reading mode:
 /// the opening's result and the library's text for it (or null), each

@@ -36,6 +36,9 @@ struct Request {
   Operation selection = Operation::LIST;
   OutputMode mode = OutputMode::TABLE;
   Level level = LEVEL_BASIC;
+  /// CHECK: MPI_Init itself judges the settings as well, even where the
+  /// tool interface already showed each one taken (-init).
+  bool initTrial = false;
   /// COMPARE: the snapshot files named after -compare, as on the command line.
   const char* const* files = nullptr;
   int fileCount = 0;

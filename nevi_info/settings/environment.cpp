@@ -144,6 +144,70 @@ bool isLauncherName(LibraryFamily family, const char* name, size_t length) {
   }
 }
 
+bool readsBareNames(LibraryFamily family) { return family != LibraryFamily::OPEN_MPI_FAMILY; }
+
+namespace {
+
+// Whether `a` and `b` differ by at most one edit: a byte missing, added or
+// replaced, or two neighbouring bytes swapped.
+bool oneEditApart(const char* a, size_t aLength, const char* b, size_t bLength) {
+  if (aLength == bLength) {
+    size_t first = 0;
+    while (first < aLength && a[first] == b[first]) ++first;
+    if (first == aLength) return true;
+    if (std::strncmp(a + first + 1, b + first + 1, aLength - first - 1) == 0) return true;
+    return first + 1 < aLength && a[first] == b[first + 1] && a[first + 1] == b[first] &&
+           std::strncmp(a + first + 2, b + first + 2, aLength - first - 2) == 0;
+  }
+  if (aLength + 1 != bLength && bLength + 1 != aLength) return false;
+  const char* shorter = aLength < bLength ? a : b;
+  const char* longer = aLength < bLength ? b : a;
+  const size_t length = std::min(aLength, bLength);
+  size_t first = 0;
+  while (first < length && shorter[first] == longer[first]) ++first;
+  return std::strncmp(shorter + first, longer + first + 1, length - first) == 0;
+}
+
+}  // namespace
+
+int misspeltPrefixes(LibraryFamily family, const char* name, size_t length,
+                     MisspeltPrefix (&found)[MAX_MISSPELT_PREFIXES]) {
+  int count = 0;
+  for (const SettingPrefix& known : SETTING_PREFIXES) {
+    if (known.family != family || !known.strict) continue;
+    const size_t prefixLength = std::strlen(known.prefix);
+    if (length >= prefixLength && std::strncmp(name, known.prefix, prefixLength) == 0) return 0;
+    for (size_t start = prefixLength - 1; start <= prefixLength + 1; ++start) {
+      if (start >= length || count == MAX_MISSPELT_PREFIXES) continue;
+      if (!oneEditApart(name, start, known.prefix, prefixLength)) continue;
+      found[count++] = {known.prefix, known.variablePrefix, start};
+    }
+  }
+  return count;
+}
+
+namespace {
+
+// The prefixes of names that process managers and runtimes set for the
+// processes of a job, and never a user's setting.
+const char* const JOB_PREFIXES[] = {"PMI_", "PMIX_", "HYDRA_", "HYDI_"};
+const char* const JOB_NAMES[] = {"MPI_LOCALRANKID", "MPI_LOCALNRANKS"};
+
+}  // namespace
+
+bool isJobEntry(const char* entry, bool launched) {
+  const char* equalsSign = std::strchr(entry, '=');
+  const size_t length =
+      equalsSign != nullptr ? static_cast<size_t>(equalsSign - entry) : std::strlen(entry);
+  for (const char* prefix : JOB_PREFIXES) {
+    if (std::strncmp(entry, prefix, std::strlen(prefix)) == 0) return true;
+  }
+  if (listHolds(JOB_NAMES, entry, length)) return true;
+  if (std::strncmp(entry, "OMPI_", 5) == 0 && std::strncmp(entry, "OMPI_MCA_", 9) != 0) return true;
+  return launched && (isLauncherName(LibraryFamily::MPICH_FAMILY, entry, length) ||
+                      isLauncherName(LibraryFamily::OPEN_MPI_FAMILY, entry, length));
+}
+
 bool launchedByLauncher(LibraryFamily family, const char* const* environment) {
   for (const char* const* entry = environment; *entry != nullptr; ++entry) {
     const char* equalsSign = std::strchr(*entry, '=');

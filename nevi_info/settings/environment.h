@@ -85,3 +85,41 @@ bool launchedByLauncher(LibraryFamily family, const char* const* environment);
 /// Whether `name` (of `length` bytes) is one the launcher of `family`
 /// exports to every process it starts.
 bool isLauncherName(LibraryFamily family, const char* name, size_t length);
+
+/// Whether `family` reads a variable's setting under the variable's own
+/// name. Open MPI reads only its prefixed names ("btl" is no setting of
+/// it; "OMPI_MCA_btl" is); MPICH's own names carry their prefix already,
+/// and a library of no known family may read any name.
+bool readsBareNames(LibraryFamily family);
+
+/// A way a name may have meant one of a family's prefixes: the prefix it
+/// would have had, and where the rest of the name starts.
+struct MisspeltPrefix {
+  const char* prefix;    // as the library spells it: "OMPI_MCA_"
+  const char* variable;  // what that prefix is replaced by for the variable's name
+  size_t restStart;      // the rest of the name, after the misspelt prefix
+};
+
+/// Room for every reading misspeltPrefixes may give.
+constexpr int MAX_MISSPELT_PREFIXES = 8;
+
+/// The readings of `name` (of `length` bytes) as one of `family`'s strict
+/// prefixes misspelt (two neighbouring letters swapped, one letter missing,
+/// added or wrong: "OMIP_MCA_", "OMPI_MC_A", "OMP_IMCA_", "MPIR_CVRA_"),
+/// followed by a rest of at least one byte; the caller holds each rest,
+/// with the variable prefix, against the declared names, and only a name
+/// that is declared makes the setting a typo. A name with a prefix spelt
+/// right has none; nor does other software's (OMP_NUM_THREADS, OMPI_CC,
+/// MPICH_CC, MPIR_HOME), whose rest names no variable. Returns how many
+/// were written to `found`.
+int misspeltPrefixes(LibraryFamily family, const char* name, size_t length,
+                     MisspeltPrefix (&found)[MAX_MISSPELT_PREFIXES]);
+
+/// Whether the environment entry `entry` ("NAME=VALUE") ties a process to
+/// the job a launcher or process manager started, rather than setting
+/// anything of the user's: the process managers' own names (PMI_, PMIX_,
+/// HYDRA_, HYDI_, MPI_LOCALRANKID...), Open MPI's runtime names (OMPI_
+/// without MCA_) and, with `launched` (launchedByLauncher of either
+/// family), the settings its launcher exports. An MPI_Init given such an
+/// entry tries to join that job; one run alone needs them removed.
+bool isJobEntry(const char* entry, bool launched);

@@ -135,4 +135,88 @@ TEST(EnvironmentScan, TheFamilyComesFromTheVersionsFirstLine) {
   EXPECT_EQ(familyOfVersion(""), LibraryFamily::OTHER_FAMILY);
 }
 
+// A run of MPI_Init alone keeps every setting of the user's, Open MPI's
+// included, and drops what ties the process to a launcher's job; the
+// settings a launcher exports only when the launcher started the process.
+TEST(JobEntries, AreTheProcessManagersAndTheRuntimesNotTheUsers) {
+  const struct {
+    const char* entry;
+    bool launched, job;
+  } cases[] = {
+      {"PMI_FD=5", false, true},
+      {"PMI_RANK=0", false, true},
+      {"PMIX_NAMESPACE=x", false, true},
+      {"HYDRA_LAUNCHER=ssh", false, true},
+      {"HYDI_CONTROL_FD=7", false, true},
+      {"MPI_LOCALRANKID=0", false, true},
+      {"MPI_LOCALNRANKS=1", false, true},
+      {"OMPI_COMM_WORLD_RANK=0", false, true},
+      {"OMPI_COMMAND=nevi_info", false, true},
+      {"OMPI_MCA_btl=self,tcp", true, false},
+      {"OMPI_MCA_ess=^singleton", false, false},
+      {"OMPI_MCA_ess=^singleton", true, true},
+      {"OMPI_MCA_orte_hnp_uri=1.2", true, true},
+      {"MPIR_CVAR_CH3_INTERFACE_HOSTNAME=vm", true, true},
+      {"MPIR_CVAR_CH3_INTERFACE_HOSTNAME=vm", false, false},
+      {"MPIR_CVAR_ASYNC_PROGRESS=1", true, false},
+      {"PMIX", false, false},
+      {"PATH=/usr/bin", true, false},
+      {"OMPIX=1", false, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isJobEntry(c.entry, c.launched), c.job) << c.entry;
+}
+
+}  // namespace
+
+namespace {
+
+// Each reading as "PREFIX+REST".
+std::vector<std::string> misspelt(LibraryFamily family, const std::string& name) {
+  MisspeltPrefix found[MAX_MISSPELT_PREFIXES];
+  const int count = misspeltPrefixes(family, name.c_str(), name.size(), found);
+  std::vector<std::string> readings;
+  for (int i = 0; i < count; ++i) {
+    readings.push_back(found[i].prefix + ("+" + name.substr(found[i].restStart)));
+  }
+  return readings;
+}
+
+// A prefix one slip away from the family's own is read as meant, and its
+// rest handed on to be looked up; names spelt right, and other software's,
+// give no reading whose rest could be a variable of the library.
+TEST(MisspeltPrefixes, FindTheMeantPrefixOneSlipAway) {
+  using V = std::vector<std::string>;
+  const struct {
+    LibraryFamily family;
+    const char* name;
+    V readings;
+  } cases[] = {
+      {LibraryFamily::OPEN_MPI_FAMILY, "OMIP_MCA_schizo_flux_minor_version",
+       V{"OMPI_MCA_+schizo_flux_minor_version"}},
+      {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MC_Acoll_sm_minor_version",
+       V{"OMPI_MCA_+Acoll_sm_minor_version", "OMPI_MCA_+coll_sm_minor_version"}},
+      {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_CMA_coll_adapt_major_version",
+       V{"OMPI_MCA_+coll_adapt_major_version"}},
+      {LibraryFamily::OPEN_MPI_FAMILY, "OMP_IMCA_pml", V{"OMPI_MCA_+pml"}},
+      {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MC_pml", V{"OMPI_MCA_+pml"}},
+      {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_pml", V{}},
+      {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_", V{}},
+      {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_CC", V{}},
+      {LibraryFamily::OPEN_MPI_FAMILY, "OMP_NUM_THREADS", V{}},
+      {LibraryFamily::MPICH_FAMILY, "MPIR_CVRA_ASYNC_PROGRESS", V{"MPIR_CVAR_+ASYNC_PROGRESS"}},
+      {LibraryFamily::MPICH_FAMILY, "MPIR_PARM_POLLS", V{"MPIR_PARAM_+POLLS"}},
+      {LibraryFamily::MPICH_FAMILY, "MPIR_CVAR_POLLS", V{}},
+      {LibraryFamily::MPICH_FAMILY, "MPICH_CC", V{}},
+      {LibraryFamily::MPICH_FAMILY, "MPIR_HOME", V{}},
+      {LibraryFamily::OTHER_FAMILY, "OMIP_MCA_pml", V{}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(misspelt(c.family, c.name), c.readings) << c.name;
+}
+
+TEST(BareNames, AreNoSettingsOfOpenMpi) {
+  EXPECT_FALSE(readsBareNames(LibraryFamily::OPEN_MPI_FAMILY));
+  EXPECT_TRUE(readsBareNames(LibraryFamily::MPICH_FAMILY));
+  EXPECT_TRUE(readsBareNames(LibraryFamily::OTHER_FAMILY));
+}
+
 }  // namespace

@@ -95,6 +95,15 @@ void considerName(Suggestions* suggestions, const char* name) {
   suggestions->count = std::min(suggestions->count + 1, MAX_SUGGESTIONS);
 }
 
+void suggestOnly(Suggestions* suggestions, const char* name) {
+  const size_t length = strnlen(name, MAX_SUGGESTED_NAME + 1);
+  suggestions->count = 0;
+  if (length > MAX_SUGGESTED_NAME) return;
+  std::memcpy(suggestions->names[0], name, length + 1);
+  suggestions->distances[0] = 0;
+  suggestions->count = 1;
+}
+
 void printSuggestions(std::FILE* stream, const Suggestions& suggestions, const char* lead,
                       const char* prefix) {
   if (suggestions.count == 0) return;

@@ -39,6 +39,11 @@ void startSuggestions(Suggestions* suggestions, const char* wanted);
 /// tie; a name already kept is not kept twice).
 void considerName(Suggestions* suggestions, const char* name);
 
+/// Makes `name` the one suggestion, however far it is from what was
+/// wanted: the spelling meant is known (a misspelt prefix of a declared
+/// name).
+void suggestOnly(Suggestions* suggestions, const char* name);
+
 /// Writes `lead` ("Did you mean "), then "A, B or C?" with each name after
 /// `prefix`, and a newline; nothing when there is no suggestion.
 void printSuggestions(std::FILE* stream, const Suggestions& suggestions, const char* lead,

@@ -56,4 +56,19 @@ TEST(Suggestions, LongNamesAreSafe) {
             "Did you mean " + other + "?\n");
 }
 
+// A name known to be meant is the one suggestion, the very name wanted
+// included; one too long for the room gives none.
+TEST(Suggestions, OnlyTheNameMeantWhenItIsKnown) {
+  Suggestions suggestions;
+  startSuggestions(&suggestions, "pml");
+  considerName(&suggestions, "pmx");
+  suggestOnly(&suggestions, "pml");
+  nevi_test::CapturedStream out;
+  printSuggestions(out.stream(), suggestions, "did you mean ", "OMPI_MCA_");
+  EXPECT_EQ(out.text(), "did you mean OMPI_MCA_pml?\n");
+  const std::string huge(MAX_SUGGESTED_NAME + 1, 'a');
+  suggestOnly(&suggestions, huge.c_str());
+  EXPECT_EQ(suggestions.count, 0);
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "nevi_info/variables/record.h"
 
+#include <unistd.h>
+
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +9,7 @@
 #include "nevi_info/format/real.h"
 #include "nevi_info/markup/tags.h"
 #include "nevi_info/mpit/mpit.h"
+#include "nevi_info/settings/text_bound.h"
 
 namespace {
 
@@ -116,9 +119,26 @@ Failure readEnumerationOf(MPI_T_enum enumtype, EnumerationItems* items) {
   return Failure();
 }
 
+namespace {
+
+// Beyond the longest text a setting can give, room for what the library
+// may add to it (a path it completes, a separator).
+constexpr size_t TEXT_MARGIN = 1024;
+
+// The room every text value is read into at the least, found once per
+// process: the settings do not change while it runs.
+size_t textRoom() {
+  static size_t room = 0;
+  if (room == 0) room = longestSettingText(environ) + TEXT_MARGIN;
+  return room;
+}
+
+}  // namespace
+
 Failure readRecordValue(VariableRecord* record) {
   record->itemName[0] = '\0';
-  if (Failure failure = readVariableValue(record->index, record->info, &record->value)) {
+  const size_t room = elementKind(record->info.datatype) == ElementKind::TEXT ? textRoom() : 0;
+  if (Failure failure = readVariableValue(record->index, record->info, &record->value, room)) {
     return failure;
   }
   if (record->value.state != ValueState::READ) return Failure();

@@ -167,6 +167,12 @@ Verdict judgeHeld(const char* text, LibraryFamily family, const HeldValue& held)
     return std::strcmp(text, held.text) == 0 ? Verdict::TAKEN : Verdict::CANNOT_TELL;
   }
   if (held.count != 1) return Verdict::CANNOT_TELL;
+  // MPICH wraps a number past the int range: what it holds then is
+  // neither the number asked for nor, but by chance, the default.
+  if (family == LibraryFamily::MPICH_FAMILY && held.kind == HeldKind::SIGNED &&
+      held.itemName[0] == '\0' && mpichIntegerWraps(text)) {
+    return Verdict::MISREAD;
+  }
   const Verdict verdict = judgeSingle(text, held);
   if (verdict != Verdict::TAKEN && family == LibraryFamily::MPICH_FAMILY &&
       (mpichReadsAsHeld(text, held) || mpichWordTaken(text, held))) {

@@ -32,9 +32,9 @@ struct HeldValue {
 /// g multiplier (powers of 1024), as C reads it (0x, a leading 0), or a
 /// boolean word of any library in any case; an enumeration's item in any
 /// case. Under MPICH also what its own readers take (the empty text as 0);
-/// and since it refuses every text it cannot read, a word
-/// it holds for an integer without refusing was read (as its listed word
-/// where the list can be read).
+/// and since it refuses every text it cannot read, a word it holds for an
+/// integer without refusing was read (as its listed word where the list can
+/// be read). A number MPICH wraps past the int range is misread.
 Verdict judgeHeld(const char* text, LibraryFamily family, const HeldValue& held);
 
 /// The verdict on `text` against the value text `held` that a reading of

@@ -115,6 +115,11 @@ TEST(Judging, TextsAreJudgedAsAnyLibraryCouldHaveReadThem) {
       {"ring", MPICH, listedWord(3), TAKEN},
       {"ring", OTHER, listedWord(3), NOT_TAKEN},
       {"binomial", OPEN_MPI, listedWord(1), NOT_TAKEN},
+      // MPICH wraps a number past the int range; Open MPI reads it whole.
+      {"4294967296", MPICH, integer(0), Verdict::MISREAD},
+      {"99999999999", MPICH, integer(1215752191), Verdict::MISREAD},
+      {"2147483647", MPICH, integer(2147483647), TAKEN},
+      {"4294967296", OTHER, integer(4294967296LL), TAKEN},
       // MPICH's own reading of an integer takes the empty text as 0.
       {"", MPICH, integer(0), TAKEN},
       {"YES", MPICH, boolean(true), TAKEN},

@@ -166,6 +166,23 @@ bool mpichInteger(const char* text, int* value) {
   return true;
 }
 
+bool mpichIntegerWraps(const char* text) {
+  int wrapped = 0;
+  if (!mpichInteger(text, &wrapped)) return false;
+  const char* p = skipSpaces(text);
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  if (*p == '+') ++p;
+  while (*p == '0') ++p;
+  // Past eleven digits the number is out of range whatever they are.
+  unsigned long long number = 0;
+  for (int digits = 0; isDigit(*p); ++p, ++digits) {
+    if (digits == 11) return true;
+    number = number * 10U + static_cast<unsigned>(*p - '0');
+  }
+  return number > (negative ? 2147483648ULL : 2147483647ULL);
+}
+
 int mpichBoolean(const char* text) {
   if (holdsWord(MPICH_TRUE_WORDS, text, false)) return 1;
   if (holdsWord(MPICH_FALSE_WORDS, text, false)) return 0;

@@ -26,6 +26,12 @@ int anyLibraryBoolean(const char* text);
 /// ("2k", "0x10", "100 ", "yes") is refused: false.
 bool mpichInteger(const char* text, int* value);
 
+/// Whether MPICH takes `text` as an integer (mpichInteger) whose number
+/// lies outside the int range: the variable then holds the wrapped value
+/// ("4294967296" holds 0, "99999999999" 1215752191), which is neither what
+/// was asked for nor the default, so the setting is misread.
+bool mpichIntegerWraps(const char* text);
+
 /// MPICH's reading of a boolean: 1 for yes YES true TRUE on ON 1, 0 for
 /// no NO false FALSE off OFF 0, -1 (refused) for anything else ("Yes",
 /// " 1", "").

@@ -31,6 +31,21 @@ TEST(MpichValues, IntegersAreDecimalDigitsWithoutSuffix) {
   }
 }
 
+// A number MPICH takes but cannot hold in an int wraps: measured, MPI_Init
+// leaves 0 for 4294967296 and 1215752191 for 99999999999.
+TEST(MpichValues, IntegersPastTheIntRangeWrap) {
+  const struct {
+    const char* text;
+    bool wraps;
+  } rows[] = {
+      {"2147483647", false},  {"2147483648", true},    {"-2147483648", false},
+      {"-2147483649", true},  {"4294967296", true},    {"99999999999", true},
+      {"000002147483647", false}, {"123456789012345678901234", true}, {"65536", false},
+      {"2k", false},          {"", false},             {"+4294967296", true},
+  };
+  for (const auto& row : rows) EXPECT_EQ(mpichIntegerWraps(row.text), row.wraps) << row.text;
+}
+
 TEST(MpichValues, BooleanWordsAreAllLowerOrAllUpperCase) {
   const struct {
     const char* text;

@@ -57,7 +57,7 @@ Failure showEvents(Printer& printer, const char* name, const char* word, Suggest
     printer.eventsMissing(major, minor);
     return Failure();
   }
-  ToolSession session;
+  ToolSession session(CrashNotice::SAY);
   if (name != nullptr || word != nullptr) {
     int count = 0;
     if (Failure failure = countEvents(&count)) return failure;

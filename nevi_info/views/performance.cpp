@@ -21,7 +21,7 @@ Failure printRecord(Printer& printer, PerformanceVariableRecord* record) {
 
 Failure showPerformanceVariables(Printer& printer, const char* name, const char* word,
                                  Suggestions* suggestions) {
-  ToolSession session;
+  ToolSession session(CrashNotice::SAY);
   int count = 0;
   if (Failure failure = countPerformanceVariables(&count)) return failure;
   if (count < 0) {

@@ -1,6 +1,7 @@
 #include "nevi_info/views/scope.h"
 
-OperationScope::OperationScope(Printer& printer, bool variableNames) : membership_() {
+OperationScope::OperationScope(Printer& printer, bool variableNames)
+    : session_(CrashNotice::SAY), membership_() {
   if (!printer.needs().membership) return;
   // A failure is kept in the membership, whose printer reports it.
   (void)readMembership(&membership_, variableNames);

@@ -168,6 +168,7 @@ const std::vector<std::string> kCalls = {
     "MPI_T_category_get_events",
     "MPI_Info_free",
     "MPI_Init_thread",
+    "MPI_Init",
     "MPI_Comm_rank",
     "MPI_Comm_size",
     "MPI_Get_processor_name",
@@ -409,6 +410,10 @@ void parseVariable(const std::vector<Token>& t, FakeCatalog& catalog) {
       if (variable.datatype != MPI_CHAR)
         throw std::invalid_argument("fill=value needs an MPI_CHAR variable");
       fillValue = true;
+    } else if (option.key == "copy" && bare(option) == "whole") {
+      if (variable.datatype != MPI_CHAR)
+        throw std::invalid_argument("copy=whole needs an MPI_CHAR variable");
+      variable.copyWhole = true;
     } else if (option.key == "verbosity") {
       variable.verbosity = parseConstant(bare(option), verbosityConstants(), "verbosity");
     } else if (option.key == "binding") {
@@ -686,6 +691,18 @@ void parseLine(const std::vector<Token>& t, FakeCatalog& catalog) {
     expectShape(t, "ws", R"(abort_unless "NAME")");
     if (t.size() != 2) throw std::invalid_argument(R"(expected: abort_unless "NAME")");
     catalog.abortUnless = t[1].text;
+  } else if (keyword == "abort_if") {
+    expectShape(t, "ws", R"(abort_if "NAME")");
+    if (t.size() != 2) throw std::invalid_argument(R"(expected: abort_if "NAME")");
+    catalog.abortIf.push_back(t[1].text);
+  } else if (keyword == "init_fails") {
+    expectShape(t, "wss", R"(init_fails "NAME" "MESSAGE")");
+    if (t.size() != 3) throw std::invalid_argument(R"(expected: init_fails "NAME" "MESSAGE")");
+    catalog.initFailures.push_back({t[1].text, t[2].text});
+  } else if (keyword == "init_hangs") {
+    expectShape(t, "ws", R"(init_hangs "NAME")");
+    if (t.size() != 2) throw std::invalid_argument(R"(expected: init_hangs "NAME")");
+    catalog.initHangs = t[1].text;
   } else if (keyword == "param_files") {
     expectShape(t, "ws", R"(param_files "VARIABLE")");
     if (t.size() != 2) throw std::invalid_argument(R"(expected: param_files "VARIABLE")");

@@ -46,6 +46,9 @@ struct FakeVariable {
   /// Holds, unless a setting says otherwise, the id of the process that
   /// opened the library: a value that differs from one start to the next.
   bool variesByProcess = false;
+  /// An MPI_CHAR value is read as the whole text and a NUL, whatever
+  /// count the handle reported, as Open MPI copies the text it holds.
+  bool copyWhole = false;
 };
 
 struct FakeEnumItem {
@@ -136,6 +139,18 @@ struct FakeCatalog {
   bool refusalStops = true;
   /// The library aborts at the opening unless this environment name is set.
   std::string abortUnless;
+  /// The library aborts at the opening when any of these environment names
+  /// is set (a library that dies of a setting it reads).
+  std::vector<std::string> abortIf;
+  /// MPI_Init, given a setting of NAME in the environment (any value),
+  /// writes MESSAGE and a newline on standard error and ends the process
+  /// with status 1, as MPICH's MPI_Init does with a setting it refuses.
+  struct InitFailure {
+    std::string name, message;
+  };
+  std::vector<InitFailure> initFailures;
+  /// MPI_Init never returns while this environment name is set.
+  std::string initHangs;
   /// A text variable listing parameter files (separated by commas) whose
   /// `name = value` lines set variables the environment leaves alone.
   std::string parameterFilesVariable;

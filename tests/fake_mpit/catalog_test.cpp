@@ -219,6 +219,7 @@ TEST(ParseCatalog, NamesTheLineOfEachMistake) {
       {"cvar \"A\" MPI_CHAR \"d\" value=on", "an MPI_CHAR value is a quoted text"},
       {"cvar \"A\" MPI_LONG_DOUBLE \"d\" value=1", "gives no values of type MPI_LONG_DOUBLE"},
       {"cvar \"A\" MPI_INT \"d\" fill=value", "fill=value needs an MPI_CHAR variable"},
+      {"cvar \"A\" MPI_INT \"d\" copy=whole", "copy=whole needs an MPI_CHAR variable"},
       {"cvar \"A\" MPI_INT \"d\" verbosity=MPI_T_VERBOSITY_USER", "unknown verbosity"},
       {"cvar \"A\" MPI_INT \"d\" binding=MPI_T_BIND_COMM", "unknown binding"},
       {"cvar \"A\" MPI_INT \"d\" scope=all", "'all' is not a number"},

@@ -311,6 +311,9 @@ const char* settingOf(const FakeVariable& v, const std::map<std::string, std::st
 int readSettings(FakeState& s) {
   const std::string& needed = s.catalog.abortUnless;
   if (!needed.empty() && std::getenv(needed.c_str()) == nullptr) die(needed + " is not set");
+  for (const std::string& deadly : s.catalog.abortIf) {
+    if (std::getenv(deadly.c_str()) != nullptr) die(deadly + " is set");
+  }
   const std::map<std::string, std::string> files = fileSettings(s.catalog);
   int refused = MPI_SUCCESS;
   for (size_t i = 0; i < s.declared; ++i) {
@@ -411,7 +414,8 @@ int MPI_T_cvar_handle_alloc(int cvar_index, void* obj_handle, MPI_T_cvar_handle*
 }
 
 // Writes one element of the datatype; an MPI_CHAR text is written into the
-// count the handle reported, so a lying count never makes it write more.
+// count the handle reported, so a lying count never makes it write more,
+// unless the variable copies its whole text.
 int MPI_T_cvar_read(MPI_T_cvar_handle handle, void* buf) {
   const OpenHandle* open = findHandle(handle);
   const int index = open != nullptr ? open->index : -1;
@@ -422,7 +426,9 @@ int MPI_T_cvar_read(MPI_T_cvar_handle handle, void* buf) {
   if (buf == nullptr) return MPI_T_ERR_INVALID;
   const FakeVariable& v = state().catalog.variables[static_cast<size_t>(index)];
   if (!v.value) return MPI_T_ERR_INVALID;
-  if (v.datatype == MPI_CHAR)
+  if (v.datatype == MPI_CHAR && v.copyWhole)
+    std::memcpy(buf, v.value->text.c_str(), v.value->text.size() + 1);
+  else if (v.datatype == MPI_CHAR)
     writeText(*v.value, static_cast<char*>(buf), open->count);
   else
     std::memcpy(buf, v.value->text.data(), v.value->text.size());
@@ -709,6 +715,21 @@ int MPI_Init_thread(int* /*argc*/, char*** /*argv*/, int required, int* provided
   if (c.initialized || c.finalized) die("MPI_Init_thread called twice");
   c.initialized = true;
   set(provided, required);
+  return MPI_SUCCESS;
+}
+
+int MPI_Init(int* /*argc*/, char*** /*argv*/) {
+  record("MPI_Init");
+  if (const int rc = injectedFailure("MPI_Init")) return rc;
+  FakeCatalog& c = state().catalog;
+  if (c.initialized || c.finalized) die("MPI_Init called twice");
+  for (const FakeCatalog::InitFailure& failure : c.initFailures) {
+    if (std::getenv(failure.name.c_str()) == nullptr) continue;
+    std::fprintf(stderr, "%s\n", failure.message.c_str());
+    std::exit(1);
+  }
+  while (!c.initHangs.empty() && std::getenv(c.initHangs.c_str()) != nullptr) pause();
+  c.initialized = true;
   return MPI_SUCCESS;
 }
 

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/real/judge_values.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -54,16 +55,6 @@ ProgramResult runWith(const std::vector<std::string>& command, const Environment
     args.assign(command.begin() + 1, command.end());
   }
   return nevi_test::runProgram(program, args, {.env = env, .inheritEnvironment = false});
-}
-
-std::map<std::string, std::string> valuesOf(const std::string& text) {
-  std::map<std::string, std::string> values;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    const size_t sign = line.find(" = ");
-    if (sign != std::string::npos) values[line.substr(0, sign)] = line.substr(sign + 3);
-  }
-  return values;
 }
 
 // What MPI_Init did with `extra` set, against a run without it.
@@ -138,6 +129,7 @@ const std::vector<Row>& rows() {
       {"MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE", "65536"},
       {"MPIR_CVAR_POLLS_BEFORE_YIELD", "5"},
       {"MPIR_CVAR_ASYNC_PROGRES", "1"},
+      {"MPIR_CVAR_DEFAULT_THREAD_LEVEL", "multiple"},
   };
   static const std::vector<Row> openMpi = {
       {"OMPI_MCA_opal_set_max_sys_limits", "yes"},
@@ -153,6 +145,8 @@ const std::vector<Row>& rows() {
       {"OMPI_MCA_btl", "self,^tcp"},
       {"OMPI_MCA_pml", "ob2"},
       {"OMPI_MCA_mpi_show_handle_leaks", "Yes"},
+      {"OMPI_MCA_rmaps_base_topology", "/tmp"},
+      {"OMPI_MCA_pls_rsh_agent", "lo"},
   };
   return OPEN_MPI_BUILD ? openMpi : mpich;
 }
@@ -205,6 +199,8 @@ TEST_F(Agreement, ParameterFileInHome) {
       {"btl_tcp_eagre_limit = 5", true},
       {"pml = ob2", true},
       {"btl_tcp_eager_limit = abc", true},
+      // A text Open MPI reads only in MPI_Init: the trial's verdict.
+      {"rmaps_base_ranking_policy = a,b", true},
   };
   for (const auto& c : cases) {
     std::ofstream(home_ + "/.openmpi/mca-params.conf") << c.line << "\n";

@@ -43,7 +43,9 @@ const char CATALOG[] =
 
 constexpr size_t LONGEST_ENTRY = 131071;  // characters, without the NUL
 constexpr size_t ARGUMENT_SPACE = 2 << 20;
-const char* const STATUSES[] = {"ok", "ignored", "unknown", "conflict", "unverified"};
+const char* const STATUSES[] = {"ok",         "ignored", "unknown", "conflict",
+                                "unverified", "refused", "misread"};
+constexpr int STATUS_COUNT = 7;
 
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> result;
@@ -54,7 +56,7 @@ std::vector<std::string> lines(const std::string& text) {
 
 struct Summary {
   int total = -1;
-  int counts[5] = {};
+  int counts[STATUS_COUNT] = {};
 };
 
 // The counts of the summary line; a total of -1 when the line is no summary.
@@ -65,17 +67,32 @@ Summary summaryOf(const std::string& line) {
     return s;
   }
   char noun[16] = "";
+  int used = 0;
   const int fields = std::sscanf(line.c_str(),
                                  "%d %15[a-z]: %d ok, %d ignored, %d unknown, %d conflict, "
-                                 "%d unverified",
+                                 "%d unverified%n",
                                  &s.total, noun, &s.counts[0], &s.counts[1], &s.counts[2],
-                                 &s.counts[3], &s.counts[4]);
+                                 &s.counts[3], &s.counts[4], &used);
   if (fields != 7 || std::string(noun) != (s.total == 1 ? "setting" : "settings")) s.total = -1;
+  // The counts of refused and misread settings follow only when there are any.
+  std::string rest = line.substr(static_cast<size_t>(used));
+  for (int extra = 5; extra < STATUS_COUNT && s.total >= 0; ++extra) {
+    const std::string tail = std::string(" ") + STATUSES[extra];
+    int count = 0;
+    int length = 0;
+    if (std::sscanf(rest.c_str(), ", %d%n", &count, &length) == 1 &&
+        rest.compare(static_cast<size_t>(length), tail.size(), tail) == 0) {
+      s.counts[extra] = count;
+      rest = rest.substr(static_cast<size_t>(length) + tail.size());
+    }
+  }
+  if (!rest.empty()) s.total = -1;
   return s;
 }
 
 // The run's result and its lines, checked for what every run must do: status
-// 0 or 1 (1 exactly when a setting was ignored, unknown or in conflict),
+// 0 or 1 (1 exactly when a setting was ignored, unknown, in conflict,
+// refused or misread),
 // nothing on standard error, the interface opened and closed once, and one
 // line per setting, each starting with its status, before a summary that
 // counts them.
@@ -91,17 +108,19 @@ std::vector<std::string> checkedSettingLines(const FakeRun& run) {
   const Summary summary = summaryOf(out.back());
   EXPECT_EQ(static_cast<size_t>(summary.total), out.size() - 1)
       << visibleEscapes(out.back().substr(0, 200));
-  int counted[5] = {};
+  int counted[STATUS_COUNT] = {};
   for (size_t i = 0; i + 1 < out.size(); ++i) {
     const std::string& line = out[i];
     int found = -1;
-    for (int s = 0; s < 5; ++s)
+    for (int s = 0; s < STATUS_COUNT; ++s)
       if (line.starts_with(std::string(STATUSES[s]) + " ")) found = s;
     EXPECT_GE(found, 0) << "line " << i + 1 << ": " << visibleEscapes(line.substr(0, 200));
     if (found >= 0) ++counted[found];
   }
-  for (int s = 0; s < 5; ++s) EXPECT_EQ(counted[s], summary.counts[s]) << STATUSES[s];
-  const bool findings = summary.counts[1] + summary.counts[2] + summary.counts[3] > 0;
+  for (int s = 0; s < STATUS_COUNT; ++s) EXPECT_EQ(counted[s], summary.counts[s]) << STATUSES[s];
+  const bool findings = summary.counts[1] + summary.counts[2] + summary.counts[3] +
+                            summary.counts[5] + summary.counts[6] >
+                        0;
   EXPECT_EQ(run.result.status, findings ? 1 : 0);
   return std::vector<std::string>(out.begin(), out.end() - 1);
 }
@@ -208,12 +227,13 @@ TEST(EnvironmentCheck, ValuesOfTheLongestSizeAreJudgedWhole) {
   const FakeRun run = runCheck(env);
   const std::vector<std::string> settings = checkedSettingLines(run);
   EXPECT_EQ(lines(run.result.out).back(),
-            "6 settings: 0 ok, 3 ignored, 1 unknown, 0 conflict, 2 unverified");
+            "6 settings: 0 ok, 1 ignored, 1 unknown, 0 conflict, 2 unverified, 2 misread");
   const char* const starts[] = {
-      "ignored MPIR_CVAR_ASYNC_PROGRESS=999",
+      // MPICH wraps a number past the int range: never what was asked for.
+      "misread MPIR_CVAR_ASYNC_PROGRESS=999",
       "unverified MPIR_CVAR_CH4_NETMOD=xxx",
       "unverified MPIR_CVAR_DEBUG_HOLD====",
-      "ignored MPIR_CVAR_ENABLE_GPU=111",
+      "misread MPIR_CVAR_ENABLE_GPU=111",
       "unknown MPIR_CVAR_zzz",
       "ignored MPIR_PARAM_POLLS_BEFORE_YIELD=",
   };

@@ -1,0 +1,315 @@
+// MPI_Init as the last judge: where the tool interface cannot show whether
+// a setting takes (MPICH checks a text only in MPI_Init; Open MPI reads
+// some texts only there; a framework whose components it does not
+// declare), this program runs MPI_Init alone with the settings in
+// question. One trial when it starts with all of them; when it does not,
+// one without any of them beside the first half, then one per halving:
+// at most 2 + ceil(log2 N) trials for N settings in question. The lines of
+// Open MPI's parameter files in question count as one setting: a trial
+// has them all, or reads no file.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "nevi_info/mpit/mpit.h"
+#include "nevi_info/verdict/init_message.h"
+#include "state.h"
+
+namespace {
+
+constexpr const char* FRAMEWORK_DESCRIPTION = "Default selection set of components for the";
+
+// Whether the tool interface has shown that the library took `setting`: a
+// number, word or boolean it holds, a component selection it declares every
+// component of. A text it merely holds as given says nothing of whether
+// MPI_Init can use it.
+bool verifiedThroughInterface(const Check* check, const Setting& setting) {
+  if (setting.status == SettingStatus::UNVERIFIED) return false;
+  if (setting.status != SettingStatus::OK || setting.variable < 0) return true;
+  // MPICH reports a text's default whatever is set, so a text it holds as
+  // set was never called ok; Open MPI holds every text as set.
+  if (check->entries.family != LibraryFamily::OPEN_MPI_FAMILY) return true;
+  const int index = check->declared.list.get()[setting.variable].index;
+  if (index < 0) return true;
+  VariableInfo info;
+  if (readVariable(index, &info)) return true;
+  if (info.datatype != MPI_CHAR) return true;
+  return std::strncmp(info.description, FRAMEWORK_DESCRIPTION,
+                      std::strlen(FRAMEWORK_DESCRIPTION)) == 0;
+}
+
+// The candidate that stands for the parameter files' lines in question.
+constexpr int FILES = -1;
+
+// Whether `entry` names Open MPI's parameter files.
+bool namesFiles(const char* entry) {
+  static const char* const NAMES[] = {"OMPI_MCA_mca_base_param_files=", "OMPI_MCA_mca_param_files=",
+                                      "OMPI_MCA_mca_base_override_param_file="};
+  return std::any_of(std::begin(NAMES), std::end(NAMES), [entry](const char* name) {
+    return std::strncmp(entry, name, std::strlen(name)) == 0;
+  });
+}
+
+// The environment of a trial: every entry but what ties the process to a
+// job, and of the settings in question those `chosen` marks; without the
+// files' candidate, no parameter file.
+void startTrialWith(const Check* check, const int* candidates, int count, const bool* chosen,
+                    PendingReading* pending) {
+  Owned<const char*> environment(static_cast<const char**>(
+      std::calloc(static_cast<size_t>(check->entries.count) + 3, sizeof(const char*))));
+  Owned<bool> left(
+      static_cast<bool*>(std::calloc(static_cast<size_t>(check->entries.count) + 1, 1)));
+  if (!environment || !left) {
+    *pending = PendingReading{};
+    pending->startError = ENOMEM;
+    return;
+  }
+  bool noFiles = false;
+  for (int c = 0; c < count; ++c) {
+    if (chosen[c]) continue;
+    if (candidates[c] == FILES) {
+      noFiles = true;
+    } else {
+      left.get()[check->settings.get()[candidates[c]].entry] = true;
+    }
+  }
+  int kept = 0;
+  for (int i = 0; i < check->entries.count; ++i) {
+    const char* entry = check->entries.entries[i];
+    if (left.get()[i] || isJobEntry(entry, check->entries.launched)) continue;
+    if (noFiles && namesFiles(entry)) continue;
+    environment.get()[kept++] = entry;
+  }
+  for (int i = 0; noFiles && WITHOUT_PARAM_FILES[i] != nullptr; ++i) {
+    environment.get()[kept++] = WITHOUT_PARAM_FILES[i];
+  }
+  environment.get()[kept] = nullptr;
+  startTrial(environment.get(), pending);
+}
+
+// What a failed trial says, in a few words.
+void trialFailureText(const Reading& trial, char* text, size_t size) {
+  char explained[FAILURE_TEXT_SIZE] = "";
+  if (trial.message != nullptr) explainInitFailure(trial.message, explained, sizeof explained);
+  switch (trial.end) {
+    case ReadingEnd::HUNG:
+      std::snprintf(text, size, "MPI_Init has not returned after %d s", TRIAL_SECONDS);
+      return;
+    case ReadingEnd::DIED:
+      if (explained[0] == '\0') {
+        std::snprintf(text, size, "the library crashes (SIG%s) in MPI_Init",
+                      sigabbrev_np(trial.detail));
+        return;
+      }
+      std::snprintf(text, size, "the library crashes (SIG%s) in MPI_Init: %s",
+                    sigabbrev_np(trial.detail), explained);
+      return;
+    case ReadingEnd::NOT_STARTED:
+      std::snprintf(text, size, "MPI_Init could not be tried: %s", std::strerror(trial.detail));
+      return;
+    default:
+      if (explained[0] == '\0') {
+        std::snprintf(text, size, "MPI_Init fails (status %d)", trial.detail);
+        return;
+      }
+      std::snprintf(text, size, "MPI_Init fails: %s", explained);
+      return;
+  }
+}
+
+bool failed(const Reading& trial) { return trial.end != ReadingEnd::ANSWERED; }
+
+// A setting MPI_Init started with. Only when the trial was asked for
+// (-init) is it called ok on that ground: MPI_Init starting shows that the
+// library did not refuse a text, not that it used it as meant, so
+// otherwise the verdict stays as the tool interface left it.
+void markTaken(const Check* check, Setting* setting) {
+  if (!check->trialAsked) return;
+  setting->status = SettingStatus::OK;
+  setting->reason = "MPI_Init";
+}
+
+void refuseWith(char** storage, Setting* setting, const char* text) {
+  std::free(*storage);
+  *storage = strdup(text);
+  setting->status = SettingStatus::REFUSED;
+  setting->libraryText = *storage;
+  setting->suggestions = nullptr;
+}
+
+// Whether a parameter file's line is in question: a text the library holds
+// as written, or a selection of a framework without declared components.
+bool fileLineInQuestion(const Check* check, const Setting& line, bool always) {
+  if (line.status == SettingStatus::OK) return always || !verifiedThroughInterface(check, line);
+  return line.status == SettingStatus::UNVERIFIED && line.reason != nullptr &&
+         std::strncmp(line.reason, "is overridden", 13) != 0;
+}
+
+// Applies what the trials found to candidate `c`: the files' candidate
+// stands for every line in question.
+template <typename Apply>
+void forCandidate(Check* check, int candidate, Apply apply) {
+  if (candidate != FILES) {
+    apply(&check->settings.get()[candidate],
+          &check->refusalText.get()[check->settings.get()[candidate].entry]);
+    return;
+  }
+  for (int i = 0; i < check->fileSettingCount; ++i) {
+    Setting& line = check->fileSettings.get()[i];
+    if (fileLineInQuestion(check, line, check->trialAsked))
+      apply(&line, &check->fileTexts.get()[i]);
+  }
+}
+
+}  // namespace
+
+bool startInitTrial(Check* check, bool always) {
+  Setting* settings = check->settings.get();
+  check->trialCandidates.reset(
+      static_cast<int*>(std::calloc(static_cast<size_t>(check->settingCount) + 2, sizeof(int))));
+  if (!check->trialCandidates) return false;
+  int count = 0;
+  for (int i = 0; i < check->settingCount; ++i) {
+    const Setting& s = settings[i];
+    if (s.launcher || s.hidden || s.entry < 0) continue;
+    if (s.status != SettingStatus::OK && s.status != SettingStatus::UNVERIFIED) continue;
+    if (!always && verifiedThroughInterface(check, s)) continue;
+    check->trialCandidates.get()[count++] = i;
+  }
+  check->trialAsked = always;
+  for (int i = 0; i < check->fileSettingCount; ++i) {
+    if (fileLineInQuestion(check, check->fileSettings.get()[i], always)) {
+      check->trialCandidates.get()[count++] = FILES;
+      break;
+    }
+  }
+  check->trialCandidateCount = count;
+  if (count == 0) return false;
+  Owned<bool> all(static_cast<bool*>(std::calloc(static_cast<size_t>(count) + 1, 1)));
+  if (!all) return false;
+  for (int c = 0; c < count; ++c) all.get()[c] = true;
+  startTrialWith(check, check->trialCandidates.get(), count, all.get(), &check->trialAll);
+  ++check->trials;
+  return true;
+}
+
+namespace {
+
+// The search for the setting MPI_Init fails with: the candidates in
+// [low, high) are still in question, and `text` is what the smallest
+// failing trial said.
+struct Halving {
+  Check* check;
+  const int* candidates;
+  int count;
+  int low;
+  int high;
+  Owned<bool> chosen;
+  char text[FAILURE_TEXT_SIZE];
+};
+
+void markTakenFrom(Halving* search, int from, int to) {
+  for (int c = from; c < to; ++c) {
+    forCandidate(search->check, search->candidates[c],
+                 [search](Setting* setting, char**) { markTaken(search->check, setting); });
+  }
+}
+
+// Starts the trial with the first half of what is in question.
+void startFirstHalf(Halving* search, int middle, PendingReading* pending) {
+  for (int c = 0; c < search->count; ++c) {
+    search->chosen.get()[c] = c >= search->low && c < middle;
+  }
+  startTrialWith(search->check, search->candidates, search->count, search->chosen.get(), pending);
+  ++search->check->trials;
+}
+
+// Narrows the search by the first half's trial: the half it fails with, or
+// else the other one, the first half taken.
+void narrow(Halving* search, int middle, const Reading& firstHalf) {
+  if (!failed(firstHalf)) {
+    markTakenFrom(search, search->low, middle);
+    search->low = middle;
+    return;
+  }
+  trialFailureText(firstHalf, search->text, sizeof search->text);
+  for (int c = middle; c < search->high; ++c) {
+    forCandidate(search->check, search->candidates[c], [](Setting* setting, char**) {
+      setting->status = SettingStatus::UNVERIFIED;
+      setting->reason = "was not tried alone: MPI_Init fails for another setting";
+    });
+  }
+  search->high = middle;
+}
+
+// The first round: the trial without any setting in question, beside the
+// first half. False when MPI_Init fails without them too: the cause lies
+// elsewhere (no runtime to start, a broken installation), and that judges
+// none of the settings, which keep what the tool interface showed.
+bool firstRound(Halving* search, CheckSink& printer) {
+  const bool halves = search->high - search->low > 1;
+  const int middle = search->low + (search->high - search->low) / 2;
+  PendingReading pending[2];
+  int started = 0;
+  if (halves) startFirstHalf(search, middle, &pending[started++]);
+  for (int c = 0; c < search->count; ++c) search->chosen.get()[c] = false;
+  startTrialWith(search->check, search->candidates, search->count, search->chosen.get(),
+                 &pending[started++]);
+  ++search->check->trials;
+  Reading trials[2];
+  finishReadings(pending, started, trials);
+  const Reading& without = trials[started - 1];
+  const bool fromSettings = !failed(without);
+  if (!fromSettings) {
+    Failure failure = makeFailure(FailureKind::READING);
+    const int lead = std::snprintf(failure.text, sizeof failure.text, "%s",
+                                   "that runs MPI_Init found it failing without the settings "
+                                   "in question too, so it judges none of them: ");
+    trialFailureText(without, failure.text + lead, sizeof failure.text - static_cast<size_t>(lead));
+    printer.problem(failure);
+  } else if (halves) {
+    narrow(search, middle, trials[0]);
+  }
+  for (int i = 0; i < started; ++i) releaseReading(&trials[i]);
+  return fromSettings;
+}
+
+}  // namespace
+
+void judgeByTrial(Check* check, CheckSink& printer) {
+  Reading all;
+  finishReadings(&check->trialAll, 1, &all);
+  Halving search{check, check->trialCandidates.get(), check->trialCandidateCount,
+                 0,     check->trialCandidateCount,   Owned<bool>(),
+                 ""};
+  if (!failed(all)) {
+    markTakenFrom(&search, 0, search.count);
+    releaseReading(&all);
+    return;
+  }
+  // A trial that could not even start says nothing of any setting.
+  if (all.end == ReadingEnd::NOT_STARTED) {
+    reportReadingFailure(check, all, &printer);
+    releaseReading(&all);
+    return;
+  }
+  trialFailureText(all, search.text, sizeof search.text);
+  releaseReading(&all);
+  search.chosen.reset(static_cast<bool*>(std::calloc(static_cast<size_t>(search.count) + 1, 1)));
+  if (!search.chosen || !firstRound(&search, printer)) return;
+  while (search.high - search.low > 1) {
+    const int middle = search.low + (search.high - search.low) / 2;
+    PendingReading pending;
+    startFirstHalf(&search, middle, &pending);
+    Reading firstHalf;
+    finishReadings(&pending, 1, &firstHalf);
+    narrow(&search, middle, firstHalf);
+    releaseReading(&firstHalf);
+  }
+  const char* text = search.text;
+  forCandidate(check, search.candidates[search.low],
+               [text](Setting* setting, char** storage) { refuseWith(storage, setting, text); });
+}

@@ -1,0 +1,306 @@
+// -check's verdicts on settings drawn at random, each held against a real
+// MPI_Init run alone with that one setting (the judge of
+// check_agreement_test.cpp): settings of random declared variables with
+// values from the variable's enumeration and description, sizes with
+// suffixes, overflowing numbers, booleans in odd cases, empty and long
+// texts, component lists with typos and '^', misspelt names and prefixes,
+// and (Open MPI) some as a line of a parameter file in a temporary HOME.
+//   - MPI_Init fails: the check must call the setting a problem;
+//   - the named variable moved: the setting took, so its verdict is not
+//     unknown, refused or ignored;
+//   - nothing moved and the name reaches no variable: a problem.
+// The test command draws a fixed number of cases from a fixed seed;
+// NEVI_DRAWN_SEED and NEVI_DRAWN_CASES draw others by hand, and every
+// failure names the seed and the case to run again.
+#include <gtest/gtest.h>
+#include <mpi.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/real/judge_values.h"
+#include "tests/support/run_program.h"
+
+namespace {
+
+using nevi_test::ProgramResult;
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+#ifdef OPEN_MPI
+constexpr bool OPEN_MPI_BUILD = true;
+constexpr const char* PREFIX = "OMPI_MCA_";
+#else
+constexpr bool OPEN_MPI_BUILD = false;
+constexpr const char* PREFIX = "";
+#endif
+
+// Cases of the test command: a couple of minutes per library.
+constexpr unsigned FIXED_SEED = 27;
+constexpr int FIXED_CASES = OPEN_MPI_BUILD ? 40 : 120;
+
+struct Declared {
+  std::string name, description;
+  MPI_Datatype datatype = MPI_DATATYPE_NULL;
+  std::vector<std::string> items;  // the enumeration's item names
+  bool perObject = false;
+};
+
+// Every control variable the library declares, asked directly.
+const std::vector<Declared>& declared() {
+  static const std::vector<Declared> variables = [] {
+    std::vector<Declared> found;
+    int provided = 0;
+    if (MPI_T_init_thread(MPI_THREAD_SINGLE, &provided) != MPI_SUCCESS) return found;
+    int count = 0;
+    MPI_T_cvar_get_num(&count);
+    for (int i = 0; i < count; ++i) {
+      char name[256] = "";
+      char description[4096] = "";
+      int nameLen = sizeof name;
+      int descLen = sizeof description;
+      int verbosity = 0, binding = 0, scope = 0;
+      Declared d;
+      MPI_T_enum enumtype = MPI_T_ENUM_NULL;
+      if (MPI_T_cvar_get_info(i, name, &nameLen, &verbosity, &d.datatype, &enumtype, description,
+                              &descLen, &binding, &scope) != MPI_SUCCESS) {
+        continue;
+      }
+      d.name = name;
+      d.description = description;
+      d.perObject = binding != MPI_T_BIND_NO_OBJECT;
+      int items = 0;
+      char enumName[256] = "";
+      int enumNameLen = sizeof enumName;
+      if (enumtype != MPI_T_ENUM_NULL &&
+          MPI_T_enum_get_info(enumtype, &items, enumName, &enumNameLen) == MPI_SUCCESS) {
+        for (int item = 0; item < items; ++item) {
+          int value = 0;
+          char itemName[256] = "";
+          int itemLen = sizeof itemName;
+          if (MPI_T_enum_get_item(enumtype, item, &value, itemName, &itemLen) == MPI_SUCCESS) {
+            d.items.emplace_back(itemName);
+          }
+        }
+      }
+      if (!d.perObject) found.push_back(d);
+    }
+    MPI_T_finalize();
+    return found;
+  }();
+  return variables;
+}
+
+bool isDeclared(const std::string& name) {
+  return std::any_of(declared().begin(), declared().end(),
+                     [&](const Declared& d) { return d.name == name; });
+}
+
+// The components of an Open MPI framework, from the variables named
+// FRAMEWORK_COMPONENT_...
+std::vector<std::string> componentsOf(const std::string& framework) {
+  std::set<std::string> components;
+  for (const Declared& d : declared()) {
+    if (d.name.rfind(framework + "_", 0) != 0) continue;
+    const std::string rest = d.name.substr(framework.size() + 1);
+    const std::string component = rest.substr(0, rest.find('_'));
+    if (component != "base" && !component.empty() && component != rest)
+      components.insert(component);
+  }
+  return {components.begin(), components.end()};
+}
+
+bool isFramework(const Declared& d) {
+  return d.description.rfind("Default selection set of components for the", 0) == 0;
+}
+
+struct Case {
+  std::string name, value;  // the environment's name, or the file's
+  bool inFile = false;
+  std::string variable;  // the variable the setting names when spelt right
+};
+
+class Drawer {
+ public:
+  explicit Drawer(unsigned seed) : random_(seed) {}
+
+  Case draw() {
+    const std::vector<Declared>& all = declared();
+    const Declared& d = all[pick(all.size())];
+    Case c{PREFIX + d.name, value(d), false, d.name};
+    const int twist = static_cast<int>(pick(10));
+    if (twist == 0) c.name = swapped(c.name, OPEN_MPI_BUILD ? 9 : 10);            // the name
+    if (twist == 1) c.name = swapped(c.name.substr(0, 9), 0) + c.name.substr(9);  // the prefix
+    if (OPEN_MPI_BUILD && twist >= 7) {
+      c.inFile = true;
+      c.name = twist == 7 ? swapped(d.name, 0) : d.name;
+    }
+    return c;
+  }
+
+ private:
+  size_t pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random_); }
+  template <typename T>
+  const T& any(const std::vector<T>& list) {
+    return list[pick(list.size())];
+  }
+
+  // Two neighbouring letters swapped, at or after `from`.
+  std::string swapped(std::string text, size_t from) {
+    if (text.size() < from + 2) return text;
+    const size_t at = from + pick(text.size() - from - 1);
+    std::swap(text[at], text[at + 1]);
+    return text;
+  }
+
+  std::string oddCase(std::string word) {
+    for (char& ch : word) {
+      if (pick(2) == 0) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
+    return word;
+  }
+
+  std::string descriptionWord(const Declared& d) {
+    std::vector<std::string> words;
+    std::istringstream in(d.description);
+    for (std::string word; in >> word;) {
+      word.erase(std::remove_if(word.begin(), word.end(),
+                                [](char ch) {
+                                  return !std::isalnum(static_cast<unsigned char>(ch)) && ch != '_';
+                                }),
+                 word.end());
+      if (!word.empty()) words.push_back(word);
+    }
+    return words.empty() ? "x" : any(words);
+  }
+
+  std::string value(const Declared& d) {
+    if (OPEN_MPI_BUILD && isFramework(d)) {
+      std::vector<std::string> components = componentsOf(d.name);
+      if (components.empty()) components = {"self"};
+      const std::string one = any(components);
+      const std::vector<std::string> lists = {one,
+                                              "^" + one,
+                                              "self," + one,
+                                              swapped(one, 0),
+                                              one + ",^self",
+                                              "self," + swapped(one, 0)};
+      return any(lists);
+    }
+    if (!d.items.empty() && pick(3) != 0) {
+      const std::string item = any(d.items);
+      return pick(3) == 0 ? oddCase(item) : pick(4) == 0 ? swapped(item, 0) : item;
+    }
+    if (d.datatype == MPI_CHAR) {
+      const std::vector<std::string> texts = {
+          "", std::string(2100, 'a'), "lo", "/tmp", "/nonexistent", "a,b", descriptionWord(d)};
+      return any(texts);
+    }
+    if (d.datatype == MPI_C_BOOL || pick(4) == 0) {
+      const std::vector<std::string> words = {"yes", "Yes", "TRUE", "tRuE",    "on", "0",
+                                              "1",   "no",  "y",    "enabled", "2"};
+      return any(words);
+    }
+    const std::vector<std::string> numbers = {"0",   "1",  "-1", "010",        "0x10",
+                                              "64k", "2M", "1g", "4294967296", "99999999999",
+                                              "abc", "",   "+3", "65536",      "-5"};
+    return any(numbers);
+  }
+
+  std::mt19937 random_;
+};
+
+Environment baseEnvironment(const std::string& home) {
+  return {{"PATH", "/usr/bin:/bin"}, {"HOME", home}};
+}
+
+// A run ended after a bounded time: a library may hang in MPI_Init.
+ProgramResult runBounded(const std::vector<std::string>& command, const Environment& env) {
+  std::vector<std::string> args = {"-s", "KILL", "120"};
+  args.insert(args.end(), command.begin(), command.end());
+  return nevi_test::runProgram("/usr/bin/timeout", args, {.env = env, .inheritEnvironment = false});
+}
+
+// The first word of the check's line for the setting, or empty.
+std::string verdictOf(const std::string& out, const Case& c) {
+  const std::string setting = c.name + "=" + c.value.substr(0, 40);
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(setting) != std::string::npos) return line.substr(0, line.find(' '));
+  }
+  return "";
+}
+
+unsigned seedFromEnvironment() {
+  const char* text = std::getenv("NEVI_DRAWN_SEED");
+  return text != nullptr ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : FIXED_SEED;
+}
+
+int casesFromEnvironment() {
+  const char* text = std::getenv("NEVI_DRAWN_CASES");
+  return text != nullptr ? std::atoi(text) : FIXED_CASES;
+}
+
+TEST(DrawnSettings, EachVerdictAsMpiInitJudgesIt) {
+  ASSERT_FALSE(declared().empty());
+  const std::string home = ::testing::TempDir() + "nevi_drawn_home_" + std::to_string(getpid());
+  std::filesystem::create_directories(home + "/.openmpi");
+  const unsigned seed = seedFromEnvironment();
+  // Values that change from one start to the next by themselves say
+  // nothing of a setting: two runs without any tell them.
+  const ProgramResult plain = runBounded({NEVI_JUDGE_BINARY}, baseEnvironment(home));
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const auto before = valuesOf(plain.out);
+  const auto again = valuesOf(runBounded({NEVI_JUDGE_BINARY}, baseEnvironment(home)).out);
+  Drawer drawer(seed);
+  const int cases = casesFromEnvironment();
+  for (int i = 0; i < cases; ++i) {
+    const Case c = drawer.draw();
+    Environment env = baseEnvironment(home);
+    std::ofstream(home + "/.openmpi/mca-params.conf")
+        << (c.inFile ? c.name + " = " + c.value + "\n" : "");
+    if (!c.inFile) env.emplace_back(c.name, c.value);
+    const ProgramResult judged = runBounded({NEVI_JUDGE_BINARY}, env);
+    const ProgramResult checked = runBounded({NEVI_INFO_BINARY, "-check"}, env);
+    const bool initFails = judged.status != 0;
+    const auto after = valuesOf(judged.out);
+    bool moved = false;
+    if (!initFails) {
+      const auto was = before.find(c.variable);
+      const auto now = after.find(c.variable);
+      const auto second = again.find(c.variable);
+      moved = was != before.end() && now != after.end() && second != again.end() &&
+              was->second == second->second && now->second != was->second;
+    }
+    const std::string name = c.inFile ? c.name : c.name.substr(std::string(PREFIX).size());
+    const bool reachesNothing =
+        (c.inFile || c.name.rfind(PREFIX, 0) == 0) ? !isDeclared(name) : true;
+    const std::string verdict = verdictOf(checked.out, c);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(i) + ": " +
+                 (c.inFile ? "file line " : "") + c.name + "=" + c.value.substr(0, 60) +
+                 "\nMPI_Init " + (initFails ? "fails: " + judged.err.substr(0, 400) : "works") +
+                 (moved ? ", the variable moved" : "") + "\n" + checked.out + checked.err);
+    ASSERT_TRUE(checked.status == 0 || checked.status == 1) << "the check itself failed";
+    const bool problem = checked.status == 1;
+    if (initFails) {
+      EXPECT_TRUE(problem) << "MPI_Init fails, the check passes";
+    } else if (moved) {
+      EXPECT_TRUE(verdict != "unknown" && verdict != "refused" && verdict != "ignored")
+          << "MPI_Init takes it, the check says " << verdict;
+    } else if (reachesNothing) {
+      EXPECT_TRUE(problem) << "the setting reaches nothing, the check passes";
+    }
+  }
+  std::filesystem::remove_all(home);
+}
+
+}  // namespace

@@ -74,13 +74,26 @@ _nevi_info()
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local options='-v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init'
+    local options='-v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare'
     COMPREPLY=()
     # The last of -pvars and -events before the word chooses what -v names.
     local objects="" i
     for ((i = 1; i < COMP_CWORD; i++)); do
         [[ ${COMP_WORDS[i]} == -pvars || ${COMP_WORDS[i]} == -events ]] && objects=${COMP_WORDS[i]}
     done
+
+    # Every word after -compare that is no option names a snapshot file.
+    local compare=""
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        [[ ${COMP_WORDS[i]} == -compare ]] && compare=1
+    done
+    if [[ -n $compare && $cur != -* ]]; then
+        local file
+        while IFS= read -r file; do
+            COMPREPLY+=("$file")
+        done < <(compgen -f -- "$cur")
+        return 0
+    fi
 
     # A value never contains '-' (the program takes such a word for an
     # option), so a word that starts with one is always an option word.

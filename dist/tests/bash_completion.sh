@@ -39,15 +39,17 @@ expect() {
 
 # Option words.
 complete_words nevi_info ''
-expect "options for an empty word" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init
+expect "options for an empty word" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare
 complete_words nevi_info -c
-expect "options after '-c'" -c -category -check -changed
+expect "options after '-c'" -c -category -check -changed -compare
 complete_words nevi_info -a -e
 expect "options after '-e'" -e -expert -events
 complete_words nevi_info -v -
-expect "an option word in the place of a value" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init
+expect "an option word in the place of a value" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare
 complete_words nevi_info -q
 expect "an unknown option word" 
+complete_words nevi_info -s
+expect "options after '-s'" -snapshot
 
 # A stand-in program, so that the parsing of the program's output is tested
 # on a fixed text: one hidden variable, an alias, a datatype and a
@@ -89,7 +91,7 @@ expect "all variables of the stand-in" VAR_ONE VAR_TWO VAR_ALIAS VAR_HIDDEN
 complete_words "$stand_in" -variable VAR_T
 expect "variables of the stand-in with prefix VAR_T" VAR_TWO
 complete_words "$stand_in" -v VAR_ONE ''
-expect "options after a variable name" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init
+expect "options after a variable name" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare
 
 complete_words "$stand_in" -pvars -v ''
 expect "all performance variables of the stand-in" pml_queue_length osc_put_retries
@@ -119,6 +121,13 @@ done
 complete_words "$program" -c ''
 [[ ${#COMPREPLY[@]} -eq $(($(wc -l <<<"$index") - 1)) ]] ||
   fail "completing an empty word after -c gave ${#COMPREPLY[@]} names, $program -c lists $(($(wc -l <<<"$index") - 1))"
+
+# After -compare, the words are snapshot files: the program is not asked.
+touch "$scratch/old.json" "$scratch/other.json"
+complete_words "$stand_in" -compare "$scratch/o"
+expect "files after -compare" "$scratch/old.json" "$scratch/other.json"
+complete_words "$stand_in" -compare "$scratch/old.json" -
+expect "options after the files of -compare" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare
 
 entries=$("$program" -v) || fail "$program -v exited with status $?"
 variable=$(head -n 1 <<<"$entries")

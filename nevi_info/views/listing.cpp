@@ -11,10 +11,22 @@ namespace {
 
 // Reads what the printer needs of a variable the level shows, and hands it
 // over. A value or an enumeration that cannot be read is part of the record.
-void handOver(Printer& printer, const PrinterNeeds& needs, VariableRecord* record) {
+void handOver(Printer& printer, const PrinterNeeds& needs, const Membership* membership,
+              VariableRecord* record) {
   if (needs.datatypes) nameDatatype(record);
   if (needs.values) (void)readRecordValue(record);
   if (needs.enumerations) (void)readEnumerationItems(record);
+  if (needs.defaults) {
+    int start = 0;
+    record->defaultStart =
+        findDefault(record->info.description, record->info.descLen, &start, &record->defaultLength)
+            ? start
+            : -1;
+  }
+  if (membership != nullptr) {
+    record->categoryTable = membership->categories;
+    record->categories = categoriesOf(*membership, record->index, &record->categoryCount);
+  }
   printer.variable(*record);
 }
 
@@ -43,10 +55,10 @@ Failure notFound(const Failure& failed, Suggestions* suggestions) {
 
 }  // namespace
 
-Failure printVariable(Printer& printer, int index, Level level) {
+Failure printVariable(Printer& printer, int index, Level level, const Membership* membership) {
   VariableRecord record;
   if (Failure failure = readVariableRecord(index, &record)) return failure;
-  if (shownAt(level, record.level)) handOver(printer, printer.needs(), &record);
+  if (shownAt(level, record.level)) handOver(printer, printer.needs(), membership, &record);
   return Failure();
 }
 
@@ -56,7 +68,7 @@ Failure listVariables(Printer& printer, Level level) {
   if (Failure failure = countVariables(&count)) return failure;
   printer.listingHeading();
   for (int index = 0; index < count; ++index) {
-    if (Failure failure = printVariable(printer, index, level)) return failure;
+    if (Failure failure = printVariable(printer, index, level, scope.membership())) return failure;
   }
   return Failure();
 }
@@ -69,7 +81,7 @@ Failure showVariable(Printer& printer, const char* name, Level level, Suggestion
   for (int index = 0; index < count; ++index) {
     if (!isNamed(index, name, suggestions)) continue;
     // The match is read again for printing, as every printed variable is.
-    if (Failure failure = printVariable(printer, index, level)) {
+    if (Failure failure = printVariable(printer, index, level, scope.membership())) {
       return notFound(failure, suggestions);
     }
     return Failure();
@@ -97,7 +109,7 @@ Failure findVariables(Printer& printer, const char* word, Level level) {
       ++aboveHidden;
       continue;
     }
-    handOver(printer, needs, &record);
+    handOver(printer, needs, scope.membership(), &record);
     ++shown;
   }
   if (shown > 0) return Failure();

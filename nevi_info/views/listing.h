@@ -6,10 +6,11 @@
 #include "nevi_info/variables/level.h"
 
 /// Reads control variable `index` and, when `level` shows it, what the
-/// printer needs of it, and hands it to the printer. Returns the failure to
+/// printer needs of it (its categories from `membership`, null unless the
+/// printer needs them), and hands it to the printer. Returns the failure to
 /// read its information (nothing is printed then), otherwise none, also when
 /// the level hides it. The tool interface must be open.
-Failure printVariable(Printer& printer, int index, Level level);
+Failure printVariable(Printer& printer, int index, Level level, const Membership* membership);
 
 /// Hands every control variable in index order to the printer, after its
 /// listing heading. Returns the first failure, which ends the walk; what was

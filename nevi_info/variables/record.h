@@ -51,15 +51,16 @@ struct VariableRecord {
   // Filled only by readEnumerationItems: the variable's enumeration, when
   // it has one and it could be read.
   EnumerationItems enumeration;
-  // Filled only for the printers that show them: the value of the first
-  // Default tag, `defaultLength` characters of the description from
-  // `defaultStart` (-1: it has none), and the categories that list the
-  // variable, `categoryCount` indices into `categoryTable`.
-  int defaultStart = -1;
-  int defaultLength = 0;
-  const CategoryRecord* categoryTable = nullptr;
-  const int* categories = nullptr;
-  int categoryCount = 0;
+  // Filled only for the printers whose needs ask for them, and left
+  // unwritten for the others, whose views then do no more per variable:
+  // the value of the first Default tag, `defaultLength` characters of the
+  // description from `defaultStart` (-1: it has none), and the categories
+  // that list the variable, `categoryCount` indices into `categoryTable`.
+  int defaultStart;
+  int defaultLength;
+  const CategoryRecord* categoryTable;
+  const int* categories;
+  int categoryCount;
 };
 
 /// Reads variable `index` into `record`. Returns the failed call; on a

@@ -9,13 +9,11 @@
 
 namespace {
 
-// Reads what the printer needs of a variable the level shows, and hands it
-// over. A value or an enumeration that cannot be read is part of the record.
-void handOver(Printer& printer, const PrinterNeeds& needs, const Membership* membership,
-              VariableRecord* record) {
-  if (needs.datatypes) nameDatatype(record);
-  if (needs.values) (void)readRecordValue(record);
-  if (needs.enumerations) (void)readEnumerationItems(record);
+// What only the printers that show every detail need beside the values:
+// where the Default tag's value lies, and the variable's categories. Kept
+// out of handOver, so that the views of the other printers run as before.
+[[gnu::noinline]] void addDetails(const PrinterNeeds& needs, const Membership* membership,
+                                  VariableRecord* record) {
   if (needs.defaults) {
     int start = 0;
     record->defaultStart =
@@ -27,7 +25,19 @@ void handOver(Printer& printer, const PrinterNeeds& needs, const Membership* mem
     record->categoryTable = membership->categories;
     record->categories = categoriesOf(*membership, record->index, &record->categoryCount);
   }
-  printer.variable(*record);
+}
+
+// Reads what the printer needs of a variable the level shows, and hands it
+// over. A value or an enumeration that cannot be read is part of the record.
+void handOver(const VariableOutput& output, VariableRecord* record) {
+  const PrinterNeeds& needs = output.needs;
+  if (needs.datatypes) nameDatatype(record);
+  if (needs.values) (void)readRecordValue(record);
+  if (needs.enumerations) (void)readEnumerationItems(record);
+  if (needs.defaults || output.membership != nullptr) {
+    addDetails(needs, output.membership, record);
+  }
+  output.printer.variable(*record);
 }
 
 // Whether variable `index` is the one named: by its own name or its alias.
@@ -55,10 +65,10 @@ Failure notFound(const Failure& failed, Suggestions* suggestions) {
 
 }  // namespace
 
-Failure printVariable(Printer& printer, int index, Level level, const Membership* membership) {
+Failure printVariable(const VariableOutput& output, int index, Level level) {
   VariableRecord record;
   if (Failure failure = readVariableRecord(index, &record)) return failure;
-  if (shownAt(level, record.level)) handOver(printer, printer.needs(), membership, &record);
+  if (shownAt(level, record.level)) handOver(output, &record);
   return Failure();
 }
 
@@ -67,8 +77,9 @@ Failure listVariables(Printer& printer, Level level) {
   int count = 0;
   if (Failure failure = countVariables(&count)) return failure;
   printer.listingHeading();
+  const VariableOutput output{printer, printer.needs(), scope.membership()};
   for (int index = 0; index < count; ++index) {
-    if (Failure failure = printVariable(printer, index, level, scope.membership())) return failure;
+    if (Failure failure = printVariable(output, index, level)) return failure;
   }
   return Failure();
 }
@@ -81,7 +92,8 @@ Failure showVariable(Printer& printer, const char* name, Level level, Suggestion
   for (int index = 0; index < count; ++index) {
     if (!isNamed(index, name, suggestions)) continue;
     // The match is read again for printing, as every printed variable is.
-    if (Failure failure = printVariable(printer, index, level, scope.membership())) {
+    const VariableOutput output{printer, printer.needs(), scope.membership()};
+    if (Failure failure = printVariable(output, index, level)) {
       return notFound(failure, suggestions);
     }
     return Failure();
@@ -93,7 +105,7 @@ Failure findVariables(Printer& printer, const char* word, Level level) {
   OperationScope scope(printer, false);
   int count = 0;
   if (Failure failure = countVariables(&count)) return failure;
-  const PrinterNeeds needs = printer.needs();
+  const VariableOutput output{printer, printer.needs(), scope.membership()};
   int shown = 0;
   int aboveExpert = 0;
   int aboveHidden = 0;
@@ -109,7 +121,7 @@ Failure findVariables(Printer& printer, const char* word, Level level) {
       ++aboveHidden;
       continue;
     }
-    handOver(printer, needs, scope.membership(), &record);
+    handOver(output, &record);
     ++shown;
   }
   if (shown > 0) return Failure();

@@ -14,13 +14,18 @@ namespace {
 // out of handOver, so that the views of the other printers run as before.
 [[gnu::noinline]] void addDetails(const PrinterNeeds& needs, const Membership* membership,
                                   VariableRecord* record) {
-  if (needs.defaults) {
-    int start = 0;
-    record->defaultStart =
-        findDefault(record->info.description, record->info.descLen, &start, &record->defaultLength)
-            ? start
-            : -1;
-  }
+  // Every field is written, so that a printer that needs only one of the
+  // two reads the other as absent.
+  int start = 0;
+  record->defaultLength = 0;
+  record->defaultStart =
+      needs.defaults && findDefault(record->info.description, record->info.descLen, &start,
+                                    &record->defaultLength)
+          ? start
+          : -1;
+  record->categoryTable = nullptr;
+  record->categories = nullptr;
+  record->categoryCount = 0;
   if (membership != nullptr) {
     record->categoryTable = membership->categories;
     record->categories = categoriesOf(*membership, record->index, &record->categoryCount);

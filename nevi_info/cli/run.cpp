@@ -192,36 +192,53 @@ int dispatch(const Request& request, const Failure& rejected, std::FILE* out, st
   }
 }
 
-// The run of -ranks on this process: whether it printed the report, and
-// the status that printing ended with.
-struct RanksRun {
-  const Request& request;
-  std::FILE* out;
-  std::FILE* err;
-  bool printed;
-  int status;
-};
+// The run of -ranks on this process: the first process prints the report
+// while the others still wait, and hands the output over before they may
+// end; a process that cannot go on says why before the job is aborted.
+class RanksOutput final : public JobSink {
+ public:
+  RanksOutput(const Request& request, std::FILE* out, std::FILE* err)
+      : request_(request), out_(out), err_(err) {}
 
-// Prints the report on the first process while the others still wait, and
-// hands the output over before they may end.
-void printRanks(void* context, const JobReport& report) {
-  auto* run = static_cast<RanksRun*>(context);
-  const RanksResult ranks{report, reportStatus(report) != 0 ? makeFailure(FailureKind::FINDINGS)
-                                                            : Failure()};
-  run->status = dispatch(run->request, Failure(), run->out, run->err, &ranks);
-  std::fflush(run->out);
-  run->printed = true;
-}
+  void publish(const JobReport& report) override {
+    const RanksResult ranks{
+        report, reportStatus(report) != 0 ? makeFailure(FailureKind::FINDINGS) : Failure()};
+    status_ = dispatch(request_, Failure(), out_, err_, &ranks);
+    std::fflush(out_);
+    ended_ = true;
+  }
+  void fail(const Failure& failure) override {
+    status_ = finish(failure);
+    std::fflush(err_);
+    ended_ = true;
+  }
+
+  /// Ends the run with `failure`, which the job did not report through
+  /// this output, and returns the exit status.
+  int finish(const Failure& failure) const {
+    TextPrinter printer(out_, err_, request_);
+    return printer.finish(failure, nullptr);
+  }
+  /// Whether the run's end was printed already, and the status it ended with.
+  bool ended() const { return ended_; }
+  int status() const { return status_; }
+
+ private:
+  const Request& request_;
+  std::FILE* out_;
+  std::FILE* err_;
+  bool ended_ = false;
+  int status_ = 0;
+};
 
 // Every process of the job compares; the first prints the report, the
 // others end with the job's status, or say why they could not take part.
 int runRanks(const Request& request, std::FILE* out, std::FILE* err) {
-  RanksRun run{request, out, err, false, 0};
-  const Failure failure = compareRanks(environ, err, printRanks, &run);
-  if (run.printed) return run.status;
+  RanksOutput output(request, out, err);
+  const Failure failure = compareRanks(environ, output, err);
+  if (output.ended()) return output.status();
   if (!failure || failure.kind == FailureKind::FINDINGS) return exitStatus(failure);
-  TextPrinter printer(out, err, request);
-  return printer.finish(failure, nullptr);
+  return output.finish(failure);
 }
 
 // The trial mode (see nevi_info/readings): MPI_Init and MPI_Finalize as a

@@ -87,6 +87,16 @@ void writeFailure(std::FILE* stream, const Failure& failure) {
       std::fprintf(stream, "Value of option \"%s\" is longer than %lld characters", what,
                     failure.count);
       break;
+    case FailureKind::JOB:
+      std::fprintf(stream, "nevi_info: rank %lld: %s", failure.count, what);
+      if (failure.code != 0) std::fprintf(stream, " (error %d)", failure.code);
+      break;
+    case FailureKind::START_TIMEOUT:
+      std::fprintf(stream,
+                   "nevi_info: MPI_Init_thread has not returned after %lld s: another process "
+                   "of the job may have failed to start",
+                   failure.count);
+      break;
     default:
       break;
   }

@@ -31,6 +31,9 @@ enum class FailureKind : unsigned char {
   ONLY_WITH_CHECK,  // option `what` says how -check judges, and -check was not given
   NOT_TOGETHER,    // options `what` and `subject` ask for two operations that exclude each other
   MISSING_FILE,    // option `what` needs a file
+  JOB,             // process `count` of a job cannot go on with the others: `what` says why,
+                   // `code` is the error of the call that failed, or 0
+  START_TIMEOUT,   // MPI_Init_thread had not returned after `count` seconds
 };
 
 struct [[nodiscard]] Failure {
@@ -60,7 +63,9 @@ Failure wrongLength(const char* what, long long count, long long expected);
 /// Writes the failure's sentence to `stream`, without a newline: "CALL
 /// failed with error CODE" (and ": TEXT" when the library explained the
 /// code), the impossible count, the allocation, the wrong length or the
-/// rejected command line, which is echoed whole. The kinds whose words
+/// rejected command line, which is echoed whole. What one process of a job
+/// says (JOB, START_TIMEOUT) begins with the program's name, since every
+/// process of the job may write to the same terminal. The kinds whose words
 /// depend on the operation (NOT_FOUND, NO_MATCH, FINDINGS) are written by
 /// their printer and write nothing here.
 void writeFailure(std::FILE* stream, const Failure& failure);

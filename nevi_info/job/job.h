@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "nevi_info/error/failure.h"
 #include "nevi_info/memory/array.h"
 
 constexpr int ANY_SOURCE = -1;
@@ -28,11 +29,12 @@ class Job {
  public:
   virtual int rank() const = 0;
   virtual int size() const = 0;
-  /// Sends `size` bytes to process `destination`. Returns 0 or the error.
-  virtual int send(int destination, int tag, const unsigned char* bytes, std::size_t size) = 0;
+  /// Sends `size` bytes to process `destination`. Returns the failed call,
+  /// or none.
+  virtual Failure send(int destination, int tag, const unsigned char* bytes, std::size_t size) = 0;
   /// Waits for the next message from `source` (or ANY_SOURCE) with `tag`
-  /// (or ANY_TAG). Returns 0 or the error.
-  virtual int receive(int source, int tag, JobMessage* message) = 0;
+  /// (or ANY_TAG). Returns the failed call, or none.
+  virtual Failure receive(int source, int tag, JobMessage* message) = 0;
   /// Ends every process of the job with `code`: what one process cannot do
   /// leaves the others waiting for it otherwise.
   virtual void abort(int code) = 0;
@@ -71,21 +73,23 @@ class MpiJob final : public Job {
   MpiJob& operator=(MpiJob&&) = delete;
 
   /// Initialises MPI (MPI_Init_thread, one thread) and learns this
-  /// process's rank and the job's size. Returns 0, or the library's error
-  /// with the call that failed in `*failedCall`. When MPI_Init_thread has
-  /// not returned after `timeoutSeconds` (0: no limit), the process says so
-  /// on standard error and ends with status 1: MPICH's launcher leaves the
-  /// other processes waiting in MPI_Init for ever when one process's
-  /// MPI_Init fails, and only their ending ends the job.
-  int start(unsigned timeoutSeconds, const char** failedCall);
+  /// process's rank and the job's size. Returns the failed call (its code
+  /// only: the library's words for it are asked where that is known to be
+  /// safe), or none. When MPI_Init_thread has not returned after
+  /// `timeoutSeconds` (0: no limit), the process says so (START_TIMEOUT) on
+  /// `err` and ends with status 1: MPICH's launcher leaves the other
+  /// processes waiting in MPI_Init for ever when one process's MPI_Init
+  /// fails, and only their ending ends the job.
+  Failure start(unsigned timeoutSeconds, std::FILE* err);
   /// The name of the host this process runs on (MPI_Get_processor_name),
-  /// into `name` (HOST_NAME_SIZE bytes, always terminated).
-  static int hostName(char* name);
+  /// into `name` (HOST_NAME_SIZE bytes, always terminated; empty when the
+  /// call failed). Returns the failed call, or none.
+  static Failure hostName(char* name);
 
   int rank() const override { return rank_; }
   int size() const override { return size_; }
-  int send(int destination, int tag, const unsigned char* bytes, std::size_t size) override;
-  int receive(int source, int tag, JobMessage* message) override;
+  Failure send(int destination, int tag, const unsigned char* bytes, std::size_t size) override;
+  Failure receive(int source, int tag, JobMessage* message) override;
   void abort(int code) override;
 
  private:

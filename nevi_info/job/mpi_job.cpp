@@ -1,6 +1,7 @@
 #include <mpi.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -9,11 +10,12 @@
 
 namespace {
 
-// What a process that gave up waiting says, written before the timer
-// starts: a signal handler may not format text.
+// What a process that gave up waiting says, and where, written before the
+// timer starts: a signal handler may not format text.
 struct StartTimeout {
   char message[160];
   std::size_t length;
+  int descriptor;
 };
 
 StartTimeout& startTimeout() {
@@ -23,7 +25,7 @@ StartTimeout& startTimeout() {
 
 void endStartThatTimedOut(int /*signal*/) {
   const StartTimeout& timeout = startTimeout();
-  if (write(STDERR_FILENO, timeout.message, timeout.length) < 0) _exit(1);
+  if (write(timeout.descriptor, timeout.message, timeout.length) < 0) _exit(1);
   _exit(1);
 }
 
@@ -33,6 +35,29 @@ void endStartThatTimedOut(int /*signal*/) {
 bool& mpiStartCalled() {
   static bool called = false;
   return called;
+}
+
+// `call`'s failure with `rc`, or none for MPI_SUCCESS.
+Failure checkedCall(const char* call, int rc) {
+  if (rc == MPI_SUCCESS) return Failure();
+  Failure failure = makeFailure(FailureKind::CALL);
+  failure.call = call;
+  failure.code = rc;
+  return failure;
+}
+
+// The sentence of `failure` and a line end, into `timeout`.
+void prepareTimeoutMessage(StartTimeout* timeout, const Failure& failure) {
+  timeout->length = 0;
+  // The last byte stays free for the line end whatever the sentence's length.
+  std::FILE* stream = fmemopen(timeout->message, sizeof timeout->message - 1, "w");
+  if (stream == nullptr) return;
+  writeFailure(stream, failure);
+  const long written = std::ftell(stream);
+  std::fclose(stream);
+  if (written < 0) return;
+  timeout->length = std::min(static_cast<std::size_t>(written), sizeof timeout->message - 2);
+  timeout->message[timeout->length++] = '\n';
 }
 
 }  // namespace
@@ -59,16 +84,13 @@ MpiJob::~MpiJob() {
   if (started_) MPI_Finalize();
 }
 
-int MpiJob::start(unsigned timeoutSeconds, const char** failedCall) {
+Failure MpiJob::start(unsigned timeoutSeconds, std::FILE* err) {
   struct sigaction previous {};
   if (timeoutSeconds > 0) {
     StartTimeout& timeout = startTimeout();
-    const int length = std::snprintf(
-        timeout.message, sizeof timeout.message,
-        "nevi_info: MPI_Init_thread has not returned after %u s: another process of the job "
-        "may have failed to start\n",
-        timeoutSeconds);
-    timeout.length = length > 0 ? static_cast<std::size_t>(length) : 0;
+    prepareTimeoutMessage(&timeout,
+                          makeFailure(FailureKind::START_TIMEOUT, nullptr, timeoutSeconds));
+    timeout.descriptor = fileno(err);
     struct sigaction action {};
     action.sa_handler = endStartThatTimedOut;
     sigemptyset(&action.sa_mask);
@@ -76,59 +98,61 @@ int MpiJob::start(unsigned timeoutSeconds, const char** failedCall) {
     alarm(timeoutSeconds);
   }
   int provided = 0;
-  *failedCall = "MPI_Init_thread";
   mpiStartCalled() = true;
   const int rc = MPI_Init_thread(nullptr, nullptr, MPI_THREAD_SINGLE, &provided);
   if (timeoutSeconds > 0) {
     alarm(0);
     sigaction(SIGALRM, &previous, nullptr);
   }
-  if (rc != MPI_SUCCESS) return rc;
+  if (rc != MPI_SUCCESS) return checkedCall("MPI_Init_thread", rc);
   started_ = true;
-  *failedCall = "MPI_Comm_rank";
-  if (const int rc = MPI_Comm_rank(MPI_COMM_WORLD, &rank_); rc != MPI_SUCCESS) return rc;
-  *failedCall = "MPI_Comm_size";
-  if (const int rc = MPI_Comm_size(MPI_COMM_WORLD, &size_); rc != MPI_SUCCESS) return rc;
-  *failedCall = nullptr;
-  return 0;
+  if (Failure failure = checkedCall("MPI_Comm_rank", MPI_Comm_rank(MPI_COMM_WORLD, &rank_))) {
+    return failure;
+  }
+  return checkedCall("MPI_Comm_size", MPI_Comm_size(MPI_COMM_WORLD, &size_));
 }
 
-int MpiJob::hostName(char* name) {
+Failure MpiJob::hostName(char* name) {
   char buffer[MPI_MAX_PROCESSOR_NAME + 1] = "";
   int length = 0;
   const int rc = MPI_Get_processor_name(buffer, &length);
   buffer[MPI_MAX_PROCESSOR_NAME] = '\0';
   std::snprintf(name, HOST_NAME_SIZE, "%s", rc == MPI_SUCCESS ? buffer : "");
-  return rc;
+  return checkedCall("MPI_Get_processor_name", rc);
 }
 
-int MpiJob::send(int destination, int tag, const unsigned char* bytes, std::size_t size) {
-  if (size > INT_MAX) return MPI_ERR_COUNT;
-  return MPI_Send(bytes, static_cast<int>(size), MPI_BYTE, destination, tag, MPI_COMM_WORLD);
+Failure MpiJob::send(int destination, int tag, const unsigned char* bytes, std::size_t size) {
+  if (size > INT_MAX) return checkedCall("MPI_Send", MPI_ERR_COUNT);
+  return checkedCall("MPI_Send", MPI_Send(bytes, static_cast<int>(size), MPI_BYTE, destination, tag,
+                                          MPI_COMM_WORLD));
 }
 
-int MpiJob::receive(int source, int tag, JobMessage* message) {
+Failure MpiJob::receive(int source, int tag, JobMessage* message) {
   MPI_Status status;
-  if (const int rc = MPI_Probe(source == ANY_SOURCE ? MPI_ANY_SOURCE : source,
-                               tag == ANY_TAG ? MPI_ANY_TAG : tag, MPI_COMM_WORLD, &status);
-      rc != MPI_SUCCESS) {
-    return rc;
+  if (Failure failure = checkedCall(
+          "MPI_Probe", MPI_Probe(source == ANY_SOURCE ? MPI_ANY_SOURCE : source,
+                                 tag == ANY_TAG ? MPI_ANY_TAG : tag, MPI_COMM_WORLD, &status))) {
+    return failure;
   }
   int count = 0;
-  if (const int rc = MPI_Get_count(&status, MPI_BYTE, &count); rc != MPI_SUCCESS) return rc;
-  if (count < 0) return MPI_ERR_COUNT;
+  if (Failure failure = checkedCall("MPI_Get_count", MPI_Get_count(&status, MPI_BYTE, &count))) {
+    return failure;
+  }
+  if (count < 0) return checkedCall("MPI_Get_count", MPI_ERR_COUNT);
   message->bytes.clear();
-  if (!message->bytes.resize(static_cast<std::size_t>(count))) return MPI_ERR_NO_MEM;
+  if (!message->bytes.resize(static_cast<std::size_t>(count))) {
+    return checkedCall("MPI_Recv", MPI_ERR_NO_MEM);
+  }
   // The message probed is the one received: the same source and tag, and
   // no other thread receives.
-  if (const int rc = MPI_Recv(message->bytes.data(), count, MPI_BYTE, status.MPI_SOURCE,
-                              status.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-      rc != MPI_SUCCESS) {
-    return rc;
+  if (Failure failure = checkedCall(
+          "MPI_Recv", MPI_Recv(message->bytes.data(), count, MPI_BYTE, status.MPI_SOURCE,
+                               status.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE))) {
+    return failure;
   }
   message->source = status.MPI_SOURCE;
   message->tag = status.MPI_TAG;
-  return 0;
+  return Failure();
 }
 
 void MpiJob::abort(int code) { MPI_Abort(MPI_COMM_WORLD, code); }

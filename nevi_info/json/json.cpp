@@ -235,6 +235,13 @@ void JsonWriter::string(const char* text) {
   put('"');
 }
 
+void JsonWriter::string(const char* text, std::size_t length) {
+  beforeValue();
+  put('"');
+  putEscaped(text, length);
+  put('"');
+}
+
 void JsonWriter::null() {
   beforeValue();
   put("null");

@@ -54,6 +54,8 @@ class JsonWriter {
   }
   /// Any NUL-terminated bytes as a JSON string; null writes null.
   void string(const char* text);
+  /// `length` bytes of `text`, NULs included, as a JSON string.
+  void string(const char* text, std::size_t length);
   void null();
   void integer(long long number);
   void unsignedInteger(unsigned long long number);

@@ -144,19 +144,20 @@ int extractAlias(char* name, const char* description, int descLen) {
   return 0;
 }
 
-int extractDefault(char* value, std::size_t size, const char* description, int descLen) {
-  value[0] = '\0';
+bool findDefault(const char* description, int descLen, int* start, int* length) {
+  *start = 0;
+  *length = 0;
   TagScan scan = startTagScan(description, descLen);
   ClosedTag tag;
   while (nextClosedTag(scan, tag)) {
     if (!nameMatches(tag, DEFAULT_KEY)) continue;
     const TagValue found = tagValue(tag, DEFAULT_TERMINATORS);
-    const std::size_t length = std::min(found.length, size - 1);
-    std::memcpy(value, found.start, length);
-    value[length] = '\0';
-    return 1;
+    // The value lies inside the description, whose length is an int.
+    *start = static_cast<int>(found.start - description);
+    *length = static_cast<int>(found.length);
+    return true;
   }
-  return 0;
+  return false;
 }
 
 void printDefault(std::FILE* stream, const char* description, int descLen) {

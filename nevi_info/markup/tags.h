@@ -10,11 +10,12 @@
 /// positions 1 to descLen - 2 and never passes the description's NUL.
 int extractAlias(char* name, const char* description, int descLen);
 
-/// Copies the value of the first Default tag of `description` (any tag whose
-/// name is a beginning of "Default:") into `value`, cut to `size` - 1
-/// characters and NUL-terminated. Returns 1 when such a tag exists, else 0
-/// and `value` is empty. Scans like extractAlias.
-int extractDefault(char* value, std::size_t size, const char* description, int descLen);
+/// Where the value of the first Default tag of `description` lies (any tag
+/// whose name is a beginning of "Default:"): `*start` is the offset of its
+/// first character and `*length` its length; it ends at a line end or the
+/// text's NUL. Returns true when such a tag exists, else false with both 0.
+/// Scans like extractAlias.
+bool findDefault(const char* description, int descLen, int* start, int* length);
 
 /// Writes the default-value cell of a short-table row: the value of each
 /// Default tag (any tag whose name is a beginning of "Default:") as "%-12s";

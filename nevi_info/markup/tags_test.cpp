@@ -174,26 +174,29 @@ TEST(TagScanTest, StaysWithinDescLenAndText) {
   }
 }
 
-TEST(ExtractDefaultTest, TakesTheFirstDefaultTagsValueAsTheCellDoes) {
+TEST(FindDefaultTest, TakesTheFirstDefaultTagsValueAsTheCellDoes) {
   const struct {
     const char* description;
-    int found;
+    bool found;
     const char* value;
   } cases[] = {
-      {"Text @Default:# 4\nmore", 1, "4"},
-      {"@Def# short\nname", 1, "short"},
-      {"@Def:# other tag @Default:# 5", 1, "5"},
-      {"Value @Default:# with @ inside", 1, "with @ inside"},
-      {"No tag", 0, ""},
-      {"@Alias:# X", 0, ""},
+      {"Text @Default:# 4\nmore", true, "4"},
+      {"@Def# short\nname", true, "short"},
+      {"@Def:# other tag @Default:# 5", true, "5"},
+      {"Value @Default:# with @ inside", true, "with @ inside"},
+      {"@Default:#", true, ""},
+      {"@Default:#\nnext line", true, ""},
+      {"No tag", false, ""},
+      {"@Alias:# X", false, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
-    char value[8];
-    EXPECT_EQ(extractDefault(value, sizeof value, c.description,
-                             static_cast<int>(std::strlen(c.description)) + 1),
+    int start = -1;
+    int length = -1;
+    EXPECT_EQ(findDefault(c.description, static_cast<int>(std::strlen(c.description)) + 1, &start,
+                          &length),
               c.found);
-    EXPECT_EQ(std::string(value), std::string(c.value).substr(0, 7));
+    EXPECT_EQ(std::string(c.description + start, static_cast<std::size_t>(length)), c.value);
   }
 }
 

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "nevi_info/markup/tags.h"
 #include "nevi_info/output/constants.h"
 #include "nevi_info/output/ranks_text.h"
 
@@ -249,11 +248,12 @@ void JsonPrinter::variable(const VariableRecord& record) {
   json_.key("datatype");
   json_.string(record.datatype);
   json_.key("default");
-  char defaultValue[DESCRIPTION_BUFFER_SIZE];
-  json_.string(extractDefault(defaultValue, sizeof defaultValue, record.info.description,
-                              record.info.descLen) != 0
-                   ? defaultValue
-                   : nullptr);
+  if (record.defaultStart >= 0) {
+    json_.string(record.info.description + record.defaultStart,
+                 static_cast<std::size_t>(record.defaultLength));
+  } else {
+    json_.null();
+  }
   json_.key("level");
   json_.string(levelName(record.level));
   json_.key("verbosity");
@@ -277,13 +277,9 @@ void JsonPrinter::variable(const VariableRecord& record) {
   writeEnumeration(record.enumeration);
   json_.key("categories");
   json_.beginArray();
-  if (membership_ != nullptr) {
-    int count = 0;
-    const int* indices = categoriesOf(*membership_, record.index, &count);
-    for (int i = 0; i < count; ++i) {
-      const char* name = membership_->categories[indices[i]].name;
-      if (name != nullptr) json_.string(name);
-    }
+  for (int i = 0; i < record.categoryCount; ++i) {
+    const char* name = record.categoryTable[record.categories[i]].name;
+    if (name != nullptr) json_.string(name);
   }
   json_.endArray();
   json_.key("description");

@@ -28,7 +28,11 @@ class JsonPrinter final : public Printer {
   JsonPrinter& operator=(JsonPrinter&&) = delete;
 
   PrinterNeeds needs() const override {
-    return {.datatypes = true, .values = true, .enumerations = true, .membership = true};
+    return {.datatypes = true,
+            .values = true,
+            .enumerations = true,
+            .defaults = true,
+            .membership = true};
   }
   void useMembership(const Membership& membership) override;
   void variable(const VariableRecord& record) override;

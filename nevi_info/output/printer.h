@@ -24,7 +24,9 @@ struct PrinterNeeds {
   bool datatypes = false;     // the text of each variable's datatype
   bool values = false;        // each variable's current value
   bool enumerations = false;  // each variable's enumeration and its items
-  bool membership = false;    // which categories list which variables (useMembership)
+  bool defaults = false;      // the value of each variable's Default tag
+  bool membership = false;    // which categories list which variables (useMembership),
+                              // and each variable's categories
 };
 
 /// What the views hand their findings to. A view decides what to walk (the

@@ -9,16 +9,6 @@ namespace {
 
 enum Tag { SUMMARY_TAG = 1, REQUEST_TAG, READINGS_TAG, STATUS_TAG };
 
-// Ends the whole job: a process that stops here would leave the others
-// waiting for its messages.
-int failJob(Job& job, std::FILE* err, const char* what, int rc) {
-  std::fprintf(err, "nevi_info: rank %d: %s", job.rank(), what);
-  if (rc != 0) std::fprintf(err, " (error %d)", rc);
-  std::fputc('\n', err);
-  job.abort(rc != 0 ? rc : 1);
-  return -1;
-}
-
 // The binomial tree over the ranks: the subtree of rank r holds the ranks
 // from r up to the next multiple of its lowest set bit, so summaries merge
 // runs of consecutive ranks.
@@ -58,64 +48,69 @@ class GroupReadings {
   std::size_t count_;
 };
 
-int sendStatus(Job& job, const Array<int>& children, int status, std::FILE* err) {
-  const unsigned char byte = static_cast<unsigned char>(status);
+// The job's status as the byte that goes down the tree: 1 when the report
+// holds an error.
+Failure statusOf(unsigned char byte) {
+  return byte != 0 ? makeFailure(FailureKind::FINDINGS) : Failure();
+}
+
+Failure sendStatus(Job& job, JobSink& sink, const Array<int>& children, unsigned char status) {
   for (const int child : children) {
-    if (const int rc = job.send(child, STATUS_TAG, &byte, 1); rc != 0) {
-      return failJob(job, err, "cannot send the job's status", rc);
+    if (Failure failure = job.send(child, STATUS_TAG, &status, 1)) {
+      return abandonJob(job, sink, "cannot send the job's status", failure);
     }
   }
-  return status;
+  return statusOf(status);
 }
 
 // Every process but the first: answers the first process's request for its
 // readings, if it comes, until the job's status arrives from the parent.
-int awaitStatus(Job& job, const MessageWriter& own, const Array<int>& children, std::FILE* err) {
+Failure awaitStatus(Job& job, JobSink& sink, const MessageWriter& own, const Array<int>& children) {
   JobMessage message;
   for (;;) {
-    if (const int rc = job.receive(ANY_SOURCE, ANY_TAG, &message); rc != 0) {
-      return failJob(job, err, "cannot receive", rc);
+    if (Failure failure = job.receive(ANY_SOURCE, ANY_TAG, &message)) {
+      return abandonJob(job, sink, "cannot receive", failure);
     }
     if (message.tag == REQUEST_TAG && message.source == 0) {
-      if (const int rc = job.send(0, READINGS_TAG, own.data(), own.size()); rc != 0) {
-        return failJob(job, err, "cannot send its readings", rc);
+      if (Failure failure = job.send(0, READINGS_TAG, own.data(), own.size())) {
+        return abandonJob(job, sink, "cannot send its readings", failure);
       }
     } else if (message.tag == STATUS_TAG && message.source == treeParent(job.rank()) &&
                message.bytes.size() == 1 && message.bytes[0] <= 1) {
-      return sendStatus(job, children, message.bytes[0], err);
+      return sendStatus(job, sink, children, message.bytes[0]);
     } else {
-      return failJob(job, err, "received a message it did not expect", 0);
+      return abandonJob(job, sink, "received a message it did not expect");
     }
   }
 }
 
 // The first process: gathers one process's readings per digest and
 // compares them.
-int compareGroupsOfJob(Job& job, const MessageWriter& own, const JobSummary& summary,
-                       JobReport* report, std::FILE* err) {
+Failure compareGroupsOfJob(Job& job, JobSink& sink, const MessageWriter& own,
+                           const JobSummary& summary, JobReport* report) {
   Array<SummaryGroup> groups;
-  if (!listGroups(summary, &groups)) return failJob(job, err, "out of memory", 0);
+  if (!listGroups(summary, &groups)) return abandonJob(job, sink, "out of memory");
   GroupReadings readings(groups.size());
   Array<const ProcessReadings*> pointers;
-  if (!readings.ready()) return failJob(job, err, "out of memory", 0);
+  if (!readings.ready()) return abandonJob(job, sink, "out of memory");
   std::size_t asked = 0;
   for (std::size_t g = 0; g < groups.size(); ++g) {
-    if (!pointers.push(&readings[g])) return failJob(job, err, "out of memory", 0);
+    if (!pointers.push(&readings[g])) return abandonJob(job, sink, "out of memory");
     if (groups[g].representative == 0) {
       if (!decodeReadings(own.data(), own.size(), &readings[g])) {
-        return failJob(job, err, "out of memory", 0);
+        return abandonJob(job, sink, "out of memory");
       }
       continue;
     }
-    if (const int rc = job.send(groups[g].representative, REQUEST_TAG, nullptr, 0); rc != 0) {
-      return failJob(job, err, "cannot ask for readings", rc);
+    if (Failure failure = job.send(groups[g].representative, REQUEST_TAG, nullptr, 0)) {
+      return abandonJob(job, sink, "cannot ask for readings", failure);
     }
     ++asked;
   }
   JobMessage message;
   for (std::size_t answered = 0; answered < asked; ++answered) {
-    if (const int rc = job.receive(ANY_SOURCE, READINGS_TAG, &message); rc != 0) {
-      return failJob(job, err, "cannot receive readings", rc);
+    if (Failure failure = job.receive(ANY_SOURCE, READINGS_TAG, &message)) {
+      return abandonJob(job, sink, "cannot receive readings", failure);
     }
     std::size_t g = 0;
     while (g < groups.size() && groups[g].representative != message.source) ++g;
@@ -124,49 +119,56 @@ int compareGroupsOfJob(Job& job, const MessageWriter& own, const JobSummary& sum
     if (g == groups.size() || readings[g].texts.size() != 0 ||
         !(digestOf(message.bytes.data(), message.bytes.size()) == groups[g].digest) ||
         !decodeReadings(message.bytes.data(), message.bytes.size(), &readings[g])) {
-      return failJob(job, err, "received readings that do not match their digest", 0);
+      return abandonJob(job, sink, "received readings that do not match their digest");
     }
   }
   if (!compareGroups(summary, groups, pointers.data(), report)) {
-    return failJob(job, err, "out of memory", 0);
+    return abandonJob(job, sink, "out of memory");
   }
-  return reportStatus(*report);
+  return Failure();
 }
 
 }  // namespace
 
-int compareJob(Job& job, const ProcessReadings& readings, const char* host, JobReport* report,
-               std::FILE* err, PublishReport publish, void* context) {
+Failure abandonJob(Job& job, JobSink& sink, const char* what, const Failure& cause) {
+  Failure failure = makeFailure(FailureKind::JOB, what, job.rank());
+  failure.call = cause.call;
+  failure.code = cause.code;
+  sink.fail(failure);
+  job.abort(failure.code != 0 ? failure.code : 1);
+  return failure;
+}
+
+Failure compareJob(Job& job, const ProcessReadings& readings, const char* host, JobReport* report,
+                   JobSink& sink) {
   MessageWriter own;
   JobSummary summary;
   Array<int> children;
   if (!encodeReadings(readings, &own) ||
       !startSummary(&summary, job.rank(), host, digestOf(own.data(), own.size())) ||
       !treeChildren(job.rank(), job.size(), &children)) {
-    return failJob(job, err, "out of memory", 0);
+    return abandonJob(job, sink, "out of memory");
   }
   JobMessage message;
   for (const int child : children) {
-    if (const int rc = job.receive(child, SUMMARY_TAG, &message); rc != 0) {
-      return failJob(job, err, "cannot receive a summary", rc);
+    if (Failure failure = job.receive(child, SUMMARY_TAG, &message)) {
+      return abandonJob(job, sink, "cannot receive a summary", failure);
     }
     JobSummary part;
     if (!decodeSummary(message.bytes.data(), message.bytes.size(), &part)) {
-      return failJob(job, err, "received a malformed summary", 0);
+      return abandonJob(job, sink, "received a malformed summary");
     }
-    if (!mergeSummary(&summary, part)) return failJob(job, err, "out of memory", 0);
+    if (!mergeSummary(&summary, part)) return abandonJob(job, sink, "out of memory");
   }
   if (job.rank() != 0) {
     MessageWriter up;
-    if (!encodeSummary(summary, &up)) return failJob(job, err, "out of memory", 0);
-    if (const int rc = job.send(treeParent(job.rank()), SUMMARY_TAG, up.data(), up.size());
-        rc != 0) {
-      return failJob(job, err, "cannot send its summary", rc);
+    if (!encodeSummary(summary, &up)) return abandonJob(job, sink, "out of memory");
+    if (Failure failure = job.send(treeParent(job.rank()), SUMMARY_TAG, up.data(), up.size())) {
+      return abandonJob(job, sink, "cannot send its summary", failure);
     }
-    return awaitStatus(job, own, children, err);
+    return awaitStatus(job, sink, own, children);
   }
-  const int status = compareGroupsOfJob(job, own, summary, report, err);
-  if (status < 0) return status;
-  if (publish != nullptr) publish(context, *report);
-  return sendStatus(job, children, status, err);
+  if (Failure failure = compareGroupsOfJob(job, sink, own, summary, report)) return failure;
+  sink.publish(*report);
+  return sendStatus(job, sink, children, reportStatus(*report) != 0 ? 1 : 0);
 }

@@ -1,23 +1,47 @@
 #pragma once
 
-#include <cstdio>
-
+#include "nevi_info/error/failure.h"
 #include "nevi_info/job/job.h"
 #include "nevi_info/ranks_model/readings.h"
 #include "nevi_info/ranks_model/report.h"
+
+/// Where one process's part of the comparison goes.
+class JobSink {
+ public:
+  /// On the first process: the job's report, handed over before the status
+  /// goes down the tree, so that no process ends before it is printed:
+  /// Open MPI's launcher ends the whole job as soon as one process ends
+  /// with a status other than 0. Valid until the call returns.
+  virtual void publish(const JobReport& report) = 0;
+  /// Why this process cannot go on with the others (kind JOB); the job is
+  /// aborted right after, from this process, since no caller would be left
+  /// to say it.
+  virtual void fail(const Failure& failure) = 0;
+
+ protected:
+  JobSink() = default;
+  // Sinks live on the stack of the run and are never deleted through this
+  // interface; a virtual destructor would pull in the C++ runtime.
+  ~JobSink() = default;
+  JobSink(const JobSink&) = delete;
+  JobSink& operator=(const JobSink&) = delete;
+  JobSink(JobSink&&) = delete;
+  JobSink& operator=(JobSink&&) = delete;
+};
+
+/// Tells `sink` that this process cannot go on (`what`, with the failed
+/// call's `cause` when there is one) and aborts `job` with the call's code,
+/// else 1. Returns the failure told.
+Failure abandonJob(Job& job, JobSink& sink, const char* what, const Failure& cause = Failure());
 
 /// Compares this process's `readings` with those of every other process of
 /// `job`; every process calls it. Digests travel to the first process along
 /// a binomial tree of point-to-point messages, each process merging its
 /// subtree's summary; the first process then asks one process of each
-/// distinct digest for its readings, fills `report`, and sends the job's
-/// status back down the tree. Returns that status on every process (0, or 1
-/// when the report holds an error), or -1 when the comparison could not be
-/// done: why is named on `err` and the job is aborted. On the first process
-/// `publish` (when not null) is handed the report before the status goes
-/// down the tree, so that no process ends before the report is printed:
-/// Open MPI's launcher ends the whole job as soon as one process ends with
-/// a status other than 0.
-using PublishReport = void (*)(void* context, const JobReport& report);
-int compareJob(Job& job, const ProcessReadings& readings, const char* host, JobReport* report,
-               std::FILE* err, PublishReport publish = nullptr, void* context = nullptr);
+/// distinct digest for its readings, fills `report`, hands it to `sink`,
+/// and sends the job's status back down the tree. Returns that status on
+/// every process (FINDINGS when the report holds an error, else none), or
+/// the JOB failure that kept this process from finishing the comparison,
+/// after abandonJob told it and aborted the job.
+Failure compareJob(Job& job, const ProcessReadings& readings, const char* host, JobReport* report,
+                   JobSink& sink);

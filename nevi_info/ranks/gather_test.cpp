@@ -42,19 +42,19 @@ class MemoryJob final : public Job {
 
   int rank() const override { return rank_; }
   int size() const override { return world_.size; }
-  int send(int destination, int tag, const unsigned char* bytes, std::size_t size) override {
+  Failure send(int destination, int tag, const unsigned char* bytes, std::size_t size) override {
     const std::lock_guard lock(world_.mutex);
-    if (world_.aborted) return MPI_ERR_OTHER;
-    if (rank_ == world_.failingSender) return MPI_ERR_COMM;
+    if (world_.aborted) return refused("MPI_Send", MPI_ERR_OTHER);
+    if (rank_ == world_.failingSender) return refused("MPI_Send", MPI_ERR_COMM);
     world_.pending.push_back({rank_, destination, tag, std::vector(bytes, bytes + size)});
     world_.sent.emplace_back(rank_, destination, tag);
     world_.changed.notify_all();
-    return 0;
+    return Failure();
   }
-  int receive(int source, int tag, JobMessage* message) override {
+  Failure receive(int source, int tag, JobMessage* message) override {
     std::unique_lock lock(world_.mutex);
     for (;;) {
-      if (world_.aborted) return MPI_ERR_OTHER;
+      if (world_.aborted) return refused("MPI_Recv", MPI_ERR_OTHER);
       for (auto it = world_.pending.begin(); it != world_.pending.end(); ++it) {
         if (it->destination != rank_ || (source != ANY_SOURCE && it->source != source) ||
             (tag != ANY_TAG && it->tag != tag)) {
@@ -65,7 +65,7 @@ class MemoryJob final : public Job {
         message->source = it->source;
         message->tag = it->tag;
         world_.pending.erase(it);
-        return 0;
+        return Failure();
       }
       world_.changed.wait(lock);
     }
@@ -78,6 +78,13 @@ class MemoryJob final : public Job {
   }
 
  private:
+  static Failure refused(const char* call, int code) {
+    Failure failure = makeFailure(FailureKind::CALL);
+    failure.call = call;
+    failure.code = code;
+    return failure;
+  }
+
   World& world_;
   int rank_;
 };
@@ -106,9 +113,29 @@ struct JobRun {
   int endedWhenPublished = -1;      // how many had when the report was handed over
 };
 
-void publish(void* context, const JobReport& /*report*/) {
-  auto* run = static_cast<JobRun*>(context);
-  run->endedWhenPublished = run->ended.load();
+// What one process's comparison hands over: when the report came, and
+// what the process said before it aborted the job, as the program says it.
+class RunSink final : public JobSink {
+ public:
+  RunSink(JobRun* run, std::FILE* err) : run_(run), err_(err) {}
+  void publish(const JobReport& /*report*/) override {
+    run_->endedWhenPublished = run_->ended.load();
+  }
+  void fail(const Failure& failure) override {
+    EXPECT_EQ(failure.kind, FailureKind::JOB);
+    writeFailure(err_, failure);
+    std::fputc('\n', err_);
+  }
+
+ private:
+  JobRun* run_;
+  std::FILE* err_;
+};
+
+// A comparison's outcome as a number: 0 none, 1 findings, -1 a failure.
+int statusOf(const Failure& failure) {
+  if (!failure) return 0;
+  return failure.kind == FailureKind::FINDINGS ? 1 : -1;
 }
 
 // Runs every process of the job to the end, each in its own thread.
@@ -131,9 +158,10 @@ void runJob(const std::vector<Process>& processes, JobRun* run, int failingSende
       }
       sortReadings(&readings);
       MemoryJob job(run->world, static_cast<int>(rank));
+      RunSink sink(run, err);
       JobReport ignored;
-      run->statuses[rank] = compareJob(job, readings, p.host.c_str(),
-                                       rank == 0 ? &run->report : &ignored, err, publish, run);
+      run->statuses[rank] = statusOf(
+          compareJob(job, readings, p.host.c_str(), rank == 0 ? &run->report : &ignored, sink));
       ++run->ended;
     });
   }
@@ -299,9 +327,14 @@ TEST(JobComparison, AProcessThatCannotSendEndsTheWholeJob) {
     EXPECT_TRUE(run.world.aborted) << failing;
     EXPECT_NE(run.statuses[failing], 0) << failing;
     for (const int status : run.statuses) EXPECT_NE(status, -2);
-    EXPECT_NE(run.errors.find("nevi_info: rank " + std::to_string(failing) + ": cannot "),
-              std::string::npos)
-        << run.errors;
+    // The process that failed says so with its call's code, and aborts the
+    // job with that code.
+    const std::size_t said =
+        run.errors.find("nevi_info: rank " + std::to_string(failing) + ": cannot ");
+    ASSERT_NE(said, std::string::npos) << run.errors;
+    const std::string line = run.errors.substr(said, run.errors.find('\n', said) - said);
+    EXPECT_TRUE(line.ends_with(" (error " + std::to_string(MPI_ERR_COMM) + ")")) << line;
+    EXPECT_EQ(run.world.abortCode, MPI_ERR_COMM) << failing;
   }
 }
 

@@ -27,28 +27,24 @@ unsigned startTimeout(const char* const* environment) {
 
 }  // namespace
 
-Failure compareRanks(const char* const* environment, std::FILE* err, PublishReport publish,
-                     void* context) {
+Failure compareRanks(const char* const* environment, JobSink& sink, std::FILE* err) {
   MpiJob job;
   // A process that cannot start MPI ends here: its launcher sees it end
-  // without MPI and ends the job, so no other process waits for it.
-  const char* failedCall = nullptr;
-  if (const int rc = job.start(startTimeout(environment), &failedCall); rc != 0) {
-    return callFailure(failedCall, rc);
+  // without MPI and ends the job, so no other process waits for it. The
+  // call is said with the library's words for its code, where it may be
+  // asked for them.
+  if (const Failure failure = job.start(startTimeout(environment), err)) {
+    return callFailure(failure.call, failure.code);
   }
   char host[HOST_NAME_SIZE];
-  if (MpiJob::hostName(host) != 0 || host[0] == '\0') std::strcpy(host, "(unknown host)");
+  if (MpiJob::hostName(host) || host[0] == '\0') std::strcpy(host, "(unknown host)");
   ProcessReadings readings;
   // A failed reading is part of the readings and reported by the first
   // process; only running out of memory keeps this one from taking part.
   if (const Failure failure = readProcess(environment, &readings);
       failure.kind == FailureKind::NO_MEMORY) {
-    std::fprintf(err, "nevi_info: rank %d: out of memory for its readings\n", job.rank());
-    job.abort(1);
-    return failure;
+    return abandonJob(job, sink, "out of memory for its readings");
   }
   JobReport report;
-  const int status = compareJob(job, readings, host, &report, err, publish, context);
-  if (status < 0) return callFailure("MPI_Abort", 1);
-  return status > 0 ? makeFailure(FailureKind::FINDINGS) : Failure();
+  return compareJob(job, readings, host, &report, sink);
 }

@@ -27,6 +27,8 @@ struct EnumerationItems {
   EnumerationItems& operator=(EnumerationItems&&) = delete;
 };
 
+struct CategoryRecord;
+
 /// One control variable as every view sees it, read once through the tool
 /// interface: the library's information, the name it is shown under (its
 /// alias when the description declares one), the level it needs and whether
@@ -49,6 +51,16 @@ struct VariableRecord {
   // Filled only by readEnumerationItems: the variable's enumeration, when
   // it has one and it could be read.
   EnumerationItems enumeration;
+  // Filled only for the printers whose needs ask for them, and left
+  // unwritten for the others, whose views then do no more per variable:
+  // the value of the first Default tag, `defaultLength` characters of the
+  // description from `defaultStart` (-1: it has none), and the categories
+  // that list the variable, `categoryCount` indices into `categoryTable`.
+  int defaultStart;
+  int defaultLength;
+  const CategoryRecord* categoryTable;
+  const int* categories;
+  int categoryCount;
 };
 
 /// Reads variable `index` into `record`. Returns the failed call; on a

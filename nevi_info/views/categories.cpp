@@ -35,7 +35,8 @@ Failure allocateMembers(int count, IndexArray* members) {
   return Failure();
 }
 
-Failure showMembers(Printer& printer, int categoryIndex, int count, Level level) {
+Failure showMembers(const VariableOutput& output, int categoryIndex, int count, Level level) {
+  Printer& printer = output.printer;
   IndexArray members;
   if (Failure failure = allocateMembers(count, &members)) {
     if (failure.kind == FailureKind::CALL) return failure;
@@ -48,7 +49,7 @@ Failure showMembers(Printer& printer, int categoryIndex, int count, Level level)
     return failure;
   }
   for (int i = 0; i < count; ++i) {
-    if (Failure failure = printVariable(printer, members[i], level)) return failure;
+    if (Failure failure = printVariable(output, members[i], level)) return failure;
   }
   return Failure();
 }
@@ -109,7 +110,8 @@ Failure showCategory(Printer& printer, const char* name, Level level, Suggestion
   printer.categoryFrame(info);
   // A negative count is a library fault and fails in showMembers.
   if (info.numCvars != 0) {
-    if (Failure failure = showMembers(printer, index, info.numCvars, level)) {
+    const VariableOutput output{printer, printer.needs(), scope.membership()};
+    if (Failure failure = showMembers(output, index, info.numCvars, level)) {
       return notFound(failure);
     }
   }

@@ -9,13 +9,40 @@
 
 namespace {
 
+// What only the printers that show every detail need beside the values:
+// where the Default tag's value lies, and the variable's categories. Kept
+// out of handOver, so that the views of the other printers run as before.
+[[gnu::noinline]] void addDetails(const PrinterNeeds& needs, const Membership* membership,
+                                  VariableRecord* record) {
+  // Every field is written, so that a printer that needs only one of the
+  // two reads the other as absent.
+  int start = 0;
+  record->defaultLength = 0;
+  record->defaultStart =
+      needs.defaults && findDefault(record->info.description, record->info.descLen, &start,
+                                    &record->defaultLength)
+          ? start
+          : -1;
+  record->categoryTable = nullptr;
+  record->categories = nullptr;
+  record->categoryCount = 0;
+  if (membership != nullptr) {
+    record->categoryTable = membership->categories;
+    record->categories = categoriesOf(*membership, record->index, &record->categoryCount);
+  }
+}
+
 // Reads what the printer needs of a variable the level shows, and hands it
 // over. A value or an enumeration that cannot be read is part of the record.
-void handOver(Printer& printer, const PrinterNeeds& needs, VariableRecord* record) {
+void handOver(const VariableOutput& output, VariableRecord* record) {
+  const PrinterNeeds& needs = output.needs;
   if (needs.datatypes) nameDatatype(record);
   if (needs.values) (void)readRecordValue(record);
   if (needs.enumerations) (void)readEnumerationItems(record);
-  printer.variable(*record);
+  if (needs.defaults || output.membership != nullptr) {
+    addDetails(needs, output.membership, record);
+  }
+  output.printer.variable(*record);
 }
 
 // Whether variable `index` is the one named: by its own name or its alias.
@@ -43,10 +70,10 @@ Failure notFound(const Failure& failed, Suggestions* suggestions) {
 
 }  // namespace
 
-Failure printVariable(Printer& printer, int index, Level level) {
+Failure printVariable(const VariableOutput& output, int index, Level level) {
   VariableRecord record;
   if (Failure failure = readVariableRecord(index, &record)) return failure;
-  if (shownAt(level, record.level)) handOver(printer, printer.needs(), &record);
+  if (shownAt(level, record.level)) handOver(output, &record);
   return Failure();
 }
 
@@ -55,8 +82,9 @@ Failure listVariables(Printer& printer, Level level) {
   int count = 0;
   if (Failure failure = countVariables(&count)) return failure;
   printer.listingHeading();
+  const VariableOutput output{printer, printer.needs(), scope.membership()};
   for (int index = 0; index < count; ++index) {
-    if (Failure failure = printVariable(printer, index, level)) return failure;
+    if (Failure failure = printVariable(output, index, level)) return failure;
   }
   return Failure();
 }
@@ -69,7 +97,8 @@ Failure showVariable(Printer& printer, const char* name, Level level, Suggestion
   for (int index = 0; index < count; ++index) {
     if (!isNamed(index, name, suggestions)) continue;
     // The match is read again for printing, as every printed variable is.
-    if (Failure failure = printVariable(printer, index, level)) {
+    const VariableOutput output{printer, printer.needs(), scope.membership()};
+    if (Failure failure = printVariable(output, index, level)) {
       return notFound(failure, suggestions);
     }
     return Failure();
@@ -81,7 +110,7 @@ Failure findVariables(Printer& printer, const char* word, Level level) {
   OperationScope scope(printer, false);
   int count = 0;
   if (Failure failure = countVariables(&count)) return failure;
-  const PrinterNeeds needs = printer.needs();
+  const VariableOutput output{printer, printer.needs(), scope.membership()};
   int shown = 0;
   int aboveExpert = 0;
   int aboveHidden = 0;
@@ -97,7 +126,7 @@ Failure findVariables(Printer& printer, const char* word, Level level) {
       ++aboveHidden;
       continue;
     }
-    handOver(printer, needs, &record);
+    handOver(output, &record);
     ++shown;
   }
   if (shown > 0) return Failure();

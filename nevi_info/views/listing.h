@@ -5,11 +5,20 @@
 #include "nevi_info/suggest/suggest.h"
 #include "nevi_info/variables/level.h"
 
+/// Where a view hands its variables: the printer, what it needs read for
+/// each, and the membership read for it (null unless it needs that). Made
+/// once per operation, so that no variable asks the printer again.
+struct VariableOutput {
+  Printer& printer;
+  PrinterNeeds needs;
+  const Membership* membership;
+};
+
 /// Reads control variable `index` and, when `level` shows it, what the
 /// printer needs of it, and hands it to the printer. Returns the failure to
 /// read its information (nothing is printed then), otherwise none, also when
 /// the level hides it. The tool interface must be open.
-Failure printVariable(Printer& printer, int index, Level level);
+Failure printVariable(const VariableOutput& output, int index, Level level);
 
 /// Hands every control variable in index order to the printer, after its
 /// listing heading. Returns the first failure, which ends the walk; what was

@@ -5,6 +5,7 @@ OperationScope::OperationScope(Printer& printer, bool variableNames)
   if (!printer.needs().membership) return;
   // A failure is kept in the membership, whose printer reports it.
   (void)readMembership(&membership_, variableNames);
+  read_ = true;
   printer.useMembership(membership_);
 }
 

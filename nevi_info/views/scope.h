@@ -18,7 +18,11 @@ class OperationScope {
   OperationScope(OperationScope&&) = delete;
   OperationScope& operator=(OperationScope&&) = delete;
 
+  /// The membership read for the printer, or null when it needs none.
+  const Membership* membership() const { return read_ ? &membership_ : nullptr; }
+
  private:
   ToolSession session_;
   Membership membership_;
+  bool read_ = false;
 };

@@ -194,9 +194,12 @@ TEST(RealRanks, AJobWithAProcessThatCannotTakePartEnds) {
   const struct {
     const char* what;
     std::vector<Part> parts;
+    bool othersWait;  // the other processes wait in MPI_Init until they give up
   } jobs[] = {
-      {"MPI_Init fails in one process", {{1, ""}, {1, refused}, {1, ""}}},
-      {"one process dies before MPI_Init", {{2, ""}, {1, "", {"/bin/sh", "-c", "kill -9 $$"}}}},
+      {"MPI_Init fails in one process", {{1, ""}, {1, refused}, {1, ""}}, !OPEN_MPI_BUILD},
+      {"one process dies before MPI_Init",
+       {{2, ""}, {1, "", {"/bin/sh", "-c", "kill -9 $$"}}},
+       false},
   };
   for (const auto& job : jobs) {
     // MPICH's launcher leaves the others waiting in MPI_Init when one
@@ -205,6 +208,12 @@ TEST(RealRanks, AJobWithAProcessThatCannotTakePartEnds) {
     const ProgramResult r = launch(job.parts, {{"NEVI_INFO_START_TIMEOUT", "5"}});
     EXPECT_NE(r.status, 0) << job.what;
     EXPECT_NE(r.status, 124) << job.what << ": the job had to be ended by timeout";
+    if (job.othersWait) {
+      EXPECT_NE(r.err.find("nevi_info: MPI_Init_thread has not returned after 5 s: another "
+                           "process of the job may have failed to start\n"),
+                std::string::npos)
+          << r.err;
+    }
   }
 }
 

@@ -77,8 +77,11 @@ case $mpi in
   openmpi) launcher_says='(OpenRTE)' mpi_name='Open MPI' ;;
 esac
 [[ -x $NEVI_INFO_MPIEXEC ]] || fail "the module's launcher [$NEVI_INFO_MPIEXEC] is no program"
-"$NEVI_INFO_MPIEXEC" --version 2>&1 | grep -qF -- "$launcher_says" ||
-  fail "the module's launcher $NEVI_INFO_MPIEXEC is not $mpi_name's: $("$NEVI_INFO_MPIEXEC" --version 2>&1 | head -n 2)"
+# Read whole before it is searched: grep -q leaves at the first match, and
+# a launcher still writing then dies of SIGPIPE, which pipefail would count.
+launcher_version=$("$NEVI_INFO_MPIEXEC" --version 2>&1) || true
+grep -qF -- "$launcher_says" <<<"$launcher_version" ||
+  fail "the module's launcher $NEVI_INFO_MPIEXEC is not $mpi_name's: $(head -n 2 <<<"$launcher_version")"
 
 # module help and module whatis say which MPI and which launcher.
 expected_whatis="MPI: $mpi_name $NEVI_INFO_MPI_VERSION, run with $NEVI_INFO_MPIEXEC"

@@ -180,8 +180,10 @@ TEST_F(Agreement, UnderTheLauncherWithAndWithoutATypo) {
   const ProgramResult withTypo = check({{typo.name, typo.value}}, true);
   EXPECT_EQ(withTypo.status, 1) << withTypo.out;
   // Two settings of the table under the launcher, the first taken, the
-  // second as MPI_Init judges it.
-  for (size_t i = 0; i < rows().size(); i += rows().size() / 2) {
+  // second as MPI_Init judges it: the first row and the middle one, whatever
+  // the table's length (a row past them may be one the launcher itself
+  // refuses before the program runs, such as Open MPI's rsh agent).
+  for (const size_t i : {size_t{0}, rows().size() / 2}) {
     const Row& row = rows()[i];
     const Environment setting = {{row.name, row.value}};
     expectAgreement(row, judge(setting, true), check(setting, true), "launched");

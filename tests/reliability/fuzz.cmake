@@ -68,5 +68,5 @@ nevi_add_fuzzer(snapshot_fuzz 65536
   ${PROJECT_SOURCE_DIR}/nevi_info/snapshot/snapshot_fuzz.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/snapshot/snapshot.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/compare/compare.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/ranks/readings.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/ranks_model/readings.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/suggest/suggest.cpp)

@@ -76,6 +76,14 @@ FakeState& state() {
   std::abort();
 }
 
+// The same, without a text built on the heap: a program that survives the
+// library's death (it leaves the signal handler with a jump) would find that
+// text never freed, as it finds nothing of a real library's.
+[[noreturn]] void dieOf(const char* name, const char* what) {
+  std::fprintf(stderr, "fake MPI: %s %s\n", name, what);
+  std::abort();
+}
+
 void load(const std::string& text, const std::string& source) {
   FakeState& s = state();
   try {
@@ -310,9 +318,9 @@ const char* settingOf(const FakeVariable& v, const std::map<std::string, std::st
 // catalog says so, ends the declared variables with that one.
 int readSettings(FakeState& s) {
   const std::string& needed = s.catalog.abortUnless;
-  if (!needed.empty() && std::getenv(needed.c_str()) == nullptr) die(needed + " is not set");
+  if (!needed.empty() && std::getenv(needed.c_str()) == nullptr) dieOf(needed.c_str(), "is not set");
   for (const std::string& deadly : s.catalog.abortIf) {
-    if (std::getenv(deadly.c_str()) != nullptr) die(deadly + " is set");
+    if (std::getenv(deadly.c_str()) != nullptr) dieOf(deadly.c_str(), "is set");
   }
   const std::map<std::string, std::string> files = fileSettings(s.catalog);
   int refused = MPI_SUCCESS;

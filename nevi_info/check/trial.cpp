@@ -159,8 +159,9 @@ void forCandidate(Check* check, int candidate, Apply apply) {
   }
   for (int i = 0; i < check->fileSettingCount; ++i) {
     Setting& line = check->fileSettings.get()[i];
-    if (fileLineInQuestion(check, line, check->trialAsked))
+    if (fileLineInQuestion(check, line, check->trialAsked)) {
       apply(&line, &check->fileTexts.get()[i]);
+    }
   }
 }
 

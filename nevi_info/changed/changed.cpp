@@ -102,8 +102,9 @@ Failure showChanged(ChangedSink& printer, const char* const* environment) {
                      noFiles ? WITHOUT_PARAM_FILES : nullptr, &pending);
   }
 
-  // A library that dies of a setting while it opens is not asked again:
-  // -changed cannot show anything, and says so.
+  // A library that dies of a setting, while it opens here or in the child
+  // that ran -changed first, is not asked again: -changed cannot show
+  // anything, and says so.
   ToolSession session(CrashNotice::SURVIVE);
   if (session.crashed() != 0) {
     Reading lost;
@@ -111,7 +112,7 @@ Failure showChanged(ChangedSink& printer, const char* const* environment) {
     releaseReading(&lost);
     Failure crash = makeFailure(FailureKind::READING);
     std::snprintf(crash.text, sizeof crash.text,
-                  "could not be made: the library crashes (SIG%s) while opening with these "
+                  "could not be made: the library crashes (SIG%s) with these "
                   "settings; nevi_info -check finds which",
                   sigabbrev_np(session.crashed()));
     printer.problem(crash);

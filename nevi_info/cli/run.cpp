@@ -10,6 +10,7 @@
 #include "nevi_info/check/check.h"
 #include "nevi_info/cli/compare_run.h"
 #include "nevi_info/cli/options.h"
+#include "nevi_info/cli/shield.h"
 #include "nevi_info/identity/identity.h"
 #include "nevi_info/job/job.h"
 #include "nevi_info/mpit/mpit.h"
@@ -250,6 +251,28 @@ int answerTrial(std::FILE* out) {
   return result == 0 ? 0 : 1;
 }
 
+// -check and -changed meet the library with the settings under judgement,
+// which may kill it after it opened as well as while it opens (a heap it
+// corrupted fails a later allocation): the run is made in a child. When the
+// library kills the child, this process runs the operation again without
+// opening the library: the readings, each in a process of its own, find
+// the setting it dies of.
+int runShielded(const Request& request, std::FILE* out, std::FILE* err) {
+  int status = 0;
+  int signal = 0;
+  switch (shieldRun(out, err, &status, &signal)) {
+    case ShieldSide::ENDED:
+      return status;
+    case ShieldSide::LIBRARY_DIED:
+      libraryDiedInChild(signal);
+      break;
+    case ShieldSide::CHILD:
+    case ShieldSide::UNSHIELDED:
+      break;
+  }
+  return dispatch(request, Failure(), out, err);
+}
+
 }  // namespace
 
 int snapshotNow(std::FILE* out, std::FILE* err) {
@@ -280,5 +303,8 @@ int runInfo(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   if (request.operation == Operation::RANKS) return runRanks(request, out, err);
   if (request.operation == Operation::COMPARE) return runComparison(request, out, err);
   applyEnvironment(&request);
+  if (request.operation == Operation::CHECK || request.operation == Operation::CHANGED) {
+    return runShielded(request, out, err);
+  }
   return dispatch(request, Failure(), out, err);
 }

@@ -63,6 +63,7 @@ int& openingFailure() {
 struct Sessions {
   int open = 0;
   int opening = 0;
+  int diedInChild = 0;  // the signal the library died of in a child with these settings
 };
 
 Sessions& sessions() {
@@ -140,6 +141,12 @@ ToolSession::ToolSession(CrashNotice notice) : opening_(MPI_SUCCESS) {
   }
   CrashWatch watch;
   if (notice == CrashNotice::SAY) watchCrashes(&watch, sayCrash);
+  if (notice == CrashNotice::SURVIVE && state.diedInChild != 0) {
+    crashed_ = state.diedInChild;
+    opening_ = MPI_ERR_OTHER;
+    state.opening = opening_;
+    return;
+  }
   if (notice == CrashNotice::SURVIVE) {
     // The signal mask is saved and restored, so the signal that left the
     // library is not blocked from then on.
@@ -164,6 +171,8 @@ ToolSession::~ToolSession() {
   if (--sessions().open > 0) return;
   if (opening_ == MPI_SUCCESS && crashed_ == 0) MPI_T_finalize();
 }
+
+void libraryDiedInChild(int signal) { sessions().diedInChild = signal; }
 
 int lastOpeningFailure() { return openingFailure(); }
 

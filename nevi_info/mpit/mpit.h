@@ -48,6 +48,12 @@ class ToolSession {
   int crashed_ = 0;
 };
 
+/// The library died of `signal` in a child of this process that had this
+/// process's settings (the check runs in such a child): from then on a
+/// session that survives a crash opens nothing and reports that death, as
+/// if the library had died in it.
+void libraryDiedInChild(int signal);
+
 /// The result of the last MPI_T_init_thread of this process that failed,
 /// or 0: a view that read what the library still answered leaves the
 /// refusal for the run to report.

@@ -695,6 +695,10 @@ void parseLine(const std::vector<Token>& t, FakeCatalog& catalog) {
     expectShape(t, "ws", R"(abort_if "NAME")");
     if (t.size() != 2) throw std::invalid_argument(R"(expected: abort_if "NAME")");
     catalog.abortIf.push_back(t[1].text);
+  } else if (keyword == "abort_reading_if") {
+    expectShape(t, "ws", R"(abort_reading_if "NAME")");
+    if (t.size() != 2) throw std::invalid_argument(R"(expected: abort_reading_if "NAME")");
+    catalog.abortReadingIf.push_back(t[1].text);
   } else if (keyword == "init_fails") {
     expectShape(t, "wss", R"(init_fails "NAME" "MESSAGE")");
     if (t.size() != 3) throw std::invalid_argument(R"(expected: init_fails "NAME" "MESSAGE")");

@@ -142,6 +142,10 @@ struct FakeCatalog {
   /// The library aborts at the opening when any of these environment names
   /// is set (a library that dies of a setting it reads).
   std::vector<std::string> abortIf;
+  /// The library aborts in MPI_T_cvar_read when any of these environment
+  /// names is set (a setting that broke its state without stopping the
+  /// opening).
+  std::vector<std::string> abortReadingIf;
   /// MPI_Init, given a setting of NAME in the environment (any value),
   /// writes MESSAGE and a newline on standard error and ends the process
   /// with status 1, as MPICH's MPI_Init does with a setting it refuses.

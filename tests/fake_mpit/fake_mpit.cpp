@@ -432,6 +432,12 @@ int MPI_T_cvar_read(MPI_T_cvar_handle handle, void* buf) {
     return rc;
   if (open == nullptr) return MPI_T_ERR_INVALID_HANDLE;
   if (buf == nullptr) return MPI_T_ERR_INVALID;
+  for (const std::string& deadly : state().catalog.abortReadingIf) {
+    if (std::getenv(deadly.c_str()) == nullptr) continue;
+    // The record says why the session it holds was never closed.
+    record("library died");
+    dieOf(deadly.c_str(), "is set");
+  }
   const FakeVariable& v = state().catalog.variables[static_cast<size_t>(index)];
   if (!v.value) return MPI_T_ERR_INVALID;
   if (v.datatype == MPI_CHAR && v.copyWhole)

@@ -18,6 +18,11 @@ std::string sessionFault(const std::vector<std::string>& calls) {
     return call.starts_with("MPI_T_init_thread failed");
   });
   if (openingFailed) return count("MPI_T_finalize") == 0 ? "" : "closed after a failed opening";
+  // A library that died after it opened took its process, and the
+  // session, with it.
+  if (std::find(calls.begin(), calls.end(), "library died") != calls.end()) {
+    return count("MPI_T_finalize") == 0 ? "" : "closed after the library died";
+  }
   if (count("MPI_T_finalize") != 1) return "not closed exactly once";
   if (tool.back() != "MPI_T_finalize") return tool.back() + " after the closing";
   return "";

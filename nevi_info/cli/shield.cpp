@@ -1,0 +1,78 @@
+#include "nevi_info/cli/shield.h"
+
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+// The signals a library dies of when it cannot survive what it read.
+bool isCrash(int signal) {
+  return signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL ||
+         signal == SIGABRT;
+}
+
+// Writes what the child wrote into the memory file `fd` to `stream`.
+void writeHeld(int fd, std::FILE* stream) {
+  if (lseek(fd, 0, SEEK_SET) != 0) return;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (std::fwrite(buffer, 1, static_cast<size_t>(n), stream) != static_cast<size_t>(n)) break;
+  }
+  std::fflush(stream);
+}
+
+void closeBoth(int first, int second) {
+  if (first >= 0) close(first);
+  if (second >= 0) close(second);
+}
+
+}  // namespace
+
+ShieldSide shieldRun(std::FILE* out, std::FILE* err, int* status, int* signal) {
+  std::fflush(out);
+  std::fflush(err);
+  const int heldOut = memfd_create("nevi_info-output", MFD_CLOEXEC);
+  const int heldErr = memfd_create("nevi_info-errors", MFD_CLOEXEC);
+  const pid_t child = heldOut >= 0 && heldErr >= 0 ? fork() : -1;
+  if (child < 0) {
+    closeBoth(heldOut, heldErr);
+    return ShieldSide::UNSHIELDED;
+  }
+  if (child == 0) {
+    // The copies on the standard descriptors stay open across the exec of
+    // a reading; the memory files' own descriptors do not.
+    if (dup2(heldOut, STDOUT_FILENO) < 0 || dup2(heldErr, STDERR_FILENO) < 0) _exit(255);
+    closeBoth(heldOut, heldErr);
+    return ShieldSide::CHILD;
+  }
+  int ended = 0;
+  while (waitpid(child, &ended, 0) < 0) {
+    if (errno != EINTR) {
+      ended = 255 << 8;  // lost: as a run that could not be made
+      break;
+    }
+  }
+  if (WIFSIGNALED(ended) && isCrash(WTERMSIG(ended))) {
+    closeBoth(heldOut, heldErr);
+    *signal = WTERMSIG(ended);
+    return ShieldSide::LIBRARY_DIED;
+  }
+  writeHeld(heldErr, err);
+  writeHeld(heldOut, out);
+  closeBoth(heldOut, heldErr);
+  if (WIFSIGNALED(ended)) {
+    std::signal(WTERMSIG(ended), SIG_DFL);
+    std::raise(WTERMSIG(ended));
+    *status = 128 + WTERMSIG(ended);
+  } else {
+    *status = WEXITSTATUS(ended);
+  }
+  return ShieldSide::ENDED;
+}

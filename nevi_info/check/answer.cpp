@@ -4,6 +4,7 @@
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/readings/readings.h"
 #include "nevi_info/variables/record.h"
+#include "nevi_info/verdict/components.h"
 
 int writeReadingAnswer(std::FILE* out, int opening) {
   const Failure refusal = opening != 0 ? callFailure("MPI_T_init_thread", opening) : Failure();
@@ -18,7 +19,13 @@ int writeReadingAnswer(std::FILE* out, int opening) {
       // A value read whole is an answer even when its item name is not.
       (void)readRecordValue(&record);
       const bool hasValue = record.value.state == ValueState::READ;
-      writeReadingVariable(out, record.info.name, hasValue ? valueText(record, buffer) : nullptr);
+      ReadKind kind = ReadKind::OTHER;
+      if (record.info.datatype == MPI_CHAR) {
+        kind = isFrameworkVariable(record.info.name, record.info.description) ? ReadKind::SELECTION
+                                                                               : ReadKind::TEXT;
+      }
+      writeReadingVariable(out, record.info.name, hasValue ? valueText(record, buffer) : nullptr,
+                           kind);
       ++lines;
     }
   }

@@ -18,6 +18,9 @@ Check::~Check() {
     std::free(filePlaces.get()[i]);
     std::free(fileTexts.get()[i]);
   }
+  for (int i = 0; i < files.files.settingCount && fileRefusalText; ++i) {
+    std::free(fileRefusalText.get()[i]);
+  }
   releaseReading(&base);
   releaseReading(&defaults);
   releaseReading(&withNames);

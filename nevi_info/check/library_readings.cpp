@@ -10,8 +10,27 @@ bool hasFamilyPrefix(const Check* check, const char* entry) {
   return settingPrefixOf(check->entries.family, entry, entryNameLength(entry)) != nullptr;
 }
 
+namespace {
+
+bool anyLineRefused(const Check* check) {
+  if (!check->fileRefused) return false;
+  for (int i = 0; i < check->files.files.settingCount; ++i) {
+    if (check->fileRefused.get()[i]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void startWith(Check* check, const bool* keep, PendingReading* pending, bool withoutFiles) {
   const bool noFiles = withoutFiles && check->entries.family == LibraryFamily::OPEN_MPI_FAMILY;
+  // Once a line of the files is found refused, every reading with the
+  // files reads them without it, as it reads the environment without the
+  // refused entries.
+  if (!noFiles && anyLineRefused(check)) {
+    startWithLines(check, keep, nullptr, pending);
+    return;
+  }
   ++check->readings;
   startReadingWith(check->entries.entries, check->entries.count, keep,
                    noFiles ? WITHOUT_PARAM_FILES : nullptr, pending);

@@ -74,7 +74,12 @@ void markUnknownLine(const Check* check, Setting* setting, Suggestions* slot) {
 }  // namespace
 
 bool readParameterFiles(Check* check) {
-  if (!readLibraryParamFiles(check->declared, check->entries.family, &check->files)) return false;
+  // The files may be known already: a search for refused settings that
+  // blamed their lines read them.
+  if (!check->files.listed &&
+      !readLibraryParamFiles(check->declared, check->entries.family, &check->files)) {
+    return false;
+  }
   const auto count = static_cast<size_t>(check->files.files.settingCount);
   check->fileSettings.reset(static_cast<Setting*>(std::calloc(count + 1, sizeof(Setting))));
   check->filePlaces.reset(static_cast<char**>(std::calloc(count + 1, sizeof(char*))));
@@ -102,6 +107,11 @@ void judgeFileSettings(Check* check, CheckSink& printer) {
     check->filePlaces.get()[i] = strdup(place);
     setting.place = check->filePlaces.get()[i];
     setting.variable = findDeclared(check->declared, line.name);
+    if (check->fileRefused && check->fileRefused.get()[i]) {
+      setting.status = SettingStatus::REFUSED;
+      setting.libraryText = check->fileRefusalText.get()[i];
+      continue;
+    }
     Suggestions* slot = &check->fileSuggestions.get()[i];
     if (setting.variable < 0) {
       markUnknownLine(check, &setting, slot);

@@ -58,15 +58,19 @@ int markEntriesReaching(Check* check, const char* variable, const char* text) {
 }
 
 // The entries a search for refused settings may blame: the family's
-// settings not blamed yet.
-bool isRefusalCandidate(const Check* check, int entry) {
-  return hasFamilyPrefix(check, check->entries.entries[entry]) && !check->refused.get()[entry];
+// settings not blamed yet. With the files' lines searched too, an entry
+// that points at other files is no candidate: the readings replace it.
+bool isRefusalCandidate(const Check* check, int entry, bool lines = false) {
+  const char* text = check->entries.entries[entry];
+  if (lines && entryNamesParamFileList(text)) return false;
+  return hasFamilyPrefix(check, text) && !check->refused.get()[entry];
 }
 
 struct RefusalContext {
   Check* check;
   CheckSink* printer;
   int signal;  // what the library died of in a reading, or 0
+  bool lines;  // the files' lines are candidates too, after the entries
 };
 
 int refusalReading(const bool* present, void* context) {
@@ -76,11 +80,15 @@ int refusalReading(const bool* present, void* context) {
   if (!keep) return -1;
   int candidate = 0;
   for (int i = 0; i < check->entries.count; ++i) {
-    if (isRefusalCandidate(check, i)) keep.get()[i] = present[candidate++];
+    if (isRefusalCandidate(check, i, refusal->lines)) keep.get()[i] = present[candidate++];
   }
   Reading reading;
   PendingReading pending;
-  startWith(check, keep.get(), &pending);
+  if (refusal->lines) {
+    startWithLines(check, keep.get(), present + candidate, &pending);
+  } else {
+    startWith(check, keep.get(), &pending);
+  }
   finishReadings(&pending, 1, &reading);
   // A library that dies of a setting refuses it as surely as one that
   // says so.
@@ -114,17 +122,23 @@ bool followNamedRefusals(Check* check, const char* culprit, const char* text, Ch
 }
 
 // Other libraries name no setting: readings with halves of the settings
-// find each refused one.
-void searchRefusals(Check* check, CheckSink* printer) {
-  int candidates = 0;
-  for (int i = 0; i < check->entries.count; ++i) candidates += isRefusalCandidate(check, i) ? 1 : 0;
+// find each refused one, and with `lines`, of the parameter files' lines
+// too. False when the readings ran out or one gave no answer.
+bool searchRefusals(Check* check, CheckSink* printer, bool lines) {
+  int entries = 0;
+  for (int i = 0; i < check->entries.count; ++i) {
+    entries += isRefusalCandidate(check, i, lines) ? 1 : 0;
+  }
+  // The override file's lines are always read: they are no candidates.
+  const int fileLines = lines ? check->files.overrideFrom : 0;
+  const int candidates = entries + fileLines;
   Owned<bool> found(static_cast<bool*>(std::calloc(static_cast<size_t>(candidates) + 1, 1)));
-  if (!found) return;
-  RefusalContext context{check, printer, check->crashed};
+  if (!found) return false;
+  RefusalContext context{check, printer, check->crashed, lines};
   if (findRefusedSettings(candidates, refusalReading, &context, found.get(),
                           MAX_READINGS - check->readings) < 0) {
     check->readingsRanOut = check->readings >= MAX_READINGS;
-    return;
+    return false;
   }
   char crash[96] = "";
   if (context.signal != 0) {
@@ -133,21 +147,24 @@ void searchRefusals(Check* check, CheckSink* printer) {
   }
   int candidate = 0;
   for (int i = 0; i < check->entries.count; ++i) {
-    if (!isRefusalCandidate(check, i)) continue;
+    if (!isRefusalCandidate(check, i, lines)) continue;
     if (!found.get()[candidate++]) continue;
     check->refused.get()[i] = true;
     if (crash[0] != '\0' && check->refusalText.get()[i] == nullptr) {
       check->refusalText.get()[i] = strdup(crash);
     }
   }
+  for (int i = 0; i < fileLines; ++i) {
+    if (!found.get()[entries + i]) continue;
+    check->fileRefused.get()[i] = true;
+    if (crash[0] != '\0') check->fileRefusalText.get()[i] = strdup(crash);
+  }
+  return true;
 }
 
-// Open MPI reads its parameter files in every reading: when it refuses, or
-// dies, even without any of the environment's settings, the cause is a
-// file's line and no environment setting is blamed. Then the settings are
-// judged by a reading without the files, and the check says why. True when
-// that is so.
-bool refusedByFiles(Check* check, CheckSink* printer) {
+// Whether Open MPI refuses, or dies, even without any of the environment's
+// settings: then a line of its parameter files is to blame.
+bool refusedByFiles(Check* check) {
   if (check->entries.family != LibraryFamily::OPEN_MPI_FAMILY) return false;
   Owned<bool> keep = keptWithoutRefused(check);
   if (!keep) return false;
@@ -161,10 +178,16 @@ bool refusedByFiles(Check* check, CheckSink* printer) {
   const bool refuses = without.end == ReadingEnd::DIED ||
                        (without.end == ReadingEnd::ANSWERED && without.opening != 0);
   releaseReading(&without);
-  if (!refuses) return false;
+  return refuses;
+}
+
+// The files' lines could not be searched: the settings are judged by a
+// reading without the files, and the check says why.
+void judgeWithoutFiles(Check* check, CheckSink* printer) {
   Owned<bool> all = keptWithoutRefused(check);
   releaseReading(&check->base);
-  if (!all) return true;
+  if (!all) return;
+  PendingReading pending;
   startWith(check, all.get(), &pending, true);
   finishReadings(&pending, 1, &check->base);
   Failure failure = makeFailure(FailureKind::READING);
@@ -176,7 +199,6 @@ bool refusedByFiles(Check* check, CheckSink* printer) {
                       "are judged as far as the library answers");
   printer->problem(failure);
   check->readingFailed = true;
-  return true;
 }
 
 }  // namespace
@@ -190,8 +212,19 @@ void findRefusals(Check* check, const char* lastDeclared, CheckSink* printer) {
   const bool named = check->entries.family == LibraryFamily::MPICH_FAMILY &&
                      lastDeclared != nullptr &&
                      followNamedRefusals(check, lastDeclared, text, printer);
-  if (named || refusedByFiles(check, printer)) return;
-  searchRefusals(check, printer);
+  if (named) return;
+  // A line of Open MPI's parameter files may be to blame as well as an
+  // entry: the lines are searched with the entries, by readings of copies
+  // of the files without some of them.
+  const bool lines = refusedByFiles(check);
+  if (lines && !learnParamFiles(check)) {
+    judgeWithoutFiles(check, printer);
+    return;
+  }
+  if (!searchRefusals(check, printer, lines) && lines) {
+    judgeWithoutFiles(check, printer);
+    return;
+  }
   Owned<bool> keep = keptWithoutRefused(check);
   releaseReading(&check->base);
   if (keep) readWith(check, keep.get(), &check->base, printer);

@@ -7,6 +7,7 @@
 
 #include "nevi_info/check/check.h"
 #include "nevi_info/declared/declared.h"
+#include "nevi_info/memory/array.h"
 #include "nevi_info/memory/owned.h"
 #include "nevi_info/readings/readings.h"
 #include "nevi_info/suggest/suggest.h"
@@ -39,6 +40,22 @@ struct Setting {
 /// for one check, what is left unfound stays as the program alone judges it.
 constexpr int MAX_READINGS = 64;
 
+/// Temporary copies of Open MPI's parameter files that hold only some of
+/// their lines, for readings and trials that leave lines out: the user's
+/// files are never touched. Removed with the check.
+struct FileCopies {
+  char directory[256];  // empty until the first copy
+  int made;             // copies so far, which name the next
+  Array<void*> blocks;  // what the entries handed out live in, owned
+
+  FileCopies() : directory(), made(0) {}
+  ~FileCopies();
+  FileCopies(const FileCopies&) = delete;
+  FileCopies& operator=(const FileCopies&) = delete;
+  FileCopies(FileCopies&&) = delete;
+  FileCopies& operator=(FileCopies&&) = delete;
+};
+
 struct Check {
   Entries entries;
   DeclaredNames declared;
@@ -67,6 +84,11 @@ struct Check {
   Owned<char*> filePlaces;  // per file setting: FILE:LINE, owned
   Owned<char*> fileTexts;   // per file setting: what overrides it or refuses it, owned
   Owned<Suggestions> fileSuggestions;
+  // The files' lines the library refuses or dies of, found as the
+  // environment's are (per setting of `files`), with the library's words.
+  Owned<bool> fileRefused;
+  Owned<char*> fileRefusalText;
+  FileCopies copies;
   // The MPI_Init trial: the settings in question (positions in `settings`)
   // and the trial with all of them, under way.
   Owned<int> trialCandidates;
@@ -131,6 +153,25 @@ bool startDefaults(Check* check, PendingReading* pending);
 void startWithoutFiles(Check* check, PendingReading* pending);
 /// This process's own values in a reading's form.
 bool readOwnValues(int opening, Reading* reading);
+
+// ---- Parameter files' lines left out (file_lines.cpp)
+
+/// Learns which parameter files the library reads, from this process's
+/// library or, when it died here, from a reading without the listed files;
+/// false when neither names them (or memory ran out). Makes room for the
+/// marks of refused lines.
+bool learnParamFiles(Check* check);
+/// The entries that make a reading read only the listed files' lines
+/// `keepLine` marks (per setting of `files` before `overrideFrom`; null:
+/// every line not refused), through temporary copies, NULL-terminated; null
+/// when the copies could not be made. They live as long as the check. The
+/// override file's lines are always read: the library lets no setting
+/// replace that file.
+const char* const* fileCopyEntries(Check* check, const bool* keepLine);
+/// Starts a reading with the entries `keep` marks and only the files'
+/// lines `keepLine` marks (see fileCopyEntries).
+void startWithLines(Check* check, const bool* keep, const bool* keepLine,
+                    PendingReading* pending);
 
 // ---- The refusal search (refusals.cpp)
 

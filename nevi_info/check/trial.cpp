@@ -4,23 +4,20 @@
 // declare), this program runs MPI_Init alone with the settings in
 // question. One trial when it starts with all of them; when it does not,
 // one without any of them beside the first half, then one per halving:
-// at most 2 + ceil(log2 N) trials for N settings in question. The lines of
-// Open MPI's parameter files in question count as one setting: a trial
-// has them all, or reads no file.
-#include <algorithm>
+// at most 2 + ceil(log2 N) trials for N settings in question. A line of
+// Open MPI's parameter files in question is a setting of its own: a trial
+// without it reads copies of the files without that line.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
 #include "nevi_info/mpit/mpit.h"
+#include "nevi_info/verdict/components.h"
 #include "nevi_info/verdict/init_message.h"
 #include "state.h"
 
 namespace {
-
-constexpr const char* FRAMEWORK_DESCRIPTION = "Default selection set of components for the";
 
 // Whether the tool interface has shown that the library took `setting`: a
 // number, word or boolean it holds, a component selection it declares every
@@ -32,59 +29,77 @@ bool verifiedThroughInterface(const Check* check, const Setting& setting) {
   // MPICH reports a text's default whatever is set, so a text it holds as
   // set was never called ok; Open MPI holds every text as set.
   if (check->entries.family != LibraryFamily::OPEN_MPI_FAMILY) return true;
-  const int index = check->declared.list.get()[setting.variable].index;
-  if (index < 0) return true;
+  const Declared& declared = check->declared.list.get()[setting.variable];
+  if (declared.index < 0) {
+    // Known from a reading, after a refusal: the reading says what kind of
+    // variable it is.
+    const ReadVariable* read = check->base.end == ReadingEnd::ANSWERED
+                                   ? findReadVariable(check->base, declared.name)
+                                   : nullptr;
+    return read == nullptr || read->kind != ReadKind::TEXT;
+  }
   VariableInfo info;
-  if (readVariable(index, &info)) return true;
-  if (info.datatype != MPI_CHAR) return true;
-  return std::strncmp(info.description, FRAMEWORK_DESCRIPTION,
-                      std::strlen(FRAMEWORK_DESCRIPTION)) == 0;
+  if (readVariable(declared.index, &info)) return true;
+  return info.datatype != MPI_CHAR || isFrameworkVariable(info.name, info.description);
 }
 
-// The candidate that stands for the parameter files' lines in question.
-constexpr int FILES = -1;
-
-// Whether `entry` names Open MPI's parameter files.
-bool namesFiles(const char* entry) {
-  static const char* const NAMES[] = {"OMPI_MCA_mca_base_param_files=", "OMPI_MCA_mca_param_files=",
-                                      "OMPI_MCA_mca_base_override_param_file="};
-  return std::any_of(std::begin(NAMES), std::end(NAMES), [entry](const char* name) {
-    return std::strncmp(entry, name, std::strlen(name)) == 0;
-  });
-}
+// A parameter file's line in question is a candidate of its own: the
+// candidates below -1 stand for the lines, the others for the environment's
+// settings.
+constexpr int lineCandidate(int line) { return -2 - line; }
+constexpr bool isLine(int candidate) { return candidate < -1; }
+constexpr int lineOf(int candidate) { return -2 - candidate; }
 
 // The environment of a trial: every entry but what ties the process to a
-// job, and of the settings in question those `chosen` marks; without the
-// files' candidate, no parameter file.
-void startTrialWith(const Check* check, const int* candidates, int count, const bool* chosen,
+// job and the settings the library refuses, and of the settings in
+// question those `chosen` marks. The parameter files are read whole unless
+// a line is left out: then the trial reads copies without it.
+void startTrialWith(Check* check, const int* candidates, int count, const bool* chosen,
                     PendingReading* pending) {
+  const int lines = check->files.listed ? check->files.overrideFrom : 0;
   Owned<const char*> environment(static_cast<const char**>(
       std::calloc(static_cast<size_t>(check->entries.count) + 3, sizeof(const char*))));
   Owned<bool> left(
       static_cast<bool*>(std::calloc(static_cast<size_t>(check->entries.count) + 1, 1)));
-  if (!environment || !left) {
+  Owned<bool> keepLine(static_cast<bool*>(std::calloc(static_cast<size_t>(lines) + 1, 1)));
+  if (!environment || !left || !keepLine) {
     *pending = PendingReading{};
     pending->startError = ENOMEM;
     return;
   }
-  bool noFiles = false;
+  bool linesLeft = false;
+  for (int i = 0; i < lines; ++i) {
+    keepLine.get()[i] = !check->fileRefused || !check->fileRefused.get()[i];
+    linesLeft = linesLeft || !keepLine.get()[i];
+  }
   for (int c = 0; c < count; ++c) {
     if (chosen[c]) continue;
-    if (candidates[c] == FILES) {
-      noFiles = true;
+    if (isLine(candidates[c])) {
+      keepLine.get()[lineOf(candidates[c])] = false;
+      linesLeft = true;
     } else {
       left.get()[check->settings.get()[candidates[c]].entry] = true;
     }
   }
+  const char* const* copies = linesLeft ? fileCopyEntries(check, keepLine.get()) : nullptr;
+  if (linesLeft && copies == nullptr) {
+    *pending = PendingReading{};
+    pending->startError = errno != 0 ? errno : ENOMEM;
+    return;
+  }
   int kept = 0;
   for (int i = 0; i < check->entries.count; ++i) {
     const char* entry = check->entries.entries[i];
-    if (left.get()[i] || isJobEntry(entry, check->entries.launched)) continue;
-    if (noFiles && namesFiles(entry)) continue;
+    if (left.get()[i] || check->refused.get()[i] || isJobEntry(entry, check->entries.launched)) {
+      continue;
+    }
+    if (copies != nullptr && entryNamesParamFileList(entry)) {
+      continue;
+    }
     environment.get()[kept++] = entry;
   }
-  for (int i = 0; noFiles && WITHOUT_PARAM_FILES[i] != nullptr; ++i) {
-    environment.get()[kept++] = WITHOUT_PARAM_FILES[i];
+  for (int i = 0; copies != nullptr && copies[i] != nullptr; ++i) {
+    environment.get()[kept++] = copies[i];
   }
   environment.get()[kept] = nullptr;
   startTrial(environment.get(), pending);
@@ -148,29 +163,25 @@ bool fileLineInQuestion(const Check* check, const Setting& line, bool always) {
          std::strncmp(line.reason, "is overridden", 13) != 0;
 }
 
-// Applies what the trials found to candidate `c`: the files' candidate
-// stands for every line in question.
+// Applies what the trials found to candidate `c`.
 template <typename Apply>
 void forCandidate(Check* check, int candidate, Apply apply) {
-  if (candidate != FILES) {
-    apply(&check->settings.get()[candidate],
-          &check->refusalText.get()[check->settings.get()[candidate].entry]);
+  if (isLine(candidate)) {
+    const int line = lineOf(candidate);
+    apply(&check->fileSettings.get()[line], &check->fileTexts.get()[line]);
     return;
   }
-  for (int i = 0; i < check->fileSettingCount; ++i) {
-    Setting& line = check->fileSettings.get()[i];
-    if (fileLineInQuestion(check, line, check->trialAsked)) {
-      apply(&line, &check->fileTexts.get()[i]);
-    }
-  }
+  apply(&check->settings.get()[candidate],
+        &check->refusalText.get()[check->settings.get()[candidate].entry]);
 }
 
 }  // namespace
 
 bool startInitTrial(Check* check, bool always) {
   Setting* settings = check->settings.get();
-  check->trialCandidates.reset(
-      static_cast<int*>(std::calloc(static_cast<size_t>(check->settingCount) + 2, sizeof(int))));
+  check->trialCandidates.reset(static_cast<int*>(std::calloc(
+      static_cast<size_t>(check->settingCount) + static_cast<size_t>(check->fileSettingCount) + 1,
+      sizeof(int))));
   if (!check->trialCandidates) return false;
   int count = 0;
   for (int i = 0; i < check->settingCount; ++i) {
@@ -182,9 +193,11 @@ bool startInitTrial(Check* check, bool always) {
   }
   check->trialAsked = always;
   for (int i = 0; i < check->fileSettingCount; ++i) {
-    if (fileLineInQuestion(check, check->fileSettings.get()[i], always)) {
-      check->trialCandidates.get()[count++] = FILES;
-      break;
+    // A line of the override file cannot be left out: it stays as the
+    // tool interface judged it.
+    if (i < check->files.overrideFrom &&
+        fileLineInQuestion(check, check->fileSettings.get()[i], always)) {
+      check->trialCandidates.get()[count++] = lineCandidate(i);
     }
   }
   check->trialCandidateCount = count;

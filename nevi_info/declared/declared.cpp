@@ -125,11 +125,19 @@ bool readLibraryParamFiles(const DeclaredNames& names, LibraryFamily family,
   if (!libraryHolds(names, "mca_base_param_file_path", searchPath, sizeof searchPath)) {
     searchPath[0] = '\0';
   }
+  char override[VALUE_TEXT_BUFFER_SIZE];
+  if (!libraryHolds(names, "mca_base_override_param_file", override, sizeof override)) {
+    override[0] = '\0';
+  }
+  return readListedParamFiles(list, searchPath, override, files);
+}
+
+bool readListedParamFiles(const char* list, const char* searchPath, const char* override,
+                          LibraryParamFiles* files) {
   if (!readParamFiles(list, searchPath, &files->files)) return false;
   // The override file, when there is one, is read last and wins over the
   // environment and every other file.
   files->overrideFrom = files->files.settingCount;
-  char override[VALUE_TEXT_BUFFER_SIZE];
-  return !libraryHolds(names, "mca_base_override_param_file", override, sizeof override) ||
-         override[0] == '\0' || readParamFile(override, &files->files);
+  files->listed = true;
+  return override[0] == '\0' || readParamFile(override, &files->files);
 }

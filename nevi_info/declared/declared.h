@@ -130,6 +130,7 @@ Failure listSettings(const char* const* environment,
 struct LibraryParamFiles {
   ParamReading files{};
   int overrideFrom = 0;  // the first setting of the override file
+  bool listed = false;   // the library named its files, and they were read
 
   LibraryParamFiles() = default;
   ~LibraryParamFiles();
@@ -144,3 +145,9 @@ struct LibraryParamFiles {
 /// False when memory ran out.
 bool readLibraryParamFiles(const DeclaredNames& names, LibraryFamily family,
                            LibraryParamFiles* files);
+
+/// Reads the files `list` names (searched in `searchPath`), then the
+/// override file `override` (empty: none), as the library reads them.
+/// False when memory ran out.
+bool readListedParamFiles(const char* list, const char* searchPath, const char* override,
+                          LibraryParamFiles* files);

@@ -133,6 +133,7 @@ bool decodeVariable(char* line, bool hasValue, ReadVariable* variable) {
   if (nameEnd == nullptr) return false;
   variable->name = line;
   variable->value = nullptr;
+  variable->kind = ReadKind::OTHER;
   if (!hasValue) return true;
   char* value = nameEnd + 1;
   if (unescape(value, '\n') == nullptr) return false;
@@ -151,11 +152,14 @@ bool decodeLines(char* text, size_t size, Reading* reading) {
     char* newline = static_cast<char*>(std::memchr(line, '\n', text + size - line));
     if (newline == nullptr) return false;
     char* next = newline + 1;
-    if (std::strncmp(line, "= ", 2) == 0 || std::strncmp(line, "! ", 2) == 0) {
-      if (!opened ||
-          !decodeVariable(line + 2, line[0] == '=', &reading->variables[reading->count])) {
-        return false;
-      }
+    const bool valueLine = (line[0] == static_cast<char>(ReadKind::OTHER) ||
+                            line[0] == static_cast<char>(ReadKind::TEXT) ||
+                            line[0] == static_cast<char>(ReadKind::SELECTION)) &&
+                           line[1] == ' ';
+    if (valueLine || std::strncmp(line, "! ", 2) == 0) {
+      ReadVariable& variable = reading->variables[reading->count];
+      if (!opened || !decodeVariable(line + 2, valueLine, &variable)) return false;
+      if (valueLine) variable.kind = static_cast<ReadKind>(line[0]);
       ++reading->count;
     } else if (std::strncmp(line, "reason ", 7) == 0 && opened && reading->count == 0 &&
                reading->reason == nullptr) {
@@ -598,8 +602,9 @@ void writeReadingOpening(std::FILE* out, int opening, const char* reason) {
   std::fputc('\n', out);
 }
 
-void writeReadingVariable(std::FILE* out, const char* name, const char* value) {
-  std::fputs(value != nullptr ? "= " : "! ", out);
+void writeReadingVariable(std::FILE* out, const char* name, const char* value, ReadKind kind) {
+  std::fputc(value != nullptr ? static_cast<char>(kind) : '!', out);
+  std::fputc(' ', out);
   writeEscaped(out, name);
   if (value != nullptr) {
     std::fputc('\t', out);

@@ -26,9 +26,15 @@ enum class ReadingEnd {
 
 /// One variable as a reading saw it. `value` is its text as -values prints
 /// it, or null when the reading could not give one.
+/// What kind of variable a reading saw: a text (MPI_CHAR), which the
+/// tool interface shows as held whether or not MPI_Init can use it, and of
+/// those a selection of a framework's components.
+enum class ReadKind : char { OTHER = '=', TEXT = '~', SELECTION = '^' };
+
 struct ReadVariable {
   const char* name;
   const char* value;
+  ReadKind kind;
 };
 
 /// What one reading found. `variables` are in the library's index order;
@@ -126,7 +132,8 @@ void writeTrialAnswer(std::FILE* out, int result);
 /// the opening's result and the library's text for it (or null), each
 /// variable's name and value text (null: no value), then the count.
 void writeReadingOpening(std::FILE* out, int opening, const char* reason);
-void writeReadingVariable(std::FILE* out, const char* name, const char* value);
+void writeReadingVariable(std::FILE* out, const char* name, const char* value,
+                          ReadKind kind = ReadKind::OTHER);
 void writeReadingEnd(std::FILE* out, int count);
 
 /// Decodes an answer in the reading format (exposed for its tests). Takes

@@ -23,6 +23,7 @@ std::string decode(const std::string& answer) {
   for (int i = 0; i < reading.count; ++i) {
     const ReadVariable& v = reading.variables[i];
     seen += std::string(" ") + v.name + (v.value != nullptr ? std::string("=") + v.value : "!");
+    if (v.kind != ReadKind::OTHER) seen += std::string("(") + static_cast<char>(v.kind) + ")";
   }
   releaseReading(&reading);
   return seen;
@@ -35,6 +36,9 @@ TEST(DecodeReading, TakesOnlyAWholeAnswer) {
     std::string answer, seen;
   } cases[] = {
       {"opening 0\n= A\t1\n! B\nend 2\n", "opening 0 A=1 B!"},
+      {"opening 0\n~ A\tx\n^ B\ttcp\nend 2\n", "opening 0 A=x(~) B=tcp(^)"},
+      {"opening 0\n~ A\nend 1\n", "garbled"},
+      {"opening 0\n* A\t1\nend 1\n", "garbled"},
       {"opening -7\nend 0\n", "opening -7"},
       {"opening 15\nreason Bad \\x01value\n= A\t1\nend 1\n", "opening 15 (Bad \x01value) A=1"},
       {"opening 15\n= A\t1\nreason late\nend 1\n", "garbled"},

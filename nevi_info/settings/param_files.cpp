@@ -322,6 +322,45 @@ bool namesParamFiles(const char* name) {
          std::strcmp(name, "mca_base_override_param_file") == 0;
 }
 
+namespace {
+
+constexpr char USER_FILE[] = "/.openmpi/mca-params.conf";
+constexpr char SYSTEM_FILE[] = "/openmpi-mca-params.conf";
+constexpr char OVERRIDE_FILE[] = "/openmpi-mca-params-override.conf";
+
+bool startsWith(const char* text, const char* start) {
+  return std::strncmp(text, start, std::strlen(start)) == 0;
+}
+
+// The length of `text` without `end`, or -1 when it does not end so.
+long withoutEnd(const char* text, size_t length, const char* end) {
+  const size_t endLength = std::strlen(end);
+  if (length < endLength || std::strcmp(text + length - endLength, end) != 0) return -1;
+  return static_cast<long>(length - endLength);
+}
+
+}  // namespace
+
+bool entryNamesParamFileList(const char* entry) {
+  return startsWith(entry, PARAM_FILE_LIST_ENTRY) || startsWith(entry, "OMPI_MCA_mca_param_files=");
+}
+
+bool defaultParamFileList(const char* home, const char* overrideFile, char* list, size_t size) {
+  const long directory = withoutEnd(overrideFile, std::strlen(overrideFile), OVERRIDE_FILE);
+  if (directory <= 0) return false;
+  const int written =
+      home != nullptr && home[0] != '\0'
+          ? std::snprintf(list, size, "%s%s,%.*s%s", home, USER_FILE, static_cast<int>(directory),
+                          overrideFile, SYSTEM_FILE)
+          : std::snprintf(list, size, "%.*s%s", static_cast<int>(directory), overrideFile,
+                          SYSTEM_FILE);
+  return written > 0 && static_cast<size_t>(written) < size;
+}
+
+void writeParamLine(std::FILE* out, const FileSetting& setting) {
+  std::fprintf(out, "%s = %s\n", setting.name, setting.value);
+}
+
 void releaseParamReading(ParamReading* reading) {
   for (int i = 0; i < reading->blockCount; ++i) std::free(reading->blocks[i]);
   std::free(reading->blocks);

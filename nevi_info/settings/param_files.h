@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 // Open MPI's parameter files: every file the library reads before MPI_Init
 // sets variables with lines of the form
@@ -90,6 +91,23 @@ extern const char* const WITHOUT_PARAM_FILES[];
 /// Whether `name` is a variable that names Open MPI's parameter files,
 /// which the entries above set.
 bool namesParamFiles(const char* name);
+
+/// Whether an environment entry ("NAME=VALUE") names the parameter files
+/// Open MPI reads (`OMPI_MCA_mca_base_param_files` or its synonym).
+bool entryNamesParamFileList(const char* entry);
+
+/// That entry's name, for a reading pointed at other files.
+inline constexpr char PARAM_FILE_LIST_ENTRY[] = "OMPI_MCA_mca_base_param_files=";
+
+/// Open MPI's own files lie in its configuration directory: the default
+/// list of parameter files is the user's file in the home directory (null:
+/// none), then the system's file, which lies beside the override file.
+/// Writes that list from the override file's place; false when the place
+/// is not in that form, or the list does not fit.
+bool defaultParamFileList(const char* home, const char* overrideFile, char* list, size_t size);
+
+/// Writes a setting as a line Open MPI reads back as the same setting.
+void writeParamLine(std::FILE* out, const FileSetting& setting);
 
 /// Frees what a reading holds and empties it.
 void releaseParamReading(ParamReading* reading);

@@ -177,4 +177,56 @@ TEST(ParamFiles, AFileThatCannotBeReadIsNamedAndTheOthersAreRead) {
   EXPECT_EQ(read.filesRead, 1);
 }
 
+// A line written back reads as the setting it was, whichever form it came
+// in: the check's copies of a file without some lines must set the rest as
+// the file did.
+TEST(ParamFiles, ALineWrittenBackReadsAsTheSameSetting) {
+  const std::string text =
+      "btl_tcp_if_include = lo\n-mca pml \"ob1\"\ndl_dlopen_filename_suffixes =\n"
+      "coll = ^tuned # kept\n";
+  ParamReading reading{};
+  ASSERT_TRUE(readParamText("f", text.data(), text.size(), &reading));
+  char* written = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&written, &size);
+  ASSERT_NE(out, nullptr);
+  for (int i = 0; i < reading.settingCount; ++i) writeParamLine(out, reading.settings[i]);
+  std::fclose(out);
+  releaseParamReading(&reading);
+  const Read again = readText(std::string(written, size));
+  std::free(written);
+  const Read original = readText(text);
+  EXPECT_EQ(original.settings.size(), 4U);
+  EXPECT_EQ(again.settings, original.settings);
+  EXPECT_EQ(again.problems, std::vector<std::string>{});
+}
+
+TEST(ParamFiles, TheDefaultListLiesBesideTheOverrideFile) {
+  const struct {
+    const char* home;
+    const char* overrideFile;
+    const char* list;  // null: no list
+  } cases[] = {
+      {"/root", "/etc/openmpi/openmpi-mca-params-override.conf",
+       "/root/.openmpi/mca-params.conf,/etc/openmpi/openmpi-mca-params.conf"},
+      {nullptr, "/opt/ompi/etc/openmpi-mca-params-override.conf",
+       "/opt/ompi/etc/openmpi-mca-params.conf"},
+      {"", "/etc/openmpi-mca-params-override.conf", "/etc/openmpi-mca-params.conf"},
+      {"/root", "/etc/openmpi/other.conf", nullptr},
+      {"/root", "/openmpi-mca-params-override.conf", nullptr},
+      {"/root", "", nullptr},
+  };
+  for (const auto& c : cases) {
+    char list[128];
+    const bool made = defaultParamFileList(c.home, c.overrideFile, list, sizeof list);
+    EXPECT_EQ(made, c.list != nullptr) << c.overrideFile;
+    if (made && c.list != nullptr) {
+      EXPECT_STREQ(list, c.list);
+    }
+  }
+  char small[16];
+  EXPECT_FALSE(defaultParamFileList("/root", "/etc/openmpi/openmpi-mca-params-override.conf",
+                                    small, sizeof small));
+}
+
 }  // namespace

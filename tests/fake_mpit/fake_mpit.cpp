@@ -319,10 +319,12 @@ const char* settingOf(const FakeVariable& v, const std::map<std::string, std::st
 int readSettings(FakeState& s) {
   const std::string& needed = s.catalog.abortUnless;
   if (!needed.empty() && std::getenv(needed.c_str()) == nullptr) dieOf(needed.c_str(), "is not set");
-  for (const std::string& deadly : s.catalog.abortIf) {
-    if (std::getenv(deadly.c_str()) != nullptr) dieOf(deadly.c_str(), "is set");
-  }
   const std::map<std::string, std::string> files = fileSettings(s.catalog);
+  for (const std::string& deadly : s.catalog.abortIf) {
+    if (std::getenv(deadly.c_str()) != nullptr || files.contains(deadly)) {
+      dieOf(deadly.c_str(), "is set");
+    }
+  }
   int refused = MPI_SUCCESS;
   for (size_t i = 0; i < s.declared; ++i) {
     FakeVariable& v = s.catalog.variables[i];
@@ -737,8 +739,9 @@ int MPI_Init(int* /*argc*/, char*** /*argv*/) {
   if (const int rc = injectedFailure("MPI_Init")) return rc;
   FakeCatalog& c = state().catalog;
   if (c.initialized || c.finalized) die("MPI_Init called twice");
+  const std::map<std::string, std::string> files = fileSettings(c);
   for (const FakeCatalog::InitFailure& failure : c.initFailures) {
-    if (std::getenv(failure.name.c_str()) == nullptr) continue;
+    if (std::getenv(failure.name.c_str()) == nullptr && !files.contains(failure.name)) continue;
     std::fprintf(stderr, "%s\n", failure.message.c_str());
     std::exit(1);
   }

@@ -3,10 +3,12 @@
 // some texts only there; a framework whose components it does not
 // declare), this program runs MPI_Init alone with the settings in
 // question. One trial when it starts with all of them; when it does not,
-// one without any of them beside the first half, then one per halving:
-// at most 2 + ceil(log2 N) trials for N settings in question. A line of
-// Open MPI's parameter files in question is a setting of its own: a trial
-// without it reads copies of the files without that line.
+// one without any of them beside the first half, then one per halving; and
+// while 1 + 2 ceil(log2 N) trials for N settings in question are not
+// reached, one with all but the setting found, for those the halving cut
+// off. So at most 2 trials for one setting, 1 + 2 ceil(log2 N) for more. A
+// line of Open MPI's parameter files in question is a setting of its own: a
+// trial without it reads copies of the files without that line.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -250,13 +252,45 @@ void narrow(Halving* search, int middle, const Reading& firstHalf) {
     return;
   }
   trialFailureText(firstHalf, search->text, sizeof search->text);
-  for (int c = middle; c < search->high; ++c) {
+  search->high = middle;
+}
+
+// The most trials one check makes for `count` settings in question:
+// 1 + 2 ceil(log2 count).
+int trialBound(int count) {
+  int halvings = 0;
+  while ((1 << halvings) < count) ++halvings;
+  return 1 + 2 * halvings;
+}
+
+// The search stopped at the first setting MPI_Init fails with; the
+// settings it cut off above it, [high, count), were never tried without
+// it. While the bound allows, one trial with all of them but that setting
+// shows whether MPI_Init takes them; else they stay unverified.
+void judgeCutOff(Halving* search) {
+  if (search->high >= search->count) return;
+  bool taken = false;
+  if (search->check->trials < trialBound(search->count)) {
+    for (int c = 0; c < search->count; ++c) search->chosen.get()[c] = c != search->low;
+    PendingReading pending;
+    startTrialWith(search->check, search->candidates, search->count, search->chosen.get(),
+                   &pending);
+    ++search->check->trials;
+    Reading rest;
+    finishReadings(&pending, 1, &rest);
+    taken = !failed(rest);
+    releaseReading(&rest);
+  }
+  if (taken) {
+    markTakenFrom(search, search->high, search->count);
+    return;
+  }
+  for (int c = search->high; c < search->count; ++c) {
     forCandidate(search->check, search->candidates[c], [](Setting* setting, char**) {
       setting->status = SettingStatus::UNVERIFIED;
       setting->reason = "was not tried alone: MPI_Init fails for another setting";
     });
   }
-  search->high = middle;
 }
 
 // The first round: the trial without any setting in question, beside the
@@ -326,4 +360,5 @@ void judgeByTrial(Check* check, CheckSink& printer) {
   const char* text = search.text;
   forCandidate(check, search.candidates[search.low],
                [text](Setting* setting, char** storage) { refuseWith(storage, setting, text); });
+  judgeCutOff(&search);
 }

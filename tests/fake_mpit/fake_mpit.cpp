@@ -319,12 +319,20 @@ const char* settingOf(const FakeVariable& v, const std::map<std::string, std::st
 int readSettings(FakeState& s) {
   const std::string& needed = s.catalog.abortUnless;
   if (!needed.empty() && std::getenv(needed.c_str()) == nullptr) dieOf(needed.c_str(), "is not set");
-  const std::map<std::string, std::string> files = fileSettings(s.catalog);
-  for (const std::string& deadly : s.catalog.abortIf) {
-    if (std::getenv(deadly.c_str()) != nullptr || files.contains(deadly)) {
-      dieOf(deadly.c_str(), "is set");
+  // The death leaves no text of the files on the heap: a program that
+  // survives it would find that text never freed.
+  const char* deadly = nullptr;
+  {
+    const std::map<std::string, std::string> files = fileSettings(s.catalog);
+    for (const std::string& name : s.catalog.abortIf) {
+      if (std::getenv(name.c_str()) != nullptr || files.contains(name)) {
+        deadly = name.c_str();
+        break;
+      }
     }
   }
+  if (deadly != nullptr) dieOf(deadly, "is set");
+  const std::map<std::string, std::string> files = fileSettings(s.catalog);
   int refused = MPI_SUCCESS;
   for (size_t i = 0; i < s.declared; ++i) {
     FakeVariable& v = s.catalog.variables[i];

@@ -172,6 +172,9 @@ void JsonPrinter::begin(const LibraryIdentity& identity) {
 }
 
 bool JsonPrinter::written(int section) const {
+  // Settings whose effect could not be shown are rare: a document without
+  // any reads as before.
+  if (section == NOT_SHOWN) return notShown_;
   if (objectsSection_ == UNSTABLE) return true;
   if (section <= SETTINGS || section == objectsSection_) return true;
   return objectsSection_ == EVENTS && section == SOURCES;
@@ -179,8 +182,8 @@ bool JsonPrinter::written(int section) const {
 
 bool JsonPrinter::openSection(Section section) {
   static const char* const NAMES[SECTION_COUNT] = {
-      "categories", "variables", "settings", "changed", "performance_variables", "events",
-      "sources", "unstable"};
+      "categories", "variables", "settings", "changed", "not_shown", "performance_variables",
+      "events",     "sources",   "unstable"};
   if (openSection_ == section) return true;
   if (section > lastSection()) return false;
   // Every operation hands over its findings in the sections' order; an
@@ -509,6 +512,7 @@ void JsonPrinter::setting(const SettingReport& report) {
 }
 
 JsonPrinter::Section JsonPrinter::lastSection() const {
+  if (objectsSection_ == CHANGED && notShown_) return NOT_SHOWN;
   return objectsSection_ == EVENTS ? SOURCES : objectsSection_;
 }
 
@@ -524,6 +528,24 @@ void JsonPrinter::changedVariable(const ChangedReport& report) {
   json_.string(report.defaultValue);
   json_.key("source");
   json_.string(report.source);
+  json_.endObject();
+}
+
+void JsonPrinter::settingNotShown(const NotShownReport& report) {
+  notShown_ = notShown_ || written(CHANGED);
+  if (!openSection(NOT_SHOWN)) return;
+  json_.lineBreak();
+  json_.beginObject();
+  json_.key("name");
+  json_.string(report.name);
+  json_.key("value");
+  json_.string(report.value);
+  json_.key("variable");
+  json_.string(report.variable);
+  json_.key("source");
+  json_.string(report.launcher ? "launcher" : "environment");
+  json_.key("reason");
+  json_.string(report.reason);
   json_.endObject();
 }
 

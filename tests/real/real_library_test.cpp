@@ -289,6 +289,32 @@ TEST(RealLibrary, SettingsInTheEnvironmentShowInTheValues) {
   }
 }
 
+// -changed shows what the library holds: MPICH reports a text's default
+// whatever is set, so the text is named as a setting it cannot show, and
+// the last line claims nothing of every variable; Open MPI holds the text
+// as set, and -changed shows it.
+TEST(RealLibrary, ChangedNamesTheSettingsItCannotShow) {
+  const Environment env = OPEN_MPI_BUILD
+                              ? Environment{{"OMPI_MCA_btl_tcp_if_include", "lo"}}
+                              : Environment{{"MPIR_CVAR_DEFAULT_THREAD_LEVEL", "multiple"},
+                                            {"MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE", "1000"}};
+  const std::vector<std::string> expected =
+      OPEN_MPI_BUILD
+          ? std::vector<std::string>{"btl_tcp_if_include = lo (default empty, from "
+                                     "OMPI_MCA_btl_tcp_if_include)"}
+          : std::vector<std::string>{"MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE = 1000 (default ",
+                                     "MPIR_CVAR_DEFAULT_THREAD_LEVEL=multiple: not shown: "};
+  const ProgramResult r = run({"-changed"}, false, env);
+  EXPECT_EQ(r.status, 0) << r.err;
+  // The system's parameter files (Open MPI) may change variables of their own.
+  std::vector<std::string> shown;
+  for (const std::string& line : lines(r.out))
+    if (line.find("from /etc/openmpi/") == std::string::npos) shown.push_back(line);
+  ASSERT_EQ(shown.size(), expected.size()) << r.out;
+  for (size_t i = 0; i < expected.size(); ++i)
+    EXPECT_TRUE(shown[i].starts_with(expected[i])) << shown[i];
+}
+
 TEST(RealLibrary, ValuesHaveOneLinePerVariableTheListShows) {
   const struct {
     std::vector<std::string> level;

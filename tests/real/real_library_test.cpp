@@ -294,25 +294,27 @@ TEST(RealLibrary, SettingsInTheEnvironmentShowInTheValues) {
 // the last line claims nothing of every variable; Open MPI holds the text
 // as set, and -changed shows it.
 TEST(RealLibrary, ChangedNamesTheSettingsItCannotShow) {
-  const Environment env = OPEN_MPI_BUILD
-                              ? Environment{{"OMPI_MCA_btl_tcp_if_include", "lo"}}
-                              : Environment{{"MPIR_CVAR_DEFAULT_THREAD_LEVEL", "multiple"},
-                                            {"MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE", "1000"}};
-  const std::vector<std::string> expected =
-      OPEN_MPI_BUILD
-          ? std::vector<std::string>{"btl_tcp_if_include = lo (default empty, from "
-                                     "OMPI_MCA_btl_tcp_if_include)"}
-          : std::vector<std::string>{"MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE = 1000 (default ",
-                                     "MPIR_CVAR_DEFAULT_THREAD_LEVEL=multiple: not shown: "};
-  const ProgramResult r = run({"-changed"}, false, env);
+  if (OPEN_MPI_BUILD) {
+    // The system's parameter files change variables of their own.
+    const ProgramResult r = run({"-changed"}, false, {{"OMPI_MCA_btl_tcp_if_include", "lo"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(countLines(r.out,
+                         "btl_tcp_if_include = lo (default empty, from "
+                         "OMPI_MCA_btl_tcp_if_include)"),
+              1)
+        << r.out;
+    EXPECT_EQ(r.out.find("not shown"), std::string::npos) << r.out;
+    return;
+  }
+  const ProgramResult r = run({"-changed"}, false,
+                              {{"MPIR_CVAR_DEFAULT_THREAD_LEVEL", "multiple"},
+                               {"MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE", "1000"}});
   EXPECT_EQ(r.status, 0) << r.err;
-  // The system's parameter files (Open MPI) may change variables of their own.
-  std::vector<std::string> shown;
-  for (const std::string& line : lines(r.out))
-    if (line.find("from /etc/openmpi/") == std::string::npos) shown.push_back(line);
-  ASSERT_EQ(shown.size(), expected.size()) << r.out;
-  for (size_t i = 0; i < expected.size(); ++i)
-    EXPECT_TRUE(shown[i].starts_with(expected[i])) << shown[i];
+  const std::vector<std::string> shown = lines(r.out);
+  ASSERT_EQ(shown.size(), 2u) << r.out;
+  EXPECT_TRUE(shown[0].starts_with("MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE = 1000 (default ")) << r.out;
+  EXPECT_TRUE(shown[1].starts_with("MPIR_CVAR_DEFAULT_THREAD_LEVEL=multiple: not shown: "))
+      << r.out;
 }
 
 TEST(RealLibrary, ValuesHaveOneLinePerVariableTheListShows) {

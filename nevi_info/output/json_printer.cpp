@@ -125,6 +125,23 @@ void writeSnapshotPlace(JsonWriter& json) {
   json.string(dated ? stamp : nullptr);
 }
 
+struct TextMember {
+  const char* key;
+  const char* value;
+};
+
+// An object of texts on a line of its own, its members in the given order.
+template <int N>
+void writeTextObject(JsonWriter& json, const TextMember (&members)[N]) {
+  json.lineBreak();
+  json.beginObject();
+  for (const TextMember& member : members) {
+    json.key(member.key, std::strlen(member.key));
+    json.string(member.value);
+  }
+  json.endObject();
+}
+
 }  // namespace
 
 JsonPrinter::JsonPrinter(std::FILE* out, std::FILE* err, const Request& request,
@@ -518,35 +535,20 @@ JsonPrinter::Section JsonPrinter::lastSection() const {
 
 void JsonPrinter::changedVariable(const ChangedReport& report) {
   if (!openSection(CHANGED)) return;
-  json_.lineBreak();
-  json_.beginObject();
-  json_.key("name");
-  json_.string(report.name);
-  json_.key("value");
-  json_.string(report.value);
-  json_.key("default");
-  json_.string(report.defaultValue);
-  json_.key("source");
-  json_.string(report.source);
-  json_.endObject();
+  writeTextObject(json_, {{"name", report.name},
+                          {"value", report.value},
+                          {"default", report.defaultValue},
+                          {"source", report.source}});
 }
 
 void JsonPrinter::settingNotShown(const NotShownReport& report) {
   notShown_ = notShown_ || written(CHANGED);
   if (!openSection(NOT_SHOWN)) return;
-  json_.lineBreak();
-  json_.beginObject();
-  json_.key("name");
-  json_.string(report.name);
-  json_.key("value");
-  json_.string(report.value);
-  json_.key("variable");
-  json_.string(report.variable);
-  json_.key("source");
-  json_.string(report.launcher ? "launcher" : "environment");
-  json_.key("reason");
-  json_.string(report.reason);
-  json_.endObject();
+  writeTextObject(json_, {{"name", report.name},
+                          {"value", report.value},
+                          {"variable", report.variable},
+                          {"source", report.launcher ? "launcher" : "environment"},
+                          {"reason", report.reason}});
 }
 
 void JsonPrinter::unstableValue(const char* name) {

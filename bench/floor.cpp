@@ -20,6 +20,9 @@
 //   nevi_floor --job                what --values does between MPI_Init and
 //                                   MPI_Finalize, in every process of a job:
 //                                   the floor of -ranks under a launcher
+//   nevi_floor --init               only MPI_Init and MPI_Finalize, as a single
+//                                   process: the floor of the trial with which
+//                                   -check asks MPI_Init about a setting
 //
 // It speaks to the library directly instead of going through nevi_info's own
 // layer, so that the floor does not inherit that layer's costs.
@@ -38,7 +41,16 @@ constexpr int DESCRIPTION_BUFFER_SIZE = 2048;
 // doubles, whatever datatype a library chooses for it.
 constexpr size_t WIDEST_ELEMENT_SIZE = 16;
 
-enum class Floor { LISTING, VALUES, JSON, LARGEST_CATEGORY, PERFORMANCE_VARIABLES, EVENTS, JOB };
+enum class Floor {
+  LISTING,
+  VALUES,
+  JSON,
+  LARGEST_CATEGORY,
+  PERFORMANCE_VARIABLES,
+  EVENTS,
+  JOB,
+  INIT
+};
 
 // An event type has at most this many elements, as the program reads them.
 constexpr int MAX_EVENT_ELEMENTS = 256;
@@ -307,6 +319,8 @@ bool parseFloor(int argc, char** argv, Floor* floor) {
     *floor = Floor::EVENTS;
   } else if (std::strcmp(argv[1], "--job") == 0) {
     *floor = Floor::JOB;
+  } else if (std::strcmp(argv[1], "--init") == 0) {
+    *floor = Floor::INIT;
   } else {
     return false;
   }
@@ -329,6 +343,8 @@ int runFloor(Floor floor) {
       return readEveryPerformanceVariable();
     case Floor::EVENTS:
       return readEveryEvent();
+    case Floor::INIT:
+      break;
   }
   return MPI_SUCCESS;
 }
@@ -338,9 +354,18 @@ int runFloor(Floor floor) {
 int main(int argc, char** argv) {
   Floor floor = Floor::LISTING;
   if (!parseFloor(argc, argv, &floor)) {
-    std::fputs("Usage: nevi_floor [--values|--json|--largest-category|--pvars|--events|--job]\n",
-               stderr);
+    std::fputs(
+        "Usage: nevi_floor [--values|--json|--largest-category|--pvars|--events|--job|--init]\n",
+        stderr);
     return 2;
+  }
+  if (floor == Floor::INIT) {
+    const int rc = MPI_Init(nullptr, nullptr);
+    if (rc != MPI_SUCCESS) {
+      std::fprintf(stderr, "nevi_floor: MPI_Init answered %d\n", rc);
+      return 1;
+    }
+    return MPI_Finalize() == MPI_SUCCESS ? 0 : 1;
   }
   int provided = 0;
   if (floor == Floor::JOB) MPI_Init_thread(nullptr, nullptr, MPI_THREAD_SINGLE, &provided);

@@ -1,5 +1,6 @@
 #include "nevi_info/changed/changed.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,8 +56,50 @@ void sourceOf(const Entries& entries, const DeclaredNames& names, const LibraryP
   std::snprintf(source, size, "an unknown source");
 }
 
-// Hands the printer every variable whose value differs from `defaults`.
-void reportChanged(ChangedSink& printer, const Entries& entries, const DeclaredNames& names,
+// MPICH reports a text variable's default through the tool interface
+// whatever is set, and reads the setting only in MPI_Init.
+constexpr const char* TEXT_READ_IN_INIT =
+    "the library reports this text's default whatever is set and reads the setting only in "
+    "MPI_Init; nevi_info -check tries it with MPI_Init";
+
+// Hands the printer, sorted by name, each setting of an MPICH text that
+// holds its default and not what the setting asks for: whether the library
+// took it, only MPI_Init shows. Returns how many, or -1 when memory ran out.
+int reportNotShown(ChangedSink& printer, const Entries& entries, const DeclaredNames& names,
+                   const Reading& defaults) {
+  if (entries.family != LibraryFamily::MPICH_FAMILY) return 0;
+  FoundSettings found;
+  if (!findSettings(names, entries, &found)) return -1;
+  FoundSetting* settings = found.list.get();
+  std::sort(settings, settings + found.count, [](const FoundSetting& a, const FoundSetting& b) {
+    return compareSettingNames(a, b) < 0;
+  });
+  VariableRecord record;
+  char buffer[VALUE_TEXT_BUFFER_SIZE];
+  int notShown = 0;
+  for (int i = 0; i < found.count; ++i) {
+    const FoundSetting& setting = settings[i];
+    if (setting.variable < 0) continue;
+    const int index = names.list.get()[setting.variable].index;
+    if (index < 0 || readVariableRecord(index, &record)) continue;
+    if (readRecordValue(&record) || record.value.state != ValueState::READ) continue;
+    if (record.value.kind != ElementKind::TEXT) continue;
+    const char* held = valueText(record, buffer);
+    // A text that moved from its default is shown with the variables.
+    const ReadVariable* fallback = findReadVariable(defaults, record.info.name);
+    if (fallback == nullptr || fallback->value == nullptr) continue;
+    if (std::strcmp(held, fallback->value) != 0 || std::strcmp(held, setting.value) == 0) continue;
+    printer.settingNotShown({setting.name, setting.value, record.info.name,
+                             setByLauncher(entries, setting.name, setting.nameLength),
+                             TEXT_READ_IN_INIT});
+    ++notShown;
+  }
+  return notShown;
+}
+
+// Hands the printer every variable whose value differs from `defaults`,
+// then the settings whose effect it cannot show. False when memory ran out.
+bool reportChanged(ChangedSink& printer, const Entries& entries, const DeclaredNames& names,
                    const LibraryParamFiles& files, const Reading& defaults) {
   VariableRecord record;
   char buffer[VALUE_TEXT_BUFFER_SIZE];
@@ -73,9 +116,12 @@ void reportChanged(ChangedSink& printer, const Entries& entries, const DeclaredN
     printer.changedVariable({record.info.name, value, fallback->value, source});
     ++changed;
   }
+  const int notShown = reportNotShown(printer, entries, names, defaults);
+  if (notShown < 0) return false;
   // After a refused opening the library declared only part of its
   // variables: that none of those differs says nothing of the others.
-  if (changed > 0 || lastOpeningFailure() == 0) printer.changedSummary(changed);
+  if (changed > 0 || lastOpeningFailure() == 0) printer.changedSummary(changed, notShown);
+  return true;
 }
 
 }  // namespace
@@ -132,8 +178,11 @@ Failure showChanged(ChangedSink& printer, const char* const* environment) {
     releaseReading(&defaults);
     return makeFailure(FailureKind::FINDINGS);
   }
-  if (!failure && needReading) reportChanged(printer, entries, names, files, defaults);
-  if (!failure && !needReading) printer.changedSummary(0);
+  if (!failure && needReading && !reportChanged(printer, entries, names, files, defaults)) {
+    releaseReading(&defaults);
+    return noMemoryFor("the settings", entries.count);
+  }
+  if (!failure && !needReading) printer.changedSummary(0, 0);
   releaseReading(&defaults);
   return failure;
 }

@@ -10,14 +10,31 @@ struct ChangedReport {
   const char* source;  // the environment entry, file and line, or the launcher's entry
 };
 
+/// A setting whose effect -changed cannot show: the variable it reaches
+/// holds neither what it asks for nor anything but its default.
+struct NotShownReport {
+  const char* name;      // the environment entry's name
+  const char* value;     // the entry's value
+  const char* variable;  // the variable it reaches
+  bool launcher;         // the launcher that started this process set it
+  const char* reason;    // why its effect cannot be shown
+};
+
 /// What -changed hands its findings to; every printer is one.
 class ChangedSink {
  public:
   /// One variable that differs from its default, in the library's order.
   virtual void changedVariable(const ChangedReport& report) = 0;
-  /// How many did, after the last; a format that counts them itself has no
-  /// use for it.
-  virtual void changedSummary(int count) { (void)count; }
+  /// A setting whose effect cannot be shown, after the variables, sorted by
+  /// name.
+  virtual void settingNotShown(const NotShownReport& report) = 0;
+  /// How many variables differed and how many settings could not be shown,
+  /// after the last of both; a format that counts them itself has no use
+  /// for it.
+  virtual void changedSummary(int count, int notShown) {
+    (void)count;
+    (void)notShown;
+  }
   /// A failure that did not end the operation.
   virtual void problem(const Failure& failure) = 0;
 

@@ -125,6 +125,23 @@ void writeSnapshotPlace(JsonWriter& json) {
   json.string(dated ? stamp : nullptr);
 }
 
+struct TextMember {
+  const char* key;
+  const char* value;
+};
+
+// An object of texts on a line of its own, its members in the given order.
+template <int N>
+void writeTextObject(JsonWriter& json, const TextMember (&members)[N]) {
+  json.lineBreak();
+  json.beginObject();
+  for (const TextMember& member : members) {
+    json.key(member.key, std::strlen(member.key));
+    json.string(member.value);
+  }
+  json.endObject();
+}
+
 }  // namespace
 
 JsonPrinter::JsonPrinter(std::FILE* out, std::FILE* err, const Request& request,
@@ -172,6 +189,9 @@ void JsonPrinter::begin(const LibraryIdentity& identity) {
 }
 
 bool JsonPrinter::written(int section) const {
+  // Settings whose effect could not be shown are rare: a document without
+  // any reads as before.
+  if (section == NOT_SHOWN) return notShown_;
   if (objectsSection_ == UNSTABLE) return true;
   if (section <= SETTINGS || section == objectsSection_) return true;
   return objectsSection_ == EVENTS && section == SOURCES;
@@ -179,8 +199,8 @@ bool JsonPrinter::written(int section) const {
 
 bool JsonPrinter::openSection(Section section) {
   static const char* const NAMES[SECTION_COUNT] = {
-      "categories", "variables", "settings", "changed", "performance_variables", "events",
-      "sources", "unstable"};
+      "categories", "variables", "settings", "changed", "not_shown", "performance_variables",
+      "events",     "sources",   "unstable"};
   if (openSection_ == section) return true;
   if (section > lastSection()) return false;
   // Every operation hands over its findings in the sections' order; an
@@ -509,22 +529,26 @@ void JsonPrinter::setting(const SettingReport& report) {
 }
 
 JsonPrinter::Section JsonPrinter::lastSection() const {
+  if (objectsSection_ == CHANGED && notShown_) return NOT_SHOWN;
   return objectsSection_ == EVENTS ? SOURCES : objectsSection_;
 }
 
 void JsonPrinter::changedVariable(const ChangedReport& report) {
   if (!openSection(CHANGED)) return;
-  json_.lineBreak();
-  json_.beginObject();
-  json_.key("name");
-  json_.string(report.name);
-  json_.key("value");
-  json_.string(report.value);
-  json_.key("default");
-  json_.string(report.defaultValue);
-  json_.key("source");
-  json_.string(report.source);
-  json_.endObject();
+  writeTextObject(json_, {{"name", report.name},
+                          {"value", report.value},
+                          {"default", report.defaultValue},
+                          {"source", report.source}});
+}
+
+void JsonPrinter::settingNotShown(const NotShownReport& report) {
+  notShown_ = notShown_ || written(CHANGED);
+  if (!openSection(NOT_SHOWN)) return;
+  writeTextObject(json_, {{"name", report.name},
+                          {"value", report.value},
+                          {"variable", report.variable},
+                          {"source", report.launcher ? "launcher" : "environment"},
+                          {"reason", report.reason}});
 }
 
 void JsonPrinter::unstableValue(const char* name) {

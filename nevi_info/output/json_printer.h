@@ -46,6 +46,7 @@ class JsonPrinter final : public Printer {
   void eventsMissing(int major, int minor) override;
   void ranks(const JobReport& report) override { ranks_ = &report; }
   void changedVariable(const ChangedReport& report) override;
+  void settingNotShown(const NotShownReport& report) override;
   void unstableValue(const char* name) override;
   void problem(const Failure& failure) override;
   int finish(const Failure& failure, const Suggestions* suggestions) override;
@@ -59,6 +60,7 @@ class JsonPrinter final : public Printer {
     VARIABLES,
     SETTINGS,
     CHANGED,
+    NOT_SHOWN,  // after CHANGED, only when some setting could not be shown
     PERFORMANCE_VARIABLES,
     EVENTS,
     SOURCES,
@@ -91,6 +93,7 @@ class JsonPrinter final : public Printer {
   // the last section every document has.
   Section objectsSection_ = SETTINGS;
   bool eventsMissing_ = false;
+  bool notShown_ = false;  // the document has a NOT_SHOWN section
   bool haveSummary_ = false;
   SettingCounts summary_{};
   const JobReport* ranks_ = nullptr;

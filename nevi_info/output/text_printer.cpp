@@ -403,8 +403,26 @@ void TextPrinter::changedVariable(const ChangedReport& report) {
   std::fputs(")\n", out_);
 }
 
-void TextPrinter::changedSummary(int count) {
-  if (count == 0) std::fputs("Every variable holds its default\n", out_);
+void TextPrinter::settingNotShown(const NotShownReport& report) {
+  printVisible(out_, report.name);
+  std::fputc('=', out_);
+  printVisible(out_, report.value);
+  if (report.launcher) std::fputs(" (set by the launcher)", out_);
+  std::fprintf(out_, ": not shown: %s\n", report.reason);
+}
+
+void TextPrinter::changedSummary(int count, int notShown) {
+  if (count > 0) return;
+  // A setting whose effect could not be shown may have changed a variable:
+  // "every variable" would claim what was never read.
+  if (notShown == 0) {
+    std::fputs("Every variable holds its default\n", out_);
+  } else {
+    std::fprintf(out_,
+                 "No variable differs from its default as the library reports it; %d %s could "
+                 "not be shown\n",
+                 notShown, notShown == 1 ? "setting" : "settings");
+  }
 }
 
 void TextPrinter::version(const LibraryIdentity& identity) {

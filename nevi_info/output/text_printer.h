@@ -22,7 +22,8 @@ class TextPrinter : public Printer {
   void setting(const SettingReport& report) override;
   void settingsSummary(const SettingCounts& counts) override;
   void changedVariable(const ChangedReport& report) override;
-  void changedSummary(int count) override;
+  void settingNotShown(const NotShownReport& report) override;
+  void changedSummary(int count, int notShown) override;
   void version(const LibraryIdentity& identity) override;
   void performanceVariablesHeading() override;
   void performanceVariable(const PerformanceVariableRecord& record) override;

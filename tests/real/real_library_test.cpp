@@ -289,6 +289,34 @@ TEST(RealLibrary, SettingsInTheEnvironmentShowInTheValues) {
   }
 }
 
+// -changed shows what the library holds: MPICH reports a text's default
+// whatever is set, so the text is named as a setting it cannot show, and
+// the last line claims nothing of every variable; Open MPI holds the text
+// as set, and -changed shows it.
+TEST(RealLibrary, ChangedNamesTheSettingsItCannotShow) {
+  if (OPEN_MPI_BUILD) {
+    // The system's parameter files change variables of their own.
+    const ProgramResult r = run({"-changed"}, false, {{"OMPI_MCA_btl_tcp_if_include", "lo"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(countLines(r.out,
+                         "btl_tcp_if_include = lo (default empty, from "
+                         "OMPI_MCA_btl_tcp_if_include)"),
+              1)
+        << r.out;
+    EXPECT_EQ(r.out.find("not shown"), std::string::npos) << r.out;
+    return;
+  }
+  const ProgramResult r = run({"-changed"}, false,
+                              {{"MPIR_CVAR_DEFAULT_THREAD_LEVEL", "multiple"},
+                               {"MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE", "1000"}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> shown = lines(r.out);
+  ASSERT_EQ(shown.size(), 2u) << r.out;
+  EXPECT_TRUE(shown[0].starts_with("MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE = 1000 (default ")) << r.out;
+  EXPECT_TRUE(shown[1].starts_with("MPIR_CVAR_DEFAULT_THREAD_LEVEL=multiple: not shown: "))
+      << r.out;
+}
+
 TEST(RealLibrary, ValuesHaveOneLinePerVariableTheListShows) {
   const struct {
     std::vector<std::string> level;

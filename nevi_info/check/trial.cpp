@@ -52,6 +52,17 @@ constexpr int lineCandidate(int line) { return -2 - line; }
 constexpr bool isLine(int candidate) { return candidate < -1; }
 constexpr int lineOf(int candidate) { return -2 - candidate; }
 
+// Marks the first `lines` lines of the files kept unless refused; true
+// when one is left out.
+bool keepLinesNotRefused(const Check* check, int lines, bool* keepLine) {
+  bool left = false;
+  for (int i = 0; i < lines; ++i) {
+    keepLine[i] = !check->fileRefused || !check->fileRefused.get()[i];
+    left = left || !keepLine[i];
+  }
+  return left;
+}
+
 // The environment of a trial: every entry but what ties the process to a
 // job and the settings the library refuses, and of the settings in
 // question those `chosen` marks. The parameter files are read whole unless
@@ -69,11 +80,7 @@ void startTrialWith(Check* check, const int* candidates, int count, const bool* 
     pending->startError = ENOMEM;
     return;
   }
-  bool linesLeft = false;
-  for (int i = 0; i < lines; ++i) {
-    keepLine.get()[i] = !check->fileRefused || !check->fileRefused.get()[i];
-    linesLeft = linesLeft || !keepLine.get()[i];
-  }
+  bool linesLeft = keepLinesNotRefused(check, lines, keepLine.get());
   for (int c = 0; c < count; ++c) {
     if (chosen[c]) continue;
     if (isLine(candidates[c])) {

@@ -11,6 +11,7 @@
 #include "nevi_info/cli/compare_run.h"
 #include "nevi_info/cli/options.h"
 #include "nevi_info/cli/shield.h"
+#include "nevi_info/declared/declared.h"
 #include "nevi_info/identity/identity.h"
 #include "nevi_info/job/job.h"
 #include "nevi_info/mpit/mpit.h"
@@ -256,8 +257,12 @@ int answerTrial(std::FILE* out) {
 // corrupted fails a later allocation): the run is made in a child. When the
 // library kills the child, this process runs the operation again without
 // opening the library: the readings, each in a process of its own, find
-// the setting it dies of.
+// the setting it dies of. Without any setting there is nothing to die of,
+// and the child (some 5 ms with MPICH, half a run) is not made.
 int runShielded(const Request& request, std::FILE* out, std::FILE* err) {
+  if (!mayMeetSettings(environ, linkedLibraryFamily())) {
+    return dispatch(request, Failure(), out, err);
+  }
   int status = 0;
   int signal = 0;
   switch (shieldRun(out, err, &status, &signal)) {

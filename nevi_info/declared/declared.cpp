@@ -43,9 +43,18 @@ bool libraryHolds(const DeclaredNames& names, const char* name, char* out, size_
 }  // namespace
 
 LibraryFamily linkedLibraryFamily() {
-  char version[MPI_MAX_LIBRARY_VERSION_STRING];
-  if (readLibraryVersion(version)) return LibraryFamily::OTHER_FAMILY;
-  return familyOfVersion(version);
+  // Asked once per process: the library linked does not change, and the
+  // run asks before it decides whether to check in a child, then the check.
+  // (A plain static: the program has one thread, and a guarded one would
+  // need the C++ runtime.)
+  static bool known = false;
+  static LibraryFamily family = LibraryFamily::OTHER_FAMILY;
+  if (!known) {
+    char version[MPI_MAX_LIBRARY_VERSION_STRING];
+    family = readLibraryVersion(version) ? LibraryFamily::OTHER_FAMILY : familyOfVersion(version);
+    known = true;
+  }
+  return family;
 }
 
 bool isWithdrawn(const Failure& failure) {

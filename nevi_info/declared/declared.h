@@ -71,6 +71,11 @@ struct Entries {
 /// `environment` with its length and the family's launcher.
 Entries entriesOf(const char* const* environment, LibraryFamily family);
 
+/// Whether the library may meet a setting it dies of: an entry under the
+/// family's prefixes, or parameter files it reads (any family but MPICH,
+/// which reads none).
+bool mayMeetSettings(const char* const* environment, LibraryFamily family);
+
 /// The length of an entry's name; 0 when it has none.
 size_t entryNameLength(const char* entry);
 

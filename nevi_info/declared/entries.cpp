@@ -12,6 +12,15 @@ Entries entriesOf(const char* const* environment, LibraryFamily family) {
   return entries;
 }
 
+bool mayMeetSettings(const char* const* environment, LibraryFamily family) {
+  if (family != LibraryFamily::MPICH_FAMILY) return true;
+  for (int i = 0; environment[i] != nullptr; ++i) {
+    const char* entry = environment[i];
+    if (settingPrefixOf(family, entry, entryNameLength(entry)) != nullptr) return true;
+  }
+  return false;
+}
+
 size_t entryNameLength(const char* entry) {
   const char* equalsSign = std::strchr(entry, '=');
   return equalsSign != nullptr ? static_cast<size_t>(equalsSign - entry) : 0;

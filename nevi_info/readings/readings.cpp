@@ -141,6 +141,26 @@ bool decodeVariable(char* line, bool hasValue, ReadVariable* variable) {
   return true;
 }
 
+// Whether a line gives a variable's value: its first byte is the kind of
+// variable (ReadKind), then a blank.
+bool isValueLine(const char* line) {
+  return (line[0] == static_cast<char>(ReadKind::OTHER) ||
+          line[0] == static_cast<char>(ReadKind::TEXT) ||
+          line[0] == static_cast<char>(ReadKind::SELECTION)) &&
+         line[1] == ' ';
+}
+
+// Decodes a variable's line ("K NAME\tVALUE", or "! NAME" without a value)
+// into the reading's next variable.
+bool decodeVariableLine(char* line, Reading* reading) {
+  const bool hasValue = isValueLine(line);
+  ReadVariable& variable = reading->variables[reading->count];
+  if (!decodeVariable(line + 2, hasValue, &variable)) return false;
+  if (hasValue) variable.kind = static_cast<ReadKind>(line[0]);
+  ++reading->count;
+  return true;
+}
+
 bool decodeLines(char* text, size_t size, Reading* reading) {
   // Every variable takes a line of at least four bytes, which bounds the
   // array whatever the answer claims.
@@ -152,15 +172,8 @@ bool decodeLines(char* text, size_t size, Reading* reading) {
     char* newline = static_cast<char*>(std::memchr(line, '\n', text + size - line));
     if (newline == nullptr) return false;
     char* next = newline + 1;
-    const bool valueLine = (line[0] == static_cast<char>(ReadKind::OTHER) ||
-                            line[0] == static_cast<char>(ReadKind::TEXT) ||
-                            line[0] == static_cast<char>(ReadKind::SELECTION)) &&
-                           line[1] == ' ';
-    if (valueLine || std::strncmp(line, "! ", 2) == 0) {
-      ReadVariable& variable = reading->variables[reading->count];
-      if (!opened || !decodeVariable(line + 2, valueLine, &variable)) return false;
-      if (valueLine) variable.kind = static_cast<ReadKind>(line[0]);
-      ++reading->count;
+    if (isValueLine(line) || std::strncmp(line, "! ", 2) == 0) {
+      if (!opened || !decodeVariableLine(line, reading)) return false;
     } else if (std::strncmp(line, "reason ", 7) == 0 && opened && reading->count == 0 &&
                reading->reason == nullptr) {
       if (unescape(line + 7, '\n') == nullptr) return false;

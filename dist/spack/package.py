@@ -58,7 +58,7 @@ class NeviInfo(CMakePackage):
         """nevi_info -version runs and names the MPI it was built with"""
         nevi_info = which(self.prefix.bin.nevi_info)
         out = nevi_info("-version", output=str, error=str)
-        assert out.startswith(f"nevi_info {self.spec.version}\n"), out
+        assert out.startswith(f"nevi_info {self.version}\n"), out
         expected = {"mpich": "MPICH Version:", "openmpi": "Open MPI v"}.get(self.spec["mpi"].name)
         if expected:
             assert expected in out, f"expected '{expected}' in: {out}"

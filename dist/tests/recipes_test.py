@@ -148,6 +148,11 @@ def load_spack_package(with_spack_repo):
         def __init__(self, concretized, prefix):
             self.spec, self.prefix = concretized, prefix
 
+        # Spack's package knows its concrete version as `version`.
+        @property
+        def version(self):
+            return self.spec.version
+
         @staticmethod
         def define(name, value):
             if isinstance(value, bool):

@@ -33,25 +33,6 @@ const char* readValue(const Reading& reading, const char* name) {
   return variable != nullptr ? variable->value : nullptr;
 }
 
-// The value of the environment's last entry that `names` accepts, or null.
-const char* entryValue(const Check* check, bool (*names)(const char*)) {
-  const char* value = nullptr;
-  for (int i = 0; i < check->entries.count; ++i) {
-    const char* entry = check->entries.entries[i];
-    if (names(entry)) value = std::strchr(entry, '=') + 1;
-  }
-  return value;
-}
-
-const char* homeOf(const Check* check) {
-  for (int i = 0; i < check->entries.count; ++i) {
-    if (std::strncmp(check->entries.entries[i], "HOME=", 5) == 0) {
-      return check->entries.entries[i] + 5;
-    }
-  }
-  return nullptr;
-}
-
 // A reading without any setting and without the listed files: a line the
 // library dies of then lies in the override file, or the reading names it,
 // and Open MPI's layout gives the listed files from it. (The override file
@@ -77,10 +58,11 @@ bool learnFromReading(Check* check) {
   const char* overrideFile = readValue(reading, "mca_base_override_param_file");
   const char* searchPath = readValue(reading, "mca_base_param_file_path");
   bool known = overrideFile != nullptr;
-  if (const char* set = entryValue(check, entryNamesParamFileList)) {
+  if (const char* set = listedParamFiles(check->entries.entries)) {
     std::snprintf(list, sizeof list, "%s", set);
   } else {
-    known = known && defaultParamFileList(homeOf(check), overrideFile, list, sizeof list);
+    known = known && defaultParamFileList(entryValue(check->entries.entries, "HOME"),
+                                          overrideFile, list, sizeof list);
   }
   const bool read =
       known && readListedParamFiles(list, searchPath != nullptr ? searchPath : "", overrideFile,

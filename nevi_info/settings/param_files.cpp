@@ -341,6 +341,21 @@ long withoutEnd(const char* text, size_t length, const char* end) {
 
 }  // namespace
 
+const char* entryValue(const char* const* environment, const char* name) {
+  const size_t length = std::strlen(name);
+  for (const char* const* entry = environment; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, name, length) == 0 && (*entry)[length] == '=') {
+      return *entry + length + 1;
+    }
+  }
+  return nullptr;
+}
+
+const char* listedParamFiles(const char* const* environment) {
+  const char* files = entryValue(environment, "OMPI_MCA_mca_base_param_files");
+  return files != nullptr ? files : entryValue(environment, "OMPI_MCA_mca_param_files");
+}
+
 bool entryNamesParamFileList(const char* entry) {
   return startsWith(entry, PARAM_FILE_LIST_ENTRY) || startsWith(entry, "OMPI_MCA_mca_param_files=");
 }

@@ -92,6 +92,15 @@ extern const char* const WITHOUT_PARAM_FILES[];
 /// which the entries above set.
 bool namesParamFiles(const char* name);
 
+/// The value of `name` in `environment` (NULL-terminated "NAME=VALUE"
+/// entries) as the library's getenv finds it, the first entry of that
+/// name; null when there is none.
+const char* entryValue(const char* const* environment, const char* name);
+
+/// The parameter files the environment lists for Open MPI (its
+/// `mca_base_param_files` entry, else its synonym), or null.
+const char* listedParamFiles(const char* const* environment);
+
 /// Whether an environment entry ("NAME=VALUE") names the parameter files
 /// Open MPI reads (`OMPI_MCA_mca_base_param_files` or its synonym).
 bool entryNamesParamFileList(const char* entry);

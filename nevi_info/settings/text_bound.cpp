@@ -11,17 +11,6 @@
 
 namespace {
 
-// The value of `name` in `environment`, or null.
-const char* entryValue(const char* const* environment, const char* name) {
-  const size_t length = std::strlen(name);
-  for (const char* const* entry = environment; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, name, length) == 0 && (*entry)[length] == '=') {
-      return *entry + length + 1;
-    }
-  }
-  return nullptr;
-}
-
 // The size of the file at `path`, or 0 when it cannot be looked at.
 size_t fileSize(const char* path) {
   struct stat status {};
@@ -71,8 +60,7 @@ size_t longestSettingText(const char* const* environment) {
     if (equals != nullptr) longest = std::max(longest, std::strlen(equals + 1));
   }
   const char* home = entryValue(environment, "HOME");
-  const char* files = entryValue(environment, "OMPI_MCA_mca_base_param_files");
-  if (files == nullptr) files = entryValue(environment, "OMPI_MCA_mca_param_files");
+  const char* files = listedParamFiles(environment);
   if (files != nullptr) {
     longest = std::max(longest, largestListed(files, home));
   } else {

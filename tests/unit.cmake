@@ -1,37 +1,39 @@
-# Unit tests live beside the code they test. The pure ones need no tool
-# interface; the others run over the fake one, so only the MPICH build has them.
-file(GLOB NEVI_PURE_TESTS CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/nevi_info/markup/*_test.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/cli/*_test.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/output/*_test.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/json/*_test.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/suggest/*_test.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/ranks/*_test.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/ranks_model/*_test.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/readings/*_test.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/snapshot/*_test.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/compare/*_test.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/check/probe_test.cpp)
+# Unit tests live beside the code they test, and one glob finds them all: a
+# test file added anywhere under nevi_info/ is built and run. The room a
+# file sits in decides what it links:
+#   - rooms whose tests run over the fake tool interface (MPICH build only);
+#   - rooms that never call the library, linked without MPI, so that a test
+#     that needed MPI there would not link;
+#   - every other room: the program's rooms and MPI.
+set(NEVI_FAKE_BACKED_ROOMS mpit variables views)
+set(NEVI_MPI_FREE_ROOMS settings verdict)
+file(GLOB_RECURSE NEVI_UNIT_TEST_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/nevi_info/*_test.cpp)
+set(NEVI_PURE_TESTS "")
+set(NEVI_ROOM_TESTS "")
+set(NEVI_FAKE_BACKED_TESTS "")
+foreach(test_file IN LISTS NEVI_UNIT_TEST_FILES)
+  get_filename_component(test_room "${test_file}" DIRECTORY)
+  get_filename_component(test_room "${test_room}" NAME)
+  if(test_room IN_LIST NEVI_FAKE_BACKED_ROOMS)
+    list(APPEND NEVI_FAKE_BACKED_TESTS "${test_file}")
+  elseif(test_room IN_LIST NEVI_MPI_FREE_ROOMS)
+    list(APPEND NEVI_ROOM_TESTS "${test_file}")
+  else()
+    list(APPEND NEVI_PURE_TESTS "${test_file}")
+  endif()
+endforeach()
+
 add_executable(nevi_unit_tests ${NEVI_PURE_TESTS})
 target_include_directories(nevi_unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(nevi_unit_tests PRIVATE nevi_core GTest::gtest_main MPI::MPI_C)
 gtest_discover_tests(nevi_unit_tests NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60)
 
-# The rooms that never call the library, linked without it: a test that
-# needed MPI here would not link.
-file(GLOB NEVI_ROOM_TESTS CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/nevi_info/settings/*_test.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/verdict/*_test.cpp)
 add_executable(nevi_room_tests ${NEVI_ROOM_TESTS})
 target_link_libraries(nevi_room_tests PRIVATE nevi_settings nevi_verdict nevi_test_support
                                               GTest::gtest_main)
 gtest_discover_tests(nevi_room_tests NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60)
 
 if(NEVI_HAVE_FAKE)
-  file(GLOB NEVI_FAKE_BACKED_TESTS CONFIGURE_DEPENDS
-    ${PROJECT_SOURCE_DIR}/nevi_info/mpit/*_test.cpp
-    ${PROJECT_SOURCE_DIR}/nevi_info/variables/*_test.cpp
-    ${PROJECT_SOURCE_DIR}/nevi_info/views/*_test.cpp)
   add_executable(nevi_fake_unit_tests ${NEVI_FAKE_BACKED_TESTS})
   target_include_directories(nevi_fake_unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(nevi_fake_unit_tests PRIVATE nevi_core nevi_fake_mpi GTest::gtest_main)

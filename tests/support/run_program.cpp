@@ -76,7 +76,6 @@ void drain(Fd& outPipe, Fd& errPipe, std::optional<int> outLines, std::string& o
   const auto enoughLines = [&] {
     return outLines && std::count(out.begin(), out.end(), '\n') >= *outLines;
   };
-  if (enoughLines()) outPipe.reset();
   while (outPipe.fd >= 0 || errPipe.fd >= 0) {
     pollfd fds[2] = {{outPipe.fd, POLLIN, 0}, {errPipe.fd, POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
@@ -111,6 +110,9 @@ ProgramResult runProgram(const std::string& path, const std::vector<std::string>
   Fd outRead, outWrite, errRead, errWrite;
   if (!toFile) makePipe(outRead, outWrite);
   makePipe(errRead, errWrite);
+  // A reader that takes nothing has left before the program starts, so the
+  // program's first write meets a closed pipe whatever the scheduler does.
+  if (options.stdoutLines == 0) outRead.reset();
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

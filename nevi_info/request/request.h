@@ -18,7 +18,7 @@ enum class Operation : unsigned char {
   RANKS,           // -ranks: every process of the MPI job compared
   SNAPSHOT,        // -snapshot: everything a later comparison needs, as one document
   COMPARE,         // -compare FILE...: snapshots compared with each other or the library
-  HELP,            // -h: the usage text only
+  HELP,            // -h, --help: the usage text only
 };
 
 /// How the selected variables are printed: the three text formats, one
@@ -39,6 +39,9 @@ struct Request {
   /// CHECK: MPI_Init itself judges the settings as well, even where the
   /// tool interface already showed each one taken (-init).
   bool initTrial = false;
+  /// HELP: the usage text goes to standard output (--help), not to
+  /// standard error (-h, which has always written it there).
+  bool usageOnOutput = false;
   /// COMPARE: the snapshot files named after -compare, as on the command line.
   const char* const* files = nullptr;
   int fileCount = 0;

@@ -74,7 +74,7 @@ _nevi_info()
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local options='-v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare'
+    local options='-v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare --help --version'
     COMPREPLY=()
     # The last of -pvars and -events before the word chooses what -v names.
     local objects="" i

@@ -7,7 +7,8 @@ KIND is `fake` (PROGRAM is the program linked with the fake tool interface,
 each block naming the catalog it runs with), `mpich` or `openmpi` (PROGRAM
 is the program of that library's build). Each document's blocks of that
 kind are run; a block that shows commands and their output but carries no
-marker fails whatever KIND, so that no example escapes the check. The
+marker fails whatever KIND, so that no example escapes the check, and so
+does a link to a file or heading that is not there. The
 marker is described in doc/guide.md, "Examples the tests keep true".
 """
 
@@ -80,6 +81,31 @@ def blocks(document):
             found.append(Block(document, start + 1, None, None, {}, body))
         i = end + 1
     return found
+
+
+def anchors(document):
+    """The anchors of a document's headings, as GitHub makes them."""
+    with open(document, encoding="utf-8") as stream:
+        text = re.sub(r"^(`{3,}).*?^\1", "", stream.read(), flags=re.M | re.S)
+    return {re.sub(r"[^\w\- ]", "", heading.strip().lower()).replace(" ", "-")
+            for heading in re.findall(r"^#+ (.*)$", text, flags=re.M)}
+
+
+def broken_links(document):
+    """Links to another file of the tree, or to a heading, that lead nowhere."""
+    with open(document, encoding="utf-8") as stream:
+        text = stream.read()
+    failures = []
+    for target in re.findall(r"\]\(([^)\s]+)\)", text):
+        if re.match(r"[a-z]+:", target):
+            continue
+        path, _, anchor = target.partition("#")
+        path = os.path.normpath(os.path.join(os.path.dirname(document), path)) if path else document
+        if not os.path.exists(path):
+            failures.append(f"{document}: the link ({target}) names no file")
+        elif anchor and path.endswith(".md") and anchor not in anchors(path):
+            failures.append(f"{document}: the link ({target}) names no heading of {path}")
+    return failures
 
 
 def mask(text, block, actual, home):
@@ -159,6 +185,7 @@ def main():
     kind, program, documents = sys.argv[1], os.path.abspath(sys.argv[2]), sys.argv[3:]
     failures, ran = [], 0
     for document in documents:
+        failures += broken_links(document)
         try:
             found = blocks(document)
         except ValueError as error:

@@ -10,6 +10,7 @@
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/variables/record.h"
 #include "nevi_info/verdict/components.h"
+#include "nevi_info/verdict/inert.h"
 #include "nevi_info/verdict/listed_words.h"
 #include "state.h"
 
@@ -132,7 +133,11 @@ void judgeSetting(Setting* setting, int index, LibraryFamily family, CheckSink& 
     setting->reason = "could not be read";
     return;
   }
-  setting->status = statusOf(judgeHeld(setting->value, family, heldValue(record)));
+  const HeldValue held = heldValue(record);
+  setting->status = statusOf(judgeHeld(setting->value, family, held));
+  setting->keptFromVariable = family == LibraryFamily::OPEN_MPI_FAMILY &&
+                              setting->status != SettingStatus::OK &&
+                              openMpiReadsWhole(setting->value, held);
 }
 
 void judgeReadSetting(Setting* setting, const Declared& declared) {
@@ -207,6 +212,13 @@ void judgeAgainstDefaultReading(Check* check, Setting* setting) {
     return;
   }
   const bool moved = std::strcmp(setting->held, read->value) != 0;
+  // Open MPI keeps the default of a variable that takes only its default,
+  // whatever is set, and says so while it opens.
+  if (!moved && setting->keptFromVariable) {
+    setting->status = SettingStatus::IGNORED;
+    setting->reason = DEFAULT_ONLY_WORDS;
+    return;
+  }
   setting->status = statusOf(judgeAgainstDefault(check->entries.family, verdict, moved));
 }
 

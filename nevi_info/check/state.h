@@ -34,6 +34,9 @@ struct Setting {
   bool launcher;             // set by the launcher that started this process
   const char* place;         // FILE:LINE of a parameter file's setting, or null
   bool hidden;  // a name under a shared prefix, not reported unless it proves to be a setting
+  // Open MPI holds something else than a text it reads whole: the variable
+  // takes only its default if it still holds that.
+  bool keptFromVariable;
 };
 
 /// Readings of the library in other processes are bounded: past this many
@@ -96,6 +99,7 @@ struct Check {
   bool trialAsked;  // -init: MPI_Init judges every setting
   PendingReading trialAll;
   int trials;  // started so far
+  Array<char*> texts;  // the reasons written for inert settings, owned
 
   Check() = default;
   ~Check();
@@ -204,6 +208,12 @@ bool startInitTrial(Check* check, bool always);
 /// it fail by halving, refused with the library's words, and marks those
 /// MPI_Init took ok.
 void judgeByTrial(Check* check, CheckSink& printer);
+
+// ---- Variables never read (inert.cpp)
+
+/// Marks inert every setting judged ok (or unverified by its value alone)
+/// whose variable the library, as built and configured, never reads.
+void findInert(Check* check);
 
 // ---- The report (report.cpp)
 

@@ -608,6 +608,12 @@ int JsonPrinter::finish(const Failure& failure, const Suggestions* suggestions) 
       json_.key(count.name, std::strlen(count.name));
       json_.integer(count.count);
     }
+    // Written only where a setting is inert, so that every other document
+    // reads as before the status was known.
+    if (summary_.inert > 0) {
+      json_.key("inert");
+      json_.integer(summary_.inert);
+    }
     json_.endObject();
   } else {
     json_.null();

@@ -339,8 +339,16 @@ bool TextPrinter::settingLine(const SettingReport& report) {
       }
       break;
     case SettingStatus::IGNORED:
-      std::fprintf(out_, ": %s holds ", report.variable);
+      // A variable that takes only its default says so before what it holds.
+      if (report.reason != nullptr) {
+        std::fprintf(out_, ": %s, holds ", report.reason);
+      } else {
+        std::fprintf(out_, ": %s holds ", report.variable);
+      }
       printVisible(out_, report.held);
+      break;
+    case SettingStatus::INERT:
+      std::fprintf(out_, ": %s", report.reason);
       break;
     case SettingStatus::UNKNOWN:
       std::fputs(": no such variable", out_);
@@ -385,6 +393,7 @@ void TextPrinter::settingsSummary(const SettingCounts& counts) {
   // counted where they occur, so that a check without them reads as before.
   if (counts.refused > 0) std::fprintf(out_, ", %d refused", counts.refused);
   if (counts.misread > 0) std::fprintf(out_, ", %d misread", counts.misread);
+  if (counts.inert > 0) std::fprintf(out_, ", %d inert", counts.inert);
   std::fputc('\n', out_);
 }
 
@@ -561,6 +570,6 @@ const char* settingSourceText(const SettingReport& report) {
 
 const char* settingStatusWord(SettingStatus status) {
   static const char* const WORDS[] = {"ok",         "ignored", "unknown", "conflict",
-                                      "unverified", "refused", "misread"};
+                                      "unverified", "refused", "misread", "inert"};
   return WORDS[static_cast<int>(status)];
 }

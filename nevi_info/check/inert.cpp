@@ -11,7 +11,6 @@
 
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/variables/record.h"
-#include "nevi_info/verdict/components.h"
 #include "nevi_info/verdict/gates.h"
 #include "nevi_info/verdict/inert.h"
 #include "nevi_info/verdict/listed_words.h"
@@ -37,12 +36,19 @@ int declaredOf(const Check* check, const Setting& setting) {
   return found >= 0 && check->declared.list.get()[found].index >= 0 ? found : -1;
 }
 
-void makeInert(Check* check, Setting* setting, const char* reason) {
-  char* kept = strdup(reason);
+// A text of the check's own, or null when memory ran out.
+const char* keptText(Check* check, const char* text, size_t length) {
+  char* kept = strndup(text, length);
   if (kept == nullptr || !check->texts.push(kept)) {
     std::free(kept);
-    return;
+    return nullptr;
   }
+  return kept;
+}
+
+void makeInert(Check* check, Setting* setting, const char* reason) {
+  const char* kept = keptText(check, reason, std::strlen(reason));
+  if (kept == nullptr) return;
   setting->status = SettingStatus::INERT;
   setting->reason = kept;
   setting->suggestions = nullptr;
@@ -63,9 +69,9 @@ void eachSetting(Check* check, Judge judge) {
 // ---- MPICH: the device and network modules not built
 
 void findUnbuiltModules(Check* check) {
-  char version[MPI_MAX_LIBRARY_VERSION_STRING];
+  const char* version = linkedLibraryVersion();
   char device[64];
-  if (readLibraryVersion(version) || !deviceOfVersion(version, device, sizeof device)) return;
+  if (version == nullptr || !deviceOfVersion(version, device, sizeof device)) return;
   int count = 0;
   const DeviceCategory* categories = deviceCategories(&count);
   for (int c = 0; c < count; ++c) {
@@ -97,11 +103,10 @@ bool isFramework(const char* name, size_t length, void* context) {
   if (length >= sizeof wanted) return false;
   std::memcpy(wanted, name, length);
   wanted[length] = '\0';
+  // A framework's selection is the variable of the framework's own name;
+  // its components show in their version variables.
   const int found = findDeclared(check->declared, wanted);
-  VariableRecord record;
-  return found >= 0 && check->declared.list.get()[found].index >= 0 &&
-         !readVariableRecord(check->declared.list.get()[found].index, &record) &&
-         isFrameworkVariable(record.info.name, record.info.description);
+  return found >= 0 && check->declared.list.get()[found].index >= 0;
 }
 
 bool isComponent(const char* name, size_t length, void* context) {
@@ -196,14 +201,10 @@ const char* askedOf(const Check* check, int found) {
 }
 
 void judgeGate(Check* check, Setting* setting, const Declared& declared) {
-  VariableRecord gated;
-  Gate gate{};
-  if (readVariableRecord(declared.index, &gated) ||
-      !readGate(gated.info.description, isDeclaredName, check, &gate)) {
-    return;
-  }
-  char name[NAME_BUFFER_SIZE];
-  std::snprintf(name, sizeof name, "%.*s", static_cast<int>(gate.variableLength), gate.variable);
+  if (setting->gateVariable == nullptr) return;
+  const char* name = setting->gateVariable;
+  const char* wanted = setting->gateValue;
+  Gate gate{name, std::strlen(name), wanted, std::strlen(wanted), setting->gateMustHold};
   const int found = findDeclared(check->declared, name);
   VariableRecord record;
   char buffer[VALUE_TEXT_BUFFER_SIZE];
@@ -214,8 +215,6 @@ void judgeGate(Check* check, Setting* setting, const Declared& declared) {
       (check->entries.family == LibraryFamily::MPICH_FAMILY && record.info.datatype == MPI_CHAR)) {
     return;
   }
-  char wanted[64];
-  std::snprintf(wanted, sizeof wanted, "%.*s", static_cast<int>(gate.valueLength), gate.value);
   ListedWords words{};
   readListedWords(record.info.description, &words);
   const int position = listedWordPosition(record.info.description, words, wanted);
@@ -235,6 +234,15 @@ void judgeGate(Check* check, Setting* setting, const Declared& declared) {
 }
 
 }  // namespace
+
+void readSettingGate(Check* check, Setting* setting, const char* description) {
+  Gate gate{};
+  if (!readGate(description, isDeclaredName, check, &gate)) return;
+  setting->gateVariable = keptText(check, gate.variable, gate.variableLength);
+  setting->gateValue = keptText(check, gate.value, gate.valueLength);
+  setting->gateMustHold = gate.mustHold;
+  if (setting->gateValue == nullptr) setting->gateVariable = nullptr;
+}
 
 void findInert(Check* check) {
   // A library that died while opening here cannot be asked what it

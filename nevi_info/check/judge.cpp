@@ -111,13 +111,15 @@ void suggestListedWord(Check* check, Setting* setting) {
 
 }  // namespace
 
-void judgeSetting(Setting* setting, int index, LibraryFamily family, CheckSink& printer) {
+void judgeSetting(Check* check, Setting* setting, int index, CheckSink& printer) {
+  const LibraryFamily family = check->entries.family;
   VariableRecord record;
   if (readVariableRecord(index, &record)) {
     setting->status = SettingStatus::UNVERIFIED;
     setting->reason = "could not be read";
     return;
   }
+  readSettingGate(check, setting, record.info.description);
   // The check reports what it could not read but goes on: the setting
   // stays unverified rather than ending the check.
   if (Failure failure = readRecordValue(&record)) printer.problem(failure);
@@ -245,7 +247,7 @@ void judgeOne(Check* check, Setting* setting, CheckSink& printer) {
     judgeReadSetting(setting, declared);
     return;
   }
-  judgeSetting(setting, declared.index, check->entries.family, printer);
+  judgeSetting(check, setting, declared.index, printer);
   if (check->entries.family != LibraryFamily::OPEN_MPI_FAMILY) return;
   Suggestions slot{};
   judgeComponents(check, setting, declared.index, &check->refusalText.get()[setting->entry], &slot);

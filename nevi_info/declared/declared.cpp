@@ -42,19 +42,33 @@ bool libraryHolds(const DeclaredNames& names, const char* name, char* out, size_
 
 }  // namespace
 
+namespace {
+
+// The linked library's version text, asked once per process: the library
+// linked does not change, and the run asks for its family before it decides
+// whether to check in a child, then the check asks again. (Plain statics:
+// the program has one thread, and a guarded one would need the C++
+// runtime.)
+bool versionKnown = false;
+bool versionRead = false;
+char linkedVersion[MPI_MAX_LIBRARY_VERSION_STRING];
+
+void knowVersion() {
+  if (versionKnown) return;
+  versionRead = !readLibraryVersion(linkedVersion);
+  versionKnown = true;
+}
+
+}  // namespace
+
 LibraryFamily linkedLibraryFamily() {
-  // Asked once per process: the library linked does not change, and the
-  // run asks before it decides whether to check in a child, then the check.
-  // (A plain static: the program has one thread, and a guarded one would
-  // need the C++ runtime.)
-  static bool known = false;
-  static LibraryFamily family = LibraryFamily::OTHER_FAMILY;
-  if (!known) {
-    char version[MPI_MAX_LIBRARY_VERSION_STRING];
-    family = readLibraryVersion(version) ? LibraryFamily::OTHER_FAMILY : familyOfVersion(version);
-    known = true;
-  }
-  return family;
+  knowVersion();
+  return versionRead ? familyOfVersion(linkedVersion) : LibraryFamily::OTHER_FAMILY;
+}
+
+const char* linkedLibraryVersion() {
+  knowVersion();
+  return versionRead ? linkedVersion : nullptr;
 }
 
 bool isWithdrawn(const Failure& failure) {

@@ -535,6 +535,16 @@ JsonPrinter::Section JsonPrinter::lastSection() const {
 
 void JsonPrinter::changedVariable(const ChangedReport& report) {
   if (!openSection(CHANGED)) return;
+  // Why the library never reads it, only where that is so: every other
+  // entry reads as before the rules were known.
+  if (report.inert != nullptr) {
+    writeTextObject(json_, {{"name", report.name},
+                            {"value", report.value},
+                            {"default", report.defaultValue},
+                            {"source", report.source},
+                            {"inert", report.inert}});
+    return;
+  }
   writeTextObject(json_, {{"name", report.name},
                           {"value", report.value},
                           {"default", report.defaultValue},

@@ -409,7 +409,9 @@ void TextPrinter::changedVariable(const ChangedReport& report) {
   }
   std::fputs(", from ", out_);
   printVisible(out_, report.source);
-  std::fputs(")\n", out_);
+  std::fputc(')', out_);
+  if (report.inert != nullptr) std::fprintf(out_, ", inert: %s", report.inert);
+  std::fputc('\n', out_);
 }
 
 void TextPrinter::settingNotShown(const NotShownReport& report) {

@@ -59,8 +59,8 @@ bool readValue(const char* after, Gate* gate) {
   return true;
 }
 
-bool readAt(const char* at, const Lead& lead, bool (*isDeclared)(const char*, size_t, void*),
-            void* context, Gate* gate) {
+bool readAt(const char* at, const Lead& lead, bool (*isDeclared)(const char*, size_t, const void*),
+            const void* context, Gate* gate) {
   const char* name = at + std::strlen(lead.words);
   size_t length = 0;
   while (isNameCharacter(name[length])) ++length;
@@ -104,8 +104,8 @@ GateState valueHolds(const char* wanted, const char* held, int position) {
 
 }  // namespace
 
-bool readGate(const char* description, bool (*isDeclared)(const char*, size_t, void*),
-              void* context, Gate* gate) {
+bool readGate(const char* description, bool (*isDeclared)(const char*, size_t, const void*),
+              const void* context, Gate* gate) {
   for (const char* at = description; *at != '\0'; ++at) {
     // A lead starts a word: "reignored if" is no lead.
     if (at != description && isNameCharacter(at[-1])) continue;

@@ -23,8 +23,8 @@ struct Gate {
 
 /// Reads the first condition of `description` whose name `isDeclared`
 /// knows; false when there is none.
-bool readGate(const char* description, bool (*isDeclared)(const char*, size_t, void*),
-              void* context, Gate* gate);
+bool readGate(const char* description, bool (*isDeclared)(const char*, size_t, const void*),
+              const void* context, Gate* gate);
 
 enum class GateState { OPEN, SHUT, CANNOT_TELL };
 

@@ -15,13 +15,17 @@ const DeviceCategory DEVICE_CATEGORIES[] = {
     {"CH4_UCX", "ch4:ucx"},
 };
 
-// Device variables that MPICH reads outside its devices (sources at
-// v4.0.2). The launcher, hydra, reads the port range from the environment
-// itself (src/pm/hydra/ui/mpich/mpiexec.c, with every other name of the
-// variable), as the older launchers do (src/pm/util/pmiport.c); it hands
-// every process the interface and hostname variables (utils.c), whatever
-// the device. The other names of these variables reach them, so they are
-// found through the variable's own name.
+// Device variables that MPICH reads outside its devices, found by searching
+// its sources at v4.0.2 for every name (and other name) of each device
+// category's variables outside the device's own folder. The launcher,
+// hydra, reads the port range from the environment itself
+// (src/pm/hydra/ui/mpich/mpiexec.c, with every other name of the variable),
+// as the older launchers do (src/pm/util/pmiport.c); it hands every
+// process the interface and hostname variables (ui/mpich/utils.c),
+// whatever the device. The other names of these variables reach them, so
+// they are found through the variable's own name. The one other reader,
+// src/mpid/common/hcoll of MPIR_CVAR_CH3_ENABLE_HCOLL, is built only with
+// hcoll, which a library that names no hcoll does not hold.
 const char* const READ_OUTSIDE_DEVICES[] = {
     "MPIR_CVAR_CH3_PORT_RANGE",
     "MPIR_CVAR_CH3_INTERFACE_HOSTNAME",
@@ -84,7 +88,7 @@ bool selectionLeavesOut(const char* text, const char* component, size_t length) 
 }
 
 bool componentOfVariable(const char* name, NameTest isFramework, NameTest isComponent,
-                         void* context, ComponentOf* found) {
+                         const void* context, ComponentOf* found) {
   for (const char* first = std::strchr(name, '_'); first != nullptr;
        first = std::strchr(first + 1, '_')) {
     const auto frameworkLength = static_cast<size_t>(first - name);

@@ -48,9 +48,9 @@ struct ComponentOf {
   size_t componentStart;
   size_t componentLength;
 };
-using NameTest = bool (*)(const char* name, size_t length, void* context);
+using NameTest = bool (*)(const char* name, size_t length, const void* context);
 bool componentOfVariable(const char* name, NameTest isFramework, NameTest isComponent,
-                         void* context, ComponentOf* found);
+                         const void* context, ComponentOf* found);
 
 /// Open MPI's own words when a setting meets a variable that takes only
 /// its default.

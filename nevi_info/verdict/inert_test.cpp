@@ -74,8 +74,8 @@ TEST(Selections, LeaveOutWhatTheyExcludeOrDoNotList) {
   }
 }
 
-bool inSet(const char* name, size_t length, void* context) {
-  return static_cast<std::set<std::string>*>(context)->count(std::string(name, length)) > 0;
+bool inSet(const char* name, size_t length, const void* context) {
+  return static_cast<const std::set<std::string>*>(context)->count(std::string(name, length)) > 0;
 }
 
 TEST(Selections, AVariableBelongsToAComponentItsNameStartsWith) {

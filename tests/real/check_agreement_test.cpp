@@ -130,7 +130,8 @@ const std::vector<Row>& rows() {
       {"MPIR_CVAR_ASYNC_PROGRESS", "1"},
       {"MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE", "2k"},
       {"MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE", "65536", false, true},
-      {"MPIR_CVAR_POLLS_BEFORE_YIELD", "5"},
+      // Read only by ch3's nemesis channel.
+      {"MPIR_CVAR_POLLS_BEFORE_YIELD", "5", false, true},
       {"MPIR_CVAR_ASYNC_PROGRES", "1"},
       {"MPIR_CVAR_DEFAULT_THREAD_LEVEL", "multiple"},
   };

@@ -24,8 +24,8 @@ constexpr const char* FIXTURE = NEVI_REAL_FIXTURES "/gates_openmpi.txt";
 constexpr const char* FIXTURE = NEVI_REAL_FIXTURES "/gates_mpich.txt";
 #endif
 
-bool declared(const char* name, size_t length, void* context) {
-  return static_cast<std::set<std::string>*>(context)->count(std::string(name, length)) > 0;
+bool declared(const char* name, size_t length, const void* context) {
+  return static_cast<const std::set<std::string>*>(context)->count(std::string(name, length)) > 0;
 }
 
 TEST(Gates, TheRuleReadsTheConditionsOfTheFixture) {

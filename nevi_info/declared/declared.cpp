@@ -46,29 +46,34 @@ namespace {
 
 // The linked library's version text, asked once per process: the library
 // linked does not change, and the run asks for its family before it decides
-// whether to check in a child, then the check asks again. (Plain statics:
-// the program has one thread, and a guarded one would need the C++
-// runtime.)
-bool versionKnown = false;
-bool versionRead = false;
-char linkedVersion[MPI_MAX_LIBRARY_VERSION_STRING];
+// whether to check in a child, then the check asks again. (A plain static,
+// zero before the program starts: the program has one thread, and a
+// guarded one would need the C++ runtime.)
+struct LinkedVersion {
+  bool known;
+  bool read;
+  char text[MPI_MAX_LIBRARY_VERSION_STRING];
+};
 
-void knowVersion() {
-  if (versionKnown) return;
-  versionRead = !readLibraryVersion(linkedVersion);
-  versionKnown = true;
+const LinkedVersion& linkedVersion() {
+  static LinkedVersion version;
+  if (!version.known) {
+    version.read = !readLibraryVersion(version.text);
+    version.known = true;
+  }
+  return version;
 }
 
 }  // namespace
 
 LibraryFamily linkedLibraryFamily() {
-  knowVersion();
-  return versionRead ? familyOfVersion(linkedVersion) : LibraryFamily::OTHER_FAMILY;
+  const LinkedVersion& version = linkedVersion();
+  return version.read ? familyOfVersion(version.text) : LibraryFamily::OTHER_FAMILY;
 }
 
 const char* linkedLibraryVersion() {
-  knowVersion();
-  return versionRead ? linkedVersion : nullptr;
+  const LinkedVersion& version = linkedVersion();
+  return version.read ? version.text : nullptr;
 }
 
 bool isWithdrawn(const Failure& failure) {

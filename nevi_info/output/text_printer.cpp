@@ -297,6 +297,21 @@ void TextPrinter::setting(const SettingReport& report) {
   std::fputc('\n', out_);
 }
 
+namespace {
+
+// What an ignored setting's variable holds; a variable that takes only its
+// default says so first.
+void printIgnored(std::FILE* out, const SettingReport& report) {
+  if (report.reason != nullptr) {
+    std::fprintf(out, ": %s, holds ", report.reason);
+  } else {
+    std::fprintf(out, ": %s holds ", report.variable);
+  }
+  printVisible(out, report.held);
+}
+
+}  // namespace
+
 // Writes the setting's line without its end; true when suggestions ended it.
 bool TextPrinter::settingLine(const SettingReport& report) {
   std::fprintf(out_, "%s ", settingStatusWord(report.status));
@@ -339,13 +354,7 @@ bool TextPrinter::settingLine(const SettingReport& report) {
       }
       break;
     case SettingStatus::IGNORED:
-      // A variable that takes only its default says so before what it holds.
-      if (report.reason != nullptr) {
-        std::fprintf(out_, ": %s, holds ", report.reason);
-      } else {
-        std::fprintf(out_, ": %s holds ", report.variable);
-      }
-      printVisible(out_, report.held);
+      printIgnored(out_, report);
       break;
     case SettingStatus::INERT:
       std::fprintf(out_, ": %s", report.reason);

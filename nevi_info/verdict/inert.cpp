@@ -1,6 +1,8 @@
 #include "nevi_info/verdict/inert.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -63,10 +65,8 @@ bool moduleBuilt(const char* device, const char* module) {
 }
 
 bool readOutsideDevices(const char* name) {
-  for (const char* reader : READ_OUTSIDE_DEVICES) {
-    if (std::strcmp(reader, name) == 0) return true;
-  }
-  return false;
+  return std::any_of(std::begin(READ_OUTSIDE_DEVICES), std::end(READ_OUTSIDE_DEVICES),
+                     [name](const char* reader) { return std::strcmp(reader, name) == 0; });
 }
 
 bool selectionLeavesOut(const char* text, const char* component, size_t length) {

@@ -258,6 +258,21 @@ TEST_F(Agreement, SettingsOfVariablesNeverReadSaySo) {
       EXPECT_EQ(line.substr(0, row.line.size()), row.line) << r.out;
     }
     EXPECT_TRUE(found) << r.out;
+    // -changed says the same of the value it shows (but for MPICH's word
+    // held as a number, which only the check's setting beside it names).
+    const bool byWord = !OPEN_MPI_BUILD && row.line.find(" is read only if ") != std::string::npos;
+    if (row.line.starts_with("inert ") && !byWord) {
+      const ProgramResult changed =
+          runWith({NEVI_INFO_BINARY, "-changed"}, environment(row.settings), false);
+      const std::string variable = OPEN_MPI_BUILD ? last.substr(9) : last;
+      const std::string reason = row.line.substr(row.line.find(": ") + 2);
+      EXPECT_NE(("\n" + changed.out).find("\n" + variable + " = "), std::string::npos)
+          << changed.out;
+      // Up to where each says the selection was set, in its own way.
+      const size_t by = reason.find(" by ");
+      const std::string shared = reason.substr(0, by != std::string::npos ? by : reason.find(" ("));
+      EXPECT_NE(changed.out.find(", inert: " + shared), std::string::npos) << changed.out;
+    }
     if (row.gone.empty()) continue;
     std::vector<std::string> launch = {"--allow-run-as-root", "--oversubscribe", "-n", "2",
                                        NEVI_JUDGE_BINARY};

@@ -5,6 +5,7 @@
 
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/variables/record.h"
+#include "nevi_info/verdict/components.h"
 #include "nevi_info/verdict/gates.h"
 #include "nevi_info/verdict/inert.h"
 #include "nevi_info/verdict/listed_words.h"
@@ -112,7 +113,9 @@ bool unreadByBuild(const UnreadRules& rules, int found, char* reason, int* selec
   VariableRecord record;
   char buffer[VALUE_TEXT_BUFFER_SIZE];
   const char* text = nullptr;
+  // The framework's variable, read for its value, also says it is one.
   if (!heldText(names, framework, &record, buffer, &text) ||
+      !isFrameworkVariable(record.info.name, record.info.description) ||
       !selectionLeavesOut(text, variable.name + where.componentStart, where.componentLength)) {
     return false;
   }

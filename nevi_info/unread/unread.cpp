@@ -65,7 +65,7 @@ void addCategory(UnreadRules* rules, const char* name, int category) {
 }
 
 bool unreadModule(const UnreadRules& rules, const Declared& variable, char* reason) {
-  if (readOutsideDevices(variable.name)) return false;
+  if (readOutsideDevices(variable.name, linkedLibraryVersion())) return false;
   int count = 0;
   const DeviceCategory* categories = deviceCategories(&count);
   for (size_t i = 0; i < rules.unbuilt.size(); ++i) {

@@ -25,13 +25,18 @@ const DeviceCategory DEVICE_CATEGORIES[] = {
 // as the older launchers do (src/pm/util/pmiport.c); it hands every
 // process the interface and hostname variables (ui/mpich/utils.c),
 // whatever the device. The other names of these variables reach them, so
-// they are found through the variable's own name. The one other reader,
-// src/mpid/common/hcoll of MPIR_CVAR_CH3_ENABLE_HCOLL, is built only with
-// hcoll, which a library that names no hcoll does not hold.
-const char* const READ_OUTSIDE_DEVICES[] = {
-    "MPIR_CVAR_CH3_PORT_RANGE",
-    "MPIR_CVAR_CH3_INTERFACE_HOSTNAME",
-    "MPIR_CVAR_NEMESIS_TCP_NETWORK_IFACE",
+// they are found through the variable's own name. The hcoll collectives
+// (src/mpid/common/hcoll, built only by --with-hcoll) read ch3's switch
+// for them under any device.
+struct OutsideReader {
+  const char* name;
+  const char* built;  // what the configure line must hold, or null
+};
+const OutsideReader READ_OUTSIDE_DEVICES[] = {
+    {"MPIR_CVAR_CH3_PORT_RANGE", nullptr},
+    {"MPIR_CVAR_CH3_INTERFACE_HOSTNAME", nullptr},
+    {"MPIR_CVAR_NEMESIS_TCP_NETWORK_IFACE", nullptr},
+    {"MPIR_CVAR_CH3_ENABLE_HCOLL", "--with-hcoll"},
 };
 
 }  // namespace
@@ -64,9 +69,12 @@ bool moduleBuilt(const char* device, const char* module) {
          (device[length] == '\0' || device[length] == ':');
 }
 
-bool readOutsideDevices(const char* name) {
+bool readOutsideDevices(const char* name, const char* version) {
   return std::any_of(std::begin(READ_OUTSIDE_DEVICES), std::end(READ_OUTSIDE_DEVICES),
-                     [name](const char* reader) { return std::strcmp(reader, name) == 0; });
+                     [=](const OutsideReader& reader) {
+                       return std::strcmp(reader.name, name) == 0 &&
+                              (reader.built == nullptr || std::strstr(version, reader.built) != nullptr);
+                     });
 }
 
 bool selectionLeavesOut(const char* text, const char* component, size_t length) {

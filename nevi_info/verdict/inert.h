@@ -28,9 +28,10 @@ bool deviceOfVersion(const char* version, char* device, size_t size);
 bool moduleBuilt(const char* device, const char* module);
 
 /// Whether a part of MPICH outside its devices reads the device's variable
-/// `name` (its own name) whatever the device: such a setting is never
-/// inert.
-bool readOutsideDevices(const char* name);
+/// `name` (its own name) whatever the device, in the library whose version
+/// text is `version` (its configure line says what was built beside the
+/// device): such a setting is never inert.
+bool readOutsideDevices(const char* name, const char* version);
 
 // ---- Open MPI: component selections
 

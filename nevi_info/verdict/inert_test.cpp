@@ -46,14 +46,25 @@ TEST(Devices, AModuleIsBuiltWhenTheDeviceIsItOrHoldsIt) {
   EXPECT_EQ(names, (std::set<std::string>{"CH3", "NEMESIS", "CH4", "CH4_OFI", "CH4_UCX"}));
 }
 
-TEST(Devices, TheLaunchersReadersAreNeverInert) {
-  for (const char* name : {"MPIR_CVAR_CH3_PORT_RANGE", "MPIR_CVAR_CH3_INTERFACE_HOSTNAME",
-                           "MPIR_CVAR_NEMESIS_TCP_NETWORK_IFACE"}) {
-    EXPECT_TRUE(readOutsideDevices(name)) << name;
-  }
-  for (const char* name : {"MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE", "MPICH_PORT_RANGE",
-                           "MPIR_CVAR_CH3_PORT_RANGE_X", ""}) {
-    EXPECT_FALSE(readOutsideDevices(name)) << name;
+TEST(Devices, TheirVariablesReadElsewhereAreNeverInert) {
+  const char* debian = "MPICH Device:\tch4:ucx\nMPICH configure:\t--with-device=ch4:ucx --with-pm=hydra\n";
+  const char* hcoll = "MPICH Device:\tch4:ucx\nMPICH configure:\t--with-device=ch4:ucx --with-hcoll=/opt\n";
+  const struct {
+    const char* name;
+    const char* version;
+    bool read;
+  } cases[] = {
+      {"MPIR_CVAR_CH3_PORT_RANGE", debian, true},
+      {"MPIR_CVAR_CH3_INTERFACE_HOSTNAME", debian, true},
+      {"MPIR_CVAR_NEMESIS_TCP_NETWORK_IFACE", debian, true},
+      {"MPIR_CVAR_CH3_ENABLE_HCOLL", debian, false},
+      {"MPIR_CVAR_CH3_ENABLE_HCOLL", hcoll, true},
+      {"MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE", hcoll, false},
+      {"MPICH_PORT_RANGE", debian, false},
+      {"MPIR_CVAR_CH3_PORT_RANGE_X", debian, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(readOutsideDevices(c.name, c.version), c.read) << c.name;
   }
 }
 

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,13 +77,20 @@ std::vector<std::string> launcherCommand(int count) {
   return command;
 }
 
-// The one line of a job whose processes all agree, as the first process
-// prints it: "N processes on 1 host agree: V variables, S settings, LIBRARY".
-std::string agreement(int processes, Starter starter) {
+// Whether `out` is the one line of a job of `processes` that all agree, as
+// the first process prints it: "N processes on 1 host agree: V variables,
+// S settings, LIBRARY".
+bool agrees(const std::string& out, int processes, Starter starter) {
   const int settings = jobSettings(starter);
-  return std::to_string(processes) + (processes == 1 ? " process" : " processes") +
-         " on 1 host agree: [0-9]+ variables, " + std::to_string(settings) +
-         (settings == 1 ? " setting, " : " settings, ") + libraryLabel() + "\n";
+  const std::string head = std::to_string(processes) +
+                           (processes == 1 ? " process" : " processes") + " on 1 host agree: ";
+  const std::string tail = " variables, " + std::to_string(settings) +
+                           (settings == 1 ? " setting, " : " settings, ") + libraryLabel() + "\n";
+  if (out.size() <= head.size() + tail.size() || !out.starts_with(head) || !out.ends_with(tail)) {
+    return false;
+  }
+  const std::string variables = out.substr(head.size(), out.size() - head.size() - tail.size());
+  return variables.find_first_not_of("0123456789") == std::string::npos;
 }
 
 bool installed(const char* program) {
@@ -116,7 +122,7 @@ TEST_P(SrunJob, IsOneJobWhoseProcessesAgree) {
   const ProgramResult r = run({"srun", plugin(), "-n", std::to_string(count), NEVI_INFO_BINARY,
                                "-ranks"});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_TRUE(std::regex_match(r.out, std::regex(agreement(count, Starter::SRUN)))) << r.out << r.err;
+  EXPECT_TRUE(agrees(r.out, count, Starter::SRUN)) << r.out << r.err;
 }
 
 // A setting on ranks 0 and 1 alone, given through srun's multiple-program
@@ -163,8 +169,7 @@ TEST_F(Slurm, TheLibrarysLauncherInsideAnAllocationRunsOneJob) {
   command.insert(command.end(), launcher.begin(), launcher.end());
   const ProgramResult r = run(command);
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_TRUE(std::regex_match(r.out, std::regex(agreement(4, Starter::LAUNCHER))))
-      << r.out << r.err;
+  EXPECT_TRUE(agrees(r.out, 4, Starter::LAUNCHER)) << r.out << r.err;
 }
 
 // A batch script holds its allocation's task count and a rank, but no step:
@@ -189,9 +194,12 @@ TEST_F(Slurm, ABatchJobRunsTheLibrarysLauncherAndTheProgramAlone) {
   ASSERT_EQ(ended.status, 0) << ended.err;
   std::ifstream in(output);
   const std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string alone = OPEN_MPI_BUILD ? agreement(1, Starter::LAUNCHER)
-                                           : agreement(1, Starter::SRUN);
-  EXPECT_TRUE(std::regex_match(out, std::regex(agreement(4, Starter::LAUNCHER) + alone))) << out;
+  const size_t first = out.find('\n') + 1;
+  EXPECT_TRUE(agrees(out.substr(0, first), 4, Starter::LAUNCHER)) << out;
+  // Open MPI's settings are in the script's environment; MPICH's launcher
+  // gives its own only to the processes it starts.
+  EXPECT_TRUE(agrees(out.substr(first), 1, OPEN_MPI_BUILD ? Starter::LAUNCHER : Starter::SRUN))
+      << out;
 }
 
 // Under a plugin the library cannot join, MPICH starts every task as a job

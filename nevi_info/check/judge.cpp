@@ -70,6 +70,8 @@ const char* unverifiedReason(const VariableRecord& record) {
       return "is bound to an MPI object: its value cannot be read here";
     case ValueState::UNKNOWN_TYPE:
       return "has a datatype whose value cannot be read here";
+    case ValueState::UNWRITTEN:
+      return "holds no value the library writes: its value cannot be read here";
     case ValueState::READ:
       return nullptr;
     default:

@@ -414,6 +414,8 @@ void parseVariable(const std::vector<Token>& t, FakeCatalog& catalog) {
       if (variable.datatype != MPI_CHAR)
         throw std::invalid_argument("copy=whole needs an MPI_CHAR variable");
       variable.copyWhole = true;
+    } else if (option.key == "write" && bare(option) == "none") {
+      variable.writesNothing = true;
     } else if (option.key == "verbosity") {
       variable.verbosity = parseConstant(bare(option), verbosityConstants(), "verbosity");
     } else if (option.key == "binding") {

@@ -49,6 +49,9 @@ struct FakeVariable {
   /// An MPI_CHAR value is read as the whole text and a NUL, whatever
   /// count the handle reported, as Open MPI copies the text it holds.
   bool copyWhole = false;
+  /// MPI_T_cvar_read succeeds and writes nothing into the caller's buffer,
+  /// as a library does with a value it never set.
+  bool writesNothing = false;
 };
 
 struct FakeEnumItem {

@@ -450,6 +450,7 @@ int MPI_T_cvar_read(MPI_T_cvar_handle handle, void* buf) {
   }
   const FakeVariable& v = state().catalog.variables[static_cast<size_t>(index)];
   if (!v.value) return MPI_T_ERR_INVALID;
+  if (v.writesNothing) return MPI_SUCCESS;
   if (v.datatype == MPI_CHAR && v.copyWhole)
     std::memcpy(buf, v.value->text.c_str(), v.value->text.size() + 1);
   else if (v.datatype == MPI_CHAR)

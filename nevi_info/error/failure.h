@@ -34,6 +34,9 @@ enum class FailureKind : unsigned char {
   JOB,             // process `count` of a job cannot go on with the others: `what` says why,
                    // `code` is the error of the call that failed, or 0
   START_TIMEOUT,   // MPI_Init_thread had not returned after `count` seconds
+  SNAPSHOT,        // the file `what` is no snapshot: `subject` says what was expected at
+                   // line `count`, column `expected` (line 0: the whole file); `code` is
+                   // the status of a failed reading of the library, or 0
 };
 
 struct [[nodiscard]] Failure {

@@ -84,7 +84,7 @@ const char* unverifiedReason(const VariableRecord& record) {
 void suggestListedWord(Check* check, Setting* setting) {
   // A library that died while opening here is never asked again.
   if (check->entries.family != LibraryFamily::MPICH_FAMILY || setting->variable < 0 ||
-      check->crashed != 0) {
+      diedOpening(check)) {
     return;
   }
   // After a refusal the names come from a reading; this process declares

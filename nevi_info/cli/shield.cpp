@@ -6,8 +6,26 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+
+#include "nevi_info/mpit/mpit.h"
 
 namespace {
+
+// A page the child and this process share: the child marks it when the
+// library calls exit() inside its opening, which its status alone cannot
+// tell from the run's own end.
+volatile int* exitMark = nullptr;
+
+extern "C" void markLibraryExit() {
+  if (exitMark != nullptr && libraryOpeningNow()) *exitMark = 1;
+}
+
+void shareExitMark() {
+  if (exitMark != nullptr) return;
+  void* page = mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (page != MAP_FAILED) exitMark = static_cast<volatile int*>(page);
+}
 
 // The signals a library dies of when it cannot survive what it read.
 bool isCrash(int signal) {
@@ -40,6 +58,8 @@ ShieldSide shieldRun(std::FILE* out, std::FILE* err, int* status, int* signal) {
   std::fflush(err);
   const int heldOut = memfd_create("nevi_info-output", MFD_CLOEXEC);
   const int heldErr = memfd_create("nevi_info-errors", MFD_CLOEXEC);
+  shareExitMark();
+  if (exitMark != nullptr) *exitMark = 0;
   const pid_t child = heldOut >= 0 && heldErr >= 0 ? fork() : -1;
   if (child < 0) {
     closeBoth(heldOut, heldErr);
@@ -50,6 +70,7 @@ ShieldSide shieldRun(std::FILE* out, std::FILE* err, int* status, int* signal) {
     // a reading; the memory files' own descriptors do not.
     if (dup2(heldOut, STDOUT_FILENO) < 0 || dup2(heldErr, STDERR_FILENO) < 0) _exit(255);
     closeBoth(heldOut, heldErr);
+    if (exitMark != nullptr) std::atexit(markLibraryExit);
     return ShieldSide::CHILD;
   }
   int ended = 0;
@@ -63,6 +84,11 @@ ShieldSide shieldRun(std::FILE* out, std::FILE* err, int* status, int* signal) {
     closeBoth(heldOut, heldErr);
     *signal = WTERMSIG(ended);
     return ShieldSide::LIBRARY_DIED;
+  }
+  if (WIFEXITED(ended) && exitMark != nullptr && *exitMark != 0) {
+    closeBoth(heldOut, heldErr);
+    *status = WEXITSTATUS(ended);
+    return ShieldSide::LIBRARY_EXITED;
   }
   writeHeld(heldErr, err);
   writeHeld(heldOut, out);

@@ -64,6 +64,8 @@ struct Sessions {
   int open = 0;
   int opening = 0;
   int diedInChild = 0;  // the signal the library died of in a child with these settings
+  int exitedInChild = 0;  // the status the library ended such a child with while opening
+  bool openingNow = false;  // inside MPI_T_init_thread: an exit() then is the library's
 };
 
 Sessions& sessions() {
@@ -101,6 +103,24 @@ sigjmp_buf& crashReturn() {
 }
 
 extern "C" void leaveCrash(int signal) { siglongjmp(crashReturn(), signal); }
+
+constexpr char EXIT_LINE[] =
+    "nevi_info: the MPI library ended the process while opening its tool interface, most likely "
+    "on one of its settings; nevi_info -check finds which\n";
+
+// A library that calls exit() while it opens (Open MPI does with a
+// parameter file it cannot scan) ends the process with its own status: the
+// line says why, and the status stays the library's.
+extern "C" void sayExit() {
+  if (!sessions().openingNow) return;
+  const ssize_t written = write(STDERR_FILENO, EXIT_LINE, sizeof EXIT_LINE - 1);
+  (void)written;
+}
+
+void watchExit() {
+  static bool watching = false;
+  if (!watching) watching = std::atexit(sayExit) == 0;
+}
 
 // The handlers in place before the opening, put back after it unless the
 // library installed its own meanwhile.
@@ -140,9 +160,13 @@ ToolSession::ToolSession(CrashNotice notice) : opening_(MPI_SUCCESS) {
     return;
   }
   CrashWatch watch;
-  if (notice == CrashNotice::SAY) watchCrashes(&watch, sayCrash);
-  if (notice == CrashNotice::SURVIVE && state.diedInChild != 0) {
+  if (notice == CrashNotice::SAY) {
+    watchCrashes(&watch, sayCrash);
+    watchExit();
+  }
+  if (notice == CrashNotice::SURVIVE && (state.diedInChild != 0 || state.exitedInChild != 0)) {
     crashed_ = state.diedInChild;
+    exited_ = state.exitedInChild;
     opening_ = MPI_ERR_OTHER;
     state.opening = opening_;
     return;
@@ -152,6 +176,7 @@ ToolSession::ToolSession(CrashNotice notice) : opening_(MPI_SUCCESS) {
     // library is not blocked from then on.
     const int signal = sigsetjmp(crashReturn(), 1);
     if (signal != 0) {
+      state.openingNow = false;
       unwatchCrashes(&watch);
       crashed_ = signal;
       opening_ = MPI_ERR_OTHER;
@@ -161,7 +186,9 @@ ToolSession::ToolSession(CrashNotice notice) : opening_(MPI_SUCCESS) {
     watchCrashes(&watch, leaveCrash);
   }
   int provided = 0;
+  state.openingNow = true;
   opening_ = MPI_T_init_thread(MPI_THREAD_SINGLE, &provided);
+  state.openingNow = false;
   unwatchCrashes(&watch);
   state.opening = opening_;
   if (opening_ != MPI_SUCCESS) openingFailure() = opening_;
@@ -169,10 +196,14 @@ ToolSession::ToolSession(CrashNotice notice) : opening_(MPI_SUCCESS) {
 
 ToolSession::~ToolSession() {
   if (--sessions().open > 0) return;
-  if (opening_ == MPI_SUCCESS && crashed_ == 0) MPI_T_finalize();
+  if (opening_ == MPI_SUCCESS && crashed_ == 0 && exited_ == 0) MPI_T_finalize();
 }
 
 void libraryDiedInChild(int signal) { sessions().diedInChild = signal; }
+
+void libraryExitedInChild(int status) { sessions().exitedInChild = status; }
+
+bool libraryOpeningNow() { return sessions().openingNow; }
 
 int lastOpeningFailure() { return openingFailure(); }
 

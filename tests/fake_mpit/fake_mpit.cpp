@@ -332,6 +332,12 @@ int readSettings(FakeState& s) {
     }
   }
   if (deadly != nullptr) dieOf(deadly, "is set");
+  for (const auto& [name, status] : s.catalog.exitIf) {
+    if (std::getenv(name.c_str()) != nullptr || fileSettings(s.catalog).contains(name)) {
+      std::fprintf(stderr, "fake MPI: %s is set: exit(%d)\n", name.c_str(), status);
+      std::exit(status);
+    }
+  }
   const std::map<std::string, std::string> files = fileSettings(s.catalog);
   int refused = MPI_SUCCESS;
   for (size_t i = 0; i < s.declared; ++i) {

@@ -410,10 +410,29 @@ void JsonPrinter::categoryEntry(const CategoryInfo& info) { addCategory(info); }
 void JsonPrinter::categoryFrame(const CategoryInfo& info) { addCategory(info); }
 
 void JsonPrinter::problem(const Failure& failure) {
-  // The document keeps the failures that end a walk; one that did not is
-  // said on the error stream, as the text output says it.
+  // The document's error is the failure that ended the run; one that did
+  // not is said on the error stream, as the text output says it, and kept
+  // for the document's problems.
   writeFailure(err_, failure);
   std::fputc('\n', err_);
+  char* text = failureText(failure);
+  std::uint32_t position = 0;
+  if (text == nullptr || !problems_.add(text, &position)) problemsLost_ = true;
+  std::free(text);
+}
+
+void JsonPrinter::writeProblems() {
+  if (problems_.size() == 0 && !problemsLost_) return;
+  json_.lineBreak();
+  json_.key("problems");
+  json_.beginArray();
+  for (std::size_t at = 0; at < problems_.size();) {
+    const char* text = problems_.at(static_cast<std::uint32_t>(at));
+    json_.string(text);
+    at += std::strlen(text) + 1;
+  }
+  if (problemsLost_) json_.string("out of memory: a problem could not be kept");
+  json_.endArray();
 }
 
 void JsonPrinter::setting(const SettingReport& report) {
@@ -553,6 +572,7 @@ int JsonPrinter::finish(const Failure& failure, const Suggestions* suggestions) 
       json_.null();
     }
   }
+  writeProblems();
   json_.lineBreak();
   json_.key("error");
   if (error_) {

@@ -198,6 +198,21 @@ void judgeAgainstDefaultReading(Check* check, Setting* setting) {
       findReadVariable(check->defaults, check->declared.list.get()[setting->variable].name);
   if (read == nullptr || read->value == nullptr) return;
   setting->defaultValue = read->value;
+  const char* name = check->declared.list.get()[setting->variable].name;
+  if (check->entries.family == LibraryFamily::OPEN_MPI_FAMILY && namesParamFiles(name)) {
+    // The defaults were read with this program's own files of none in
+    // place of the library's: its default is what its layout gives.
+    setting->defaultValue = nullptr;
+    char value[VALUE_TEXT_BUFFER_SIZE];
+    const char* home = entryValue(check->entries.entries, "HOME");
+    if (!paramFilesDefault(check->declared, home, name, value, sizeof value)) return;
+    char* kept = strdup(value);
+    if (kept == nullptr || !check->copies.blocks.push(kept)) {
+      std::free(kept);
+      return;
+    }
+    setting->defaultValue = kept;
+  }
   // Only a verdict the value alone gave is weighed again: not a refusal, a
   // conflict, nor a value that could not be read.
   Verdict verdict = Verdict::TAKEN;

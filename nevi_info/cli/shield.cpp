@@ -15,16 +15,30 @@ namespace {
 // A page the child and this process share: the child marks it when the
 // library calls exit() inside its opening, which its status alone cannot
 // tell from the run's own end.
-volatile int* exitMark = nullptr;
+struct ExitMark {
+  volatile int* page = nullptr;
+};
 
-extern "C" void markLibraryExit() {
-  if (exitMark != nullptr && libraryOpeningNow()) *exitMark = 1;
+ExitMark& exitMark() {
+  static ExitMark mark;
+  return mark;
 }
 
-void shareExitMark() {
-  if (exitMark != nullptr) return;
-  void* page = mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (page != MAP_FAILED) exitMark = static_cast<volatile int*>(page);
+extern "C" void markLibraryExit() {
+  if (exitMark().page != nullptr && libraryOpeningNow()) *exitMark().page = 1;
+}
+
+// The mark, made once and cleared for each child; null when no page could
+// be shared, and then an exit() is taken for the child's own end.
+volatile int* clearedExitMark() {
+  ExitMark& mark = exitMark();
+  if (mark.page == nullptr) {
+    void* page =
+        mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page != MAP_FAILED) mark.page = static_cast<volatile int*>(page);
+  }
+  if (mark.page != nullptr) *mark.page = 0;
+  return mark.page;
 }
 
 // The signals a library dies of when it cannot survive what it read.
@@ -58,8 +72,7 @@ ShieldSide shieldRun(std::FILE* out, std::FILE* err, int* status, int* signal) {
   std::fflush(err);
   const int heldOut = memfd_create("nevi_info-output", MFD_CLOEXEC);
   const int heldErr = memfd_create("nevi_info-errors", MFD_CLOEXEC);
-  shareExitMark();
-  if (exitMark != nullptr) *exitMark = 0;
+  volatile int* const mark = clearedExitMark();
   const pid_t child = heldOut >= 0 && heldErr >= 0 ? fork() : -1;
   if (child < 0) {
     closeBoth(heldOut, heldErr);
@@ -70,7 +83,7 @@ ShieldSide shieldRun(std::FILE* out, std::FILE* err, int* status, int* signal) {
     // a reading; the memory files' own descriptors do not.
     if (dup2(heldOut, STDOUT_FILENO) < 0 || dup2(heldErr, STDERR_FILENO) < 0) _exit(255);
     closeBoth(heldOut, heldErr);
-    if (exitMark != nullptr) std::atexit(markLibraryExit);
+    if (mark != nullptr) std::atexit(markLibraryExit);
     return ShieldSide::CHILD;
   }
   int ended = 0;
@@ -85,7 +98,7 @@ ShieldSide shieldRun(std::FILE* out, std::FILE* err, int* status, int* signal) {
     *signal = WTERMSIG(ended);
     return ShieldSide::LIBRARY_DIED;
   }
-  if (WIFEXITED(ended) && exitMark != nullptr && *exitMark != 0) {
+  if (WIFEXITED(ended) && mark != nullptr && *mark != 0) {
     closeBoth(heldOut, heldErr);
     *status = WEXITSTATUS(ended);
     return ShieldSide::LIBRARY_EXITED;

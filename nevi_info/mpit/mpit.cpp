@@ -63,8 +63,8 @@ int& openingFailure() {
 struct Sessions {
   int open = 0;
   int opening = 0;
-  int diedInChild = 0;  // the signal the library died of in a child with these settings
-  int exitedInChild = 0;  // the status the library ended such a child with while opening
+  int diedInChild = 0;      // the signal the library died of in a child with these settings
+  int exitedInChild = 0;    // the status the library ended such a child with while opening
   bool openingNow = false;  // inside MPI_T_init_thread: an exit() then is the library's
 };
 

@@ -1,8 +1,8 @@
-#include "nevi_info/mpit/mpit.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+
+#include "nevi_info/mpit/mpit.h"
 
 namespace {
 

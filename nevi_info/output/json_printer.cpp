@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <cstdarg>
-#include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
-#include "nevi_info/output/constants.h"
 #include "json_value.h"
+#include "nevi_info/output/constants.h"
 #include "nevi_info/output/ranks_text.h"
 
 namespace {

@@ -101,8 +101,8 @@ class JsonPrinter final : public Printer {
   bool haveSummary_ = false;
   SettingCounts summary_{};
   const JobReport* ranks_ = nullptr;
-  Failure error_;  // the document's error: the first failure met
-  TextStore problems_;  // each problem's sentence, one after the other
+  Failure error_;              // the document's error: the first failure met
+  TextStore problems_;         // each problem's sentence, one after the other
   bool problemsLost_ = false;  // memory ran out for one
   Suggestions errorSuggestions_{};
 };

@@ -196,6 +196,29 @@ bool refusedByFiles(Check* check) {
   return refuses;
 }
 
+// Copies of the files hold their lines only, and leave out what is no line
+// (a directory where a file is listed, which Open MPI ends the process on):
+// when the copies with every line are taken, no line is to blame, and the
+// settings are judged by that reading.
+bool judgeByCopies(Check* check) {
+  Owned<bool> keep = keptWithoutRefused(check);
+  Owned<bool> lines(
+      static_cast<bool*>(std::calloc(static_cast<size_t>(check->files.overrideFrom) + 1, 1)));
+  if (!keep || !lines) return false;
+  std::memset(lines.get(), 1, static_cast<size_t>(check->files.overrideFrom));
+  Reading reading;
+  PendingReading pending;
+  startWithLines(check, keep.get(), lines.get(), &pending);
+  finishReadings(&pending, 1, &reading);
+  if (reading.end != ReadingEnd::ANSWERED || reading.opening != 0) {
+    releaseReading(&reading);
+    return false;
+  }
+  releaseReading(&check->base);
+  check->base = reading;
+  return true;
+}
+
 // The files' lines could not be searched: the settings are judged by a
 // reading without the files, and the check says why.
 void judgeWithoutFiles(Check* check, CheckSink* printer) {
@@ -236,6 +259,7 @@ void findRefusals(Check* check, const char* lastDeclared, CheckSink* printer) {
     judgeWithoutFiles(check, printer);
     return;
   }
+  if (lines && judgeByCopies(check)) return;
   if (!searchRefusals(check, printer, lines) && lines) {
     judgeWithoutFiles(check, printer);
     return;

@@ -637,6 +637,15 @@ TEST(RealLibrary, TheLibrarysOwnEndsAreSaid) {
   const std::vector<std::string> plain = fileLines(run({"-check"}).out);
   ASSERT_FALSE(plain.empty());
   EXPECT_EQ(fileLines(run({"-check"}, false, {{"OMPI_MCA_opal_cuda_support", "1"}}).out), plain);
+  // A directory where the user's file belongs ends the library's opening
+  // too; it is named, and no line of the system's file is blamed for it.
+  const nevi_test::TempDir directoryHome;
+  std::filesystem::create_directories(directoryHome.path() / ".openmpi" / "mca-params.conf");
+  r = run({"-check"}, false, {{"HOME", directoryHome.path().string()}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(fileLines(r.out), plain);
+  EXPECT_NE(r.err.find("mca-params.conf: cannot be read: Is a directory"), std::string::npos)
+      << r.err;
 
   const nevi_test::TempDir home;
   std::filesystem::create_directory(home.path() / ".openmpi");

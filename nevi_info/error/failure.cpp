@@ -57,6 +57,35 @@ void writeCommandLineFailure(std::FILE* stream, const Failure& failure, const ch
   }
 }
 
+// What one process of a job says: it begins with the program's name, since
+// every process of the job may write to the same terminal.
+void writeJobFailure(std::FILE* stream, const Failure& failure, const char* what) {
+  switch (failure.kind) {
+    case FailureKind::JOB:
+      std::fprintf(stream, "nevi_info: rank %lld: %s", failure.count, what);
+      if (failure.code != 0) std::fprintf(stream, " (error %d)", failure.code);
+      break;
+    case FailureKind::START_TIMEOUT:
+      std::fprintf(stream,
+                   "nevi_info: MPI_Init_thread has not returned after %lld s: another process "
+                   "of the job may have failed to start",
+                   failure.count);
+      break;
+    case FailureKind::JOB_APART:
+      std::fprintf(stream, "nevi_info: the launcher announced %lld processes (%s=%lld), but ",
+                   failure.count, what, failure.count);
+      if (failure.subject != nullptr) {
+        std::fprintf(stream, "%s, which this nevi_info uses,", failure.subject);
+      } else {
+        std::fputs("the MPI library this nevi_info uses", stream);
+      }
+      std::fprintf(stream, " started a job of %lld: %s", failure.expected, failure.text);
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 void writeFailure(std::FILE* stream, const Failure& failure) {
@@ -111,14 +140,9 @@ void writeFailure(std::FILE* stream, const Failure& failure) {
       writeCommandLineFailure(stream, failure, what);
       break;
     case FailureKind::JOB:
-      std::fprintf(stream, "nevi_info: rank %lld: %s", failure.count, what);
-      if (failure.code != 0) std::fprintf(stream, " (error %d)", failure.code);
-      break;
     case FailureKind::START_TIMEOUT:
-      std::fprintf(stream,
-                   "nevi_info: MPI_Init_thread has not returned after %lld s: another process "
-                   "of the job may have failed to start",
-                   failure.count);
+    case FailureKind::JOB_APART:
+      writeJobFailure(stream, failure, what);
       break;
     case FailureKind::SNAPSHOT:
       if (failure.count == 0) {
@@ -139,6 +163,7 @@ int exitStatus(const Failure& failure) {
     case FailureKind::WRONG_LENGTH:
       return 0;
     case FailureKind::FINDINGS:
+    case FailureKind::JOB_APART:
       return 1;
     default:
       break;

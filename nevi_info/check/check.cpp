@@ -1,7 +1,8 @@
 // The environment check, top down: read what the library declares, find
-// the settings it refuses, collect and judge the environment's settings,
-// tie undeclared names to what they change, judge the parameter files,
-// weigh what was not taken against the defaults, and report.
+// the settings it refuses, start MPI_Init with the others, collect and
+// judge the environment's settings, tie undeclared names to what they
+// change, judge the parameter files, weigh what was not taken against the
+// defaults, judge by what MPI_Init did, and report.
 #include "nevi_info/check/check.h"
 
 #include <cstdio>
@@ -77,6 +78,9 @@ void judgeByDefaults(Check* check, PendingReading* pending, CheckSink& printer) 
 [[gnu::noinline]] Failure judgeEnvironment(Check* check, PendingReading* defaults,
                                            bool defaultsStarted, bool initTrial, CheckSink& printer) {
   Failure failure = readNames(check, printer);
+  // The refusals known, MPI_Init is tried with every other setting at once,
+  // while the settings are judged and the other readings made.
+  const bool fullTrial = !failure && startFullTrial(check);
   if (!failure && !collectSettings(check)) {
     failure = noMemoryFor("the settings", check->declared.count);
   }
@@ -92,12 +96,15 @@ void judgeByDefaults(Check* check, PendingReading* pending, CheckSink& printer) 
   }
   if (failure) {
     if (defaultsStarted) finishReadings(defaults, 1, &check->defaults);
+    if (fullTrial) {
+      Reading trial;
+      finishReadings(&check->trialAll, 1, &trial);
+      releaseReading(&trial);
+    }
     return failure;
   }
   judgeFileSettings(check, printer);
-  // The settings judged, MPI_Init is tried with those the tool interface
-  // could not show taken, while the defaults are still read.
-  const bool trying = startInitTrial(check, initTrial);
+  const bool trying = prepareTrial(check, initTrial);
   if (!defaultsStarted && filesNeedDefaults(check)) {
     startWithoutFiles(check, defaults);
     defaultsStarted = true;

@@ -50,12 +50,13 @@ class Job {
   Job& operator=(Job&&) = delete;
 };
 
-/// MPI_Init and at once MPI_Finalize, as a program of one process calls
-/// them: whether the library starts with the settings this process holds
-/// (the MPI_Init trial of the check). Returns 0, or the error of the call
-/// that failed with its name in `*failedCall`; most libraries end the
-/// process themselves instead, with their reasons on standard error.
-int initialiseAndFinalise(const char** failedCall);
+/// MPI_Init and MPI_Finalize, as a program of one process calls them, and
+/// `between(context)` when MPI_Init returned: whether the library starts
+/// with the settings this process holds, and what it holds then (the
+/// MPI_Init trial of the check). Returns 0, or the error of the call that
+/// failed with its name in `*failedCall`; most libraries end the process
+/// themselves instead, with their reasons on standard error.
+int initialiseAndFinalise(const char** failedCall, void (*between)(void*), void* context);
 
 /// Room for a host name, terminator included.
 constexpr int HOST_NAME_SIZE = 256;

@@ -70,10 +70,11 @@ __lsan_is_turned_off() {  // NOLINT(bugprone-reserved-identifier,readability-ide
   return mpiStartCalled() ? 1 : 0;
 }
 
-int initialiseAndFinalise(const char** failedCall) {
+int initialiseAndFinalise(const char** failedCall, void (*between)(void*), void* context) {
   *failedCall = "MPI_Init";
   mpiStartCalled() = true;
   if (const int rc = MPI_Init(nullptr, nullptr); rc != MPI_SUCCESS) return rc;
+  between(context);
   *failedCall = "MPI_Finalize";
   if (const int rc = MPI_Finalize(); rc != MPI_SUCCESS) return rc;
   *failedCall = nullptr;

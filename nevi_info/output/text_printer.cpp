@@ -333,14 +333,24 @@ bool TextPrinter::settingLine(const SettingReport& report) {
     case SettingStatus::MISREAD:
       std::fprintf(out_, ": %s holds ", report.variable);
       printVisible(out_, report.held);
+      // When it holds it: "after MPI_Init".
+      if (report.reason != nullptr) std::fprintf(out_, " %s", report.reason);
       if (report.defaultValue != nullptr) {
         std::fputs(", neither the value set nor its default ", out_);
         printVisible(out_, report.defaultValue);
       }
       break;
     case SettingStatus::IGNORED:
+      // The library's own notice, while MPI_Init ran, that it ignores it.
+      if (report.libraryText != nullptr) {
+        std::fputs(": the library ignores it: \"", out_);
+        printVisible(out_, report.libraryText);
+        std::fputc('"', out_);
+        break;
+      }
       std::fprintf(out_, ": %s holds ", report.variable);
       printVisible(out_, report.held);
+      if (report.reason != nullptr) std::fprintf(out_, " %s", report.reason);
       break;
     case SettingStatus::UNKNOWN:
       std::fputs(": no such variable", out_);
@@ -354,6 +364,13 @@ bool TextPrinter::settingLine(const SettingReport& report) {
       printVisible(out_, report.conflictName);
       std::fputc('=', out_);
       printVisible(out_, report.conflictValue);
+      // Settings of two variables the library says exclude each other.
+      if (report.libraryText != nullptr) {
+        std::fputs(" excludes it: \"", out_);
+        printVisible(out_, report.libraryText);
+        std::fputc('"', out_);
+        break;
+      }
       std::fprintf(out_, " sets %s too", report.variable);
       if (report.held != nullptr) {
         std::fputs(", which holds ", out_);

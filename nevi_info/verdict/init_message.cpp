@@ -77,6 +77,12 @@ bool isNoise(const Line& line) {
   for (const char* mark : MARKS) {
     if (holds(line, mark)) return true;
   }
+  // A frame of glibc's backtrace, as MPICH prints after a failed
+  // assertion: a path, the symbol or offset in parentheses, the address.
+  if (line.length > 0 && line.start[line.length - 1] == ']' && holds(line, "(") &&
+      holds(line, " [0x") && (startsWith(line, "/") || startsWith(line, "."))) {
+    return true;
+  }
   // A stack frame: a number, then a library's path or the program's.
   size_t i = 0;
   while (i < line.length && line.start[i] >= '0' && line.start[i] <= '9') ++i;

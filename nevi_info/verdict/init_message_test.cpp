@@ -36,6 +36,13 @@ TEST(InitFailure, KeepsTheLinesThatSayWhy) {
        "MPIR_CVAR_BCAST_INTRA_ALGORITHM value (bogus)\n",
        "Other MPI error, Invalid MPIR_CVAR_BCAST_INTRA_ALGORITHM value (bogus)"},
       {"Unrecognized thread level multiple\n", "Unrecognized thread level multiple"},
+      {"Assertion failed in file src/mpid/ch4/src/ch4_init.c at line 407: "
+       "MPIDI_global.n_vcis <= MPIDI_CH4_MAX_VCIS\n"
+       "/lib/x86_64-linux-gnu/libmpich.so.12(+0x30c7c5) [0x7f0fccd0c7c5]\n"
+       "/lib/x86_64-linux-gnu/libmpich.so.12(MPI_Init+0x1c) [0x7f0fccb38c2c]\n"
+       "./im(+0x116c) [0x556694ad916c]\n",
+       "Assertion failed in file src/mpid/ch4/src/ch4_init.c at line 407: "
+       "MPIDI_global.n_vcis <= MPIDI_CH4_MAX_VCIS"},
       {box("A requested component was not found, or was unable to be opened.  This\n"
            "means that this component is either not installed or is unable to be\n"
            "used on your system.\n\n"

@@ -189,6 +189,24 @@ bool meetsLibrary(const Check* check, int entry) {
          !isJobEntry(text, check->entries.launched);
 }
 
+// Whether a parameter file's line is the user's own: in a file under the
+// home directory, where the user's file lies beside the system's.
+bool userFileLine(const Check* check) {
+  const char* home = nullptr;
+  for (int i = 0; i < check->entries.count && home == nullptr; ++i) {
+    if (std::strncmp(check->entries.entries[i], "HOME=", 5) == 0) home = check->entries.entries[i] + 5;
+  }
+  const size_t length = home != nullptr ? std::strlen(home) : 0;
+  if (length == 0) return false;
+  for (int i = 0; i < check->fileSettingCount; ++i) {
+    const char* place = check->fileSettings.get()[i].place;
+    if (place != nullptr && std::strncmp(place, home, length) == 0 && place[length] == '/') {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 CandidateSlot candidateSlot(Check* check, int candidate) {
@@ -212,7 +230,7 @@ bool startFullTrial(Check* check) {
 
 bool prepareTrial(Check* check, bool asked) {
   Setting* settings = check->settings.get();
-  const bool always = asked || check->trialRunning;
+  const bool always = asked || check->trialRunning || userFileLine(check);
   check->trialCandidates.reset(static_cast<int*>(std::calloc(
       static_cast<size_t>(check->settingCount) + static_cast<size_t>(check->fileSettingCount) + 1,
       sizeof(int))));

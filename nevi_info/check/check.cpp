@@ -84,6 +84,8 @@ void judgeByDefaults(Check* check, PendingReading* pending, CheckSink& printer) 
   if (!failure && !collectSettings(check)) {
     failure = noMemoryFor("the settings", check->declared.count);
   }
+  // The settings known, two processes try those of transports beside.
+  const bool betweenTrial = !failure && startBetweenTrial(check, &printer);
   if (!failure) {
     for (int i = 0; i < check->settingCount; ++i) {
       judgeOne(check, &check->settings.get()[i], printer);
@@ -96,9 +98,11 @@ void judgeByDefaults(Check* check, PendingReading* pending, CheckSink& printer) 
   }
   if (failure) {
     if (defaultsStarted) finishReadings(defaults, 1, &check->defaults);
-    if (fullTrial) {
+    for (PendingReading* pending : {fullTrial ? &check->trialAll : nullptr,
+                                    betweenTrial ? &check->pairTrial : nullptr}) {
+      if (pending == nullptr) continue;
       Reading trial;
-      finishReadings(&check->trialAll, 1, &trial);
+      finishReadings(pending, 1, &trial);
       releaseReading(&trial);
     }
     return failure;
@@ -111,6 +115,7 @@ void judgeByDefaults(Check* check, PendingReading* pending, CheckSink& printer) 
   }
   if (defaultsStarted) judgeByDefaults(check, defaults, printer);
   if (trying) judgeByTrial(check, printer);
+  if (betweenTrial) judgeBetween(check, printer);
   return reportSettings(printer, check) ? makeFailure(FailureKind::FINDINGS) : Failure();
 }
 

@@ -96,7 +96,13 @@ struct Check {
   bool trialAsked;    // -init: MPI_Init judges every setting
   bool trialRunning;  // the trial with every setting was started beside the readings
   PendingReading trialAll;
-  int trials;  // started so far
+  int trials;         // started so far
+  bool trialPassed;   // MPI_Init started with every setting
+  // The trial between processes, under the library's launcher: its
+  // command before the program, and the trial under way.
+  char launcher[4096];
+  const char* launch[8];
+  PendingReading pairTrial;
 
   Check() = default;
   ~Check();
@@ -197,6 +203,12 @@ bool filesNeedDefaults(const Check* check);
 
 // ---- MPI_Init as the last judge (trial.cpp)
 
+/// Starts a trial with every entry but what ties the process to a job, the
+/// settings the library refuses, and the candidates `chosen` does not
+/// mark (`count` of them; none: every setting); under `launch`, the
+/// library's launcher, the trial between processes.
+void startTrialWith(Check* check, const int* candidates, int count, const bool* chosen,
+                    PendingReading* pending, const char* const* launch = nullptr);
 /// Starts MPI_Init alone with every setting the tool interface did not
 /// refuse, beside the readings; false when no environment setting meets
 /// the library, and no trial is made.
@@ -230,6 +242,19 @@ void judgeAfterInit(Check* check, const Reading& trial);
 /// The candidate (its position among the candidates) whose variable the
 /// words of a failed trial name, the longest name they hold, or -1.
 int namedCandidate(Check* check, const char* failure);
+
+// ---- The trial between processes (between.cpp)
+
+/// Starts two processes under the library's launcher with every setting,
+/// when a setting can only fail between processes (a transport's
+/// selection or interfaces): false when none can, when the check runs
+/// inside a job (then the printer hears that it was not tried), or when
+/// the library's launcher is not on the environment's PATH.
+bool startBetweenTrial(Check* check, CheckSink* printer);
+/// Waits for that trial; when it failed and MPI_Init alone started, the
+/// setting between processes its words name, or the only one, is refused
+/// with them.
+void judgeBetween(Check* check, CheckSink& printer);
 
 // ---- The report (report.cpp)
 

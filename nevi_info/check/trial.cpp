@@ -66,12 +66,14 @@ bool keepLinesNotRefused(const Check* check, int lines, bool* keepLine) {
   return left;
 }
 
+}  // namespace
+
 // The environment of a trial: every entry but what ties the process to a
 // job and the settings the library refuses, and of the settings in
 // question those `chosen` marks. The parameter files are read whole unless
 // a line is left out: then the trial reads copies without it.
 void startTrialWith(Check* check, const int* candidates, int count, const bool* chosen,
-                    PendingReading* pending) {
+                    PendingReading* pending, const char* const* launch) {
   const int lines = check->files.listed ? check->files.overrideFrom : 0;
   Owned<const char*> environment(static_cast<const char**>(
       std::calloc(static_cast<size_t>(check->entries.count) + 3, sizeof(const char*))));
@@ -114,8 +116,14 @@ void startTrialWith(Check* check, const int* candidates, int count, const bool* 
     environment.get()[kept++] = copies[i];
   }
   environment.get()[kept] = nullptr;
+  if (launch != nullptr) {
+    startPairTrial(launch, environment.get(), pending);
+    return;
+  }
   startTrial(environment.get(), pending);
 }
+
+namespace {
 
 // What a failed trial says, in a few words.
 void trialFailureText(const Reading& trial, char* text, size_t size) {
@@ -420,6 +428,7 @@ void judgeByTrial(Check* check, CheckSink& printer) {
   Search search{check, check->trialCandidates.get(), check->trialCandidateCount,
                 0,     check->trialCandidateCount,   Owned<bool>(),
                 ""};
+  check->trialPassed = !failed(all);
   if (!failed(all)) {
     markTakenFrom(&search, 0, search.count);
     judgeAfterInit(check, all);

@@ -263,6 +263,14 @@ int answerTrial() {
   return result == 0 && written ? 0 : 1;
 }
 
+// The mode of the trial between processes (see nevi_info/readings): one of
+// the two processes the library's launcher started, which exchange one
+// message each way. Its exit status is its answer.
+int answerPair() {
+  const char* failedCall = nullptr;
+  return exchangeInPair(&failedCall) == 0 ? 0 : 1;
+}
+
 // -check and -changed meet the library with the settings under judgement,
 // which may kill it after it opened as well as while it opens (a heap it
 // corrupted fails a later allocation): the run is made in a child. When the
@@ -302,6 +310,7 @@ int snapshotNow(std::FILE* out, std::FILE* err) {
 int runInfo(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   if (isReadingProcess(argc, argv)) return answerReading(out);
   if (isTrialProcess(argc, argv)) return answerTrial();
+  if (isPairProcess(argc, argv)) return answerPair();
   Request request;
   const Failure rejected = parseArguments(argc, argv, &request);
   if (rejected) {

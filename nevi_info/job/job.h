@@ -58,6 +58,15 @@ class Job {
 /// themselves instead, with their reasons on standard error.
 int initialiseAndFinalise(const char** failedCall, void (*between)(void*), void* context);
 
+/// MPI_Init, one message each way between the two processes of the job
+/// this process was started in, and MPI_Finalize: whether a job of two
+/// processes communicates with the settings this process holds (the
+/// check's trial between processes). Returns 0, or the error of the call
+/// that failed with its name in `*failedCall` (MPI_Comm_size when the job
+/// is not of two processes); most libraries end the job themselves
+/// instead, with their reasons on standard error.
+int exchangeInPair(const char** failedCall);
+
 /// Room for a host name, terminator included.
 constexpr int HOST_NAME_SIZE = 256;
 

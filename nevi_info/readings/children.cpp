@@ -24,6 +24,7 @@ namespace {
 constexpr const char* MARK_VARIABLE = "NEVI_INFO_READING";
 constexpr const char* MARK_OPTION = "--reading";
 constexpr const char* TRIAL_OPTION = "--trial";
+constexpr const char* PAIR_OPTION = "--pair";
 constexpr size_t TOKEN_LENGTH = 32;
 
 // A fresh token per run, so that no reading mode can be reached by a
@@ -78,7 +79,9 @@ void settleTrial(PendingReading* pending, int status, Reading* reading) {
   pending->answer = Received{};
   reading->message = pending->error.data;
   pending->error = Received{};
-  const int result = decodeTrialAnswer(data, size, reading);
+  // The trial between processes answers by its launcher's status alone.
+  const int result = pending->pair ? 0 : decodeTrialAnswer(data, size, reading);
+  if (pending->pair) reading->text = data;
   reading->opening = result > 0 ? result : 0;
   if (WIFSIGNALED(status)) {
     reading->end = ReadingEnd::DIED;
@@ -230,80 +233,134 @@ bool endLateTrials(PendingReading* pending, int count, int* statuses, bool* coll
 
 namespace {
 
-// Starts this program again in the reading mode, or with `trial` in the
-// trial mode, its standard error then kept on a pipe of its own.
-void start(const char* const* environment, PendingReading* pending, bool trial) {
-  *pending = PendingReading{};
-  pending->trial = trial;
+// How a child is started: this program in the reading mode, in the trial
+// mode, or in the mode of the trial between processes, under the library's
+// launcher.
+enum class Mode { READING, TRIAL, PAIR };
+
+// What one start needs until the child runs; released by its end.
+struct Spawn {
+  char* mark = nullptr;
+  const char** environment = nullptr;
+  const char** argv = nullptr;
+  int answer[2] = {-1, -1};
+  int words[2] = {-1, -1};
+};
+
+void release(Spawn* spawn) {
+  std::free(spawn->mark);
+  std::free(spawn->environment);
+  std::free(spawn->argv);
+  for (const int fd : {spawn->answer[0], spawn->answer[1], spawn->words[0], spawn->words[1]}) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+// This program's own path, for a launcher to start: /proc/self/exe would
+// name the launcher there.
+const char* programPath() {
+  static char path[4096];
+  if (path[0] != '\0') return path;
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  path[length > 0 ? length : 0] = '\0';
+  return path;
+}
+
+// The child's environment (`environment` and the mark), its argument
+// vector (`launch`, the launcher's command, before the program for PAIR)
+// and its pipes. False when one cannot be had.
+bool prepare(const char* const* environment, Mode mode, const char* const* launch, Spawn* spawn) {
   const char* token = readingToken();
   size_t entries = 0;
   while (environment[entries] != nullptr) ++entries;
+  size_t launchCount = 0;
+  while (mode == Mode::PAIR && launch[launchCount] != nullptr) ++launchCount;
   const size_t markSize = std::strlen(MARK_VARIABLE) + TOKEN_LENGTH + 2;
-  char* mark = static_cast<char*>(std::malloc(markSize));
-  const char** childEnvironment =
-      static_cast<const char**>(std::calloc(entries + 2, sizeof(const char*)));
-  int pipeFds[2] = {-1, -1};
-  int errorFds[2] = {-1, -1};
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  if (mark == nullptr || childEnvironment == nullptr || pipe2(pipeFds, O_CLOEXEC) != 0 ||
-      (trial && pipe2(errorFds, O_CLOEXEC) != 0) || posix_spawn_file_actions_init(&actions) != 0) {
-    pending->startError = errno != 0 ? errno : ENOMEM;
-    std::free(mark);
-    std::free(childEnvironment);
-    for (const int fd : {pipeFds[0], pipeFds[1], errorFds[0], errorFds[1]}) {
-      if (fd >= 0) close(fd);
-    }
+  spawn->mark = static_cast<char*>(std::malloc(markSize));
+  spawn->environment = static_cast<const char**>(std::calloc(entries + 2, sizeof(const char*)));
+  spawn->argv = static_cast<const char**>(std::calloc(launchCount + 4, sizeof(const char*)));
+  if (spawn->mark == nullptr || spawn->environment == nullptr || spawn->argv == nullptr ||
+      pipe2(spawn->answer, O_CLOEXEC) != 0 ||
+      (mode != Mode::READING && pipe2(spawn->words, O_CLOEXEC) != 0)) {
+    return false;
+  }
+  std::snprintf(spawn->mark, markSize, "%s=%s", MARK_VARIABLE, token);
+  for (size_t i = 0; i < entries; ++i) spawn->environment[i] = environment[i];
+  spawn->environment[entries] = spawn->mark;
+  size_t argument = 0;
+  for (size_t i = 0; i < launchCount; ++i) spawn->argv[argument++] = launch[i];
+  spawn->argv[argument++] = mode == Mode::PAIR ? programPath() : "nevi_info";
+  spawn->argv[argument++] = mode == Mode::READING ? MARK_OPTION
+                            : mode == Mode::TRIAL ? TRIAL_OPTION
+                                                  : PAIR_OPTION;
+  spawn->argv[argument] = token;
+  return true;
+}
+
+// The answer goes to its pipe; what the library says on its own streams
+// belongs to that process alone, so it goes nowhere, but for a trial,
+// where it is the library's reason for failing MPI_Init or its warning:
+// both streams then go to a pipe of their own, and the answer to one the
+// library never writes to, so that nothing it prints reads as an answer.
+// The trial between processes answers by its launcher's status alone.
+void setStreams(posix_spawn_file_actions_t* actions, posix_spawnattr_t* attributes,
+                const Spawn& spawn, Mode mode) {
+  posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (mode == Mode::READING) {
+    posix_spawn_file_actions_adddup2(actions, spawn.answer[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     return;
   }
-  posix_spawnattr_init(&attributes);
-  std::snprintf(mark, markSize, "%s=%s", MARK_VARIABLE, token);
-  size_t kept = 0;
-  for (size_t i = 0; i < entries; ++i) childEnvironment[kept++] = environment[i];
-  childEnvironment[kept++] = mark;
-  childEnvironment[kept] = nullptr;
-  // The answer goes to its pipe; what the library says on its own streams
-  // belongs to that process alone, so it goes nowhere, but for a trial,
-  // where it is the library's reason for failing MPI_Init or its warning:
-  // both streams then go to a pipe of their own, and the answer to one the
-  // library never writes to, so that nothing it prints reads as an answer.
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (trial) {
-    posix_spawn_file_actions_adddup2(&actions, errorFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errorFds[1], STDERR_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], TRIAL_ANSWER_FD);
-    // A group of its own, so that a trial that hangs is ended with the
-    // processes it started (Open MPI's runtime daemon).
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    pending->error.limit = TRIAL_MESSAGE_SIZE;
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(actions, spawn.words[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(actions, spawn.words[1], STDERR_FILENO);
+  if (mode == Mode::TRIAL) {
+    posix_spawn_file_actions_adddup2(actions, spawn.answer[1], TRIAL_ANSWER_FD);
   }
-  const char* const argv[] = {"nevi_info", trial ? TRIAL_OPTION : MARK_OPTION, token, nullptr};
+  // A group of its own, so that a trial that hangs is ended with the
+  // processes it started (Open MPI's runtime daemon, the launcher's).
+  posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(attributes, 0);
+}
+
+// Starts this program again in `mode`, under `launch` for PAIR.
+void start(const char* const* environment, PendingReading* pending, Mode mode,
+           const char* const* launch = nullptr) {
+  *pending = PendingReading{};
+  pending->trial = mode != Mode::READING;
+  pending->pair = mode == Mode::PAIR;
+  Spawn spawn;
+  posix_spawn_file_actions_t actions;
+  if (!prepare(environment, mode, launch, &spawn) || posix_spawn_file_actions_init(&actions) != 0) {
+    pending->startError = errno != 0 ? errno : ENOMEM;
+    release(&spawn);
+    return;
+  }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  setStreams(&actions, &attributes, spawn, mode);
   pid_t pid = -1;
   // posix_spawn's prototype predates const; it does not write the strings.
   const int rc = posix_spawn(
-      &pid, "/proc/self/exe", &actions, &attributes,
-      const_cast<char* const*>(argv),               // NOLINT(cppcoreguidelines-pro-type-const-cast)
-      const_cast<char* const*>(childEnvironment));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+      &pid, mode == Mode::PAIR ? launch[0] : "/proc/self/exe", &actions, &attributes,
+      const_cast<char* const*>(spawn.argv),          // NOLINT(cppcoreguidelines-pro-type-const-cast)
+      const_cast<char* const*>(spawn.environment));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  close(pipeFds[1]);
-  if (errorFds[1] >= 0) close(errorFds[1]);
-  std::free(mark);
-  std::free(childEnvironment);
   if (rc != 0) {
-    close(pipeFds[0]);
-    if (errorFds[0] >= 0) close(errorFds[0]);
     pending->startError = rc;
+    release(&spawn);
     return;
   }
   pending->pid = pid;
-  pending->fd = pipeFds[0];
-  pending->errorFd = errorFds[0];
-  if (trial) pending->deadline = nowMilliseconds() + TRIAL_SECONDS * 1000LL;
+  pending->fd = spawn.answer[0];
+  pending->errorFd = spawn.words[0];
+  spawn.answer[0] = -1;
+  spawn.words[0] = -1;
+  release(&spawn);
+  if (pending->trial) {
+    pending->error.limit = TRIAL_MESSAGE_SIZE;
+    pending->deadline = nowMilliseconds() + TRIAL_SECONDS * 1000LL;
+  }
 }
 
 // The mark of either mode: the mode's option and the token the
@@ -317,11 +374,16 @@ bool markedAs(int argc, const char* const* argv, const char* option) {
 }  // namespace
 
 void startReading(const char* const* environment, PendingReading* pending) {
-  start(environment, pending, false);
+  start(environment, pending, Mode::READING);
 }
 
 void startTrial(const char* const* environment, PendingReading* pending) {
-  start(environment, pending, true);
+  start(environment, pending, Mode::TRIAL);
+}
+
+void startPairTrial(const char* const* launch, const char* const* environment,
+                    PendingReading* pending) {
+  start(environment, pending, Mode::PAIR, launch);
 }
 
 void startReadingWith(const char* const* environment, int count, const bool* keep,
@@ -402,5 +464,9 @@ bool isReadingProcess(int argc, const char* const* argv) {
 
 bool isTrialProcess(int argc, const char* const* argv) {
   return markedAs(argc, argv, TRIAL_OPTION);
+}
+
+bool isPairProcess(int argc, const char* const* argv) {
+  return markedAs(argc, argv, PAIR_OPTION);
 }
 

@@ -82,6 +82,7 @@ struct PendingReading {
   Received error;
   long long deadline = 0;
   bool trial = false;
+  bool pair = false;  // the trial between processes, under a launcher
 };
 
 /// Starts this program again (never through a shell) in its reading mode,
@@ -99,6 +100,16 @@ void startReading(const char* const* environment, PendingReading* pending);
 /// ended it, or HUNG when it had not ended after TRIAL_SECONDS: then it is
 /// killed with the processes it started.
 void startTrial(const char* const* environment, PendingReading* pending);
+
+/// The trial between processes: the library's launcher, `launch` (its
+/// path and arguments before the program, NULL-terminated), starting this
+/// program in the mode that sends one message each way between two
+/// processes, with `environment` alone (from which the caller has removed
+/// what would tie it to a surrounding job). Its launcher's output and
+/// error are kept as the reading's `message`; it ends as ANSWERED when the
+/// launcher ended with status 0, else as a trial does.
+void startPairTrial(const char* const* launch, const char* const* environment,
+                    PendingReading* pending);
 
 /// How long a trial may take: Open MPI starts a runtime daemon for a
 /// process without a launcher, which takes seconds on a busy machine.
@@ -123,6 +134,10 @@ bool isReadingProcess(int argc, const char* const* argv);
 
 /// Whether this process was started as a trial, marked as a reading is.
 bool isTrialProcess(int argc, const char* const* argv);
+
+/// Whether this process was started as one of the trial between
+/// processes, marked as a reading is.
+bool isPairProcess(int argc, const char* const* argv);
 
 /// The descriptor a trial writes its answer on: neither of the streams the
 /// library writes its own words to, which the trial's `message` keeps.

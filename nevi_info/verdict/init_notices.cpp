@@ -1,5 +1,7 @@
 #include "nevi_info/verdict/init_notices.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cstring>
 

@@ -51,6 +51,8 @@ const std::vector<Row>& rows() {
        "failed",
        "",
        1},
+      // Between processes: two processes under the launcher start with it.
+      {{{"MPIR_CVAR_NOLOCAL", "1"}}, "", {"-check"}, "ok MPIR_CVAR_NOLOCAL=1", "", 0},
   };
   static const std::vector<Row> openMpi = {
       {{{"OMPI_MCA_pml", "ucx"}}, "", {"-check"}, "refused OMPI_MCA_pml=ucx: ", "", 1},
@@ -73,6 +75,15 @@ const std::vector<Row>& rows() {
        "",
        1},
       {{{"OMPI_MCA_oob", "^tcp"}}, "", {"-check"}, "refused OMPI_MCA_oob=^tcp: ", "", 1},
+      // One process starts with it; two cannot reach each other.
+      {{{"OMPI_MCA_btl", "self"}},
+       "",
+       {"-check"},
+       "refused OMPI_MCA_btl=self: refused by the library: a job of two processes fails: At "
+       "least one pair of MPI processes are unable to reach each other",
+       "",
+       1},
+      {{{"OMPI_MCA_btl", "self,vader,tcp"}}, "", {"-check"}, "ok OMPI_MCA_btl=self,vader,tcp", "", 0},
       {{}, "dss_buffer_initial_size = -1", {"-check"}, "refused ", "", 1},
       {{{"OMPI_MCA_btl_tcp_if_include", "nosuchif0"}},
        "",

@@ -7,6 +7,7 @@
 // and send one message each way.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,15 +27,13 @@ bool endsWith(const char* text, const char* end) {
 // Open MPI: a transport framework's selection, or the interfaces one of its
 // components may use.
 bool openMpiBetween(const char* name) {
-  for (const char* framework : {"btl", "pml", "mtl"}) {
+  static const char* const FRAMEWORKS[] = {"btl", "pml", "mtl"};
+  const bool interfaces = endsWith(name, "_if_include") || endsWith(name, "_if_exclude");
+  return std::ranges::any_of(FRAMEWORKS, [name, interfaces](const char* framework) {
     const size_t length = std::strlen(framework);
-    if (std::strncmp(name, framework, length) != 0) continue;
-    if (name[length] == '\0') return true;
-    if (name[length] == '_' && (endsWith(name, "_if_include") || endsWith(name, "_if_exclude"))) {
-      return true;
-    }
-  }
-  return false;
+    return std::strncmp(name, framework, length) == 0 &&
+           (name[length] == '\0' || (name[length] == '_' && interfaces));
+  });
 }
 
 // MPICH: the variables of its network modules and shared memory, and those
@@ -46,10 +45,9 @@ bool mpichBetween(const char* name) {
       "MPIR_CVAR_CH4_IPC_",   "MPIR_CVAR_CH4_XPMEM_",  "MPIR_CVAR_NEMESIS_",
       "MPIR_CVAR_NOLOCAL",    "MPIR_CVAR_ODD_EVEN_CLIQUES", "MPIR_CVAR_NUM_CLIQUES",
   };
-  for (const char* prefix : PREFIXES) {
-    if (std::strncmp(name, prefix, std::strlen(prefix)) == 0) return true;
-  }
-  return false;
+  return std::ranges::any_of(PREFIXES, [name](const char* prefix) {
+    return std::strncmp(name, prefix, std::strlen(prefix)) == 0;
+  });
 }
 
 // The variable a setting reaches, or null.

@@ -70,6 +70,34 @@ void judgeByDefaults(Check* check, PendingReading* pending, CheckSink& printer) 
   }
 }
 
+// The check ends early: the children it started are waited for, so that
+// none is left behind.
+void endStarted(Check* check, PendingReading* defaults, bool defaultsStarted, bool fullTrial,
+                bool betweenTrial) {
+  if (defaultsStarted) finishReadings(defaults, 1, &check->defaults);
+  for (PendingReading* pending : {fullTrial ? &check->trialAll : nullptr,
+                                  betweenTrial ? &check->pairTrial : nullptr}) {
+    if (pending == nullptr) continue;
+    Reading trial;
+    finishReadings(pending, 1, &trial);
+    releaseReading(&trial);
+  }
+}
+
+// Judges every environment setting by this process's library, then ties
+// the undeclared names and reads the parameter files.
+Failure judgeSettings(Check* check, CheckSink& printer) {
+  for (int i = 0; i < check->settingCount; ++i) {
+    judgeOne(check, &check->settings.get()[i], printer);
+  }
+  findConflicts(check);
+  findOtherNames(check, &printer);
+  if (!readParameterFiles(check)) {
+    return noMemoryFor("the parameter files", check->files.files.settingCount);
+  }
+  return Failure();
+}
+
 // Everything after the library opened, in a frame of its own: the buffers
 // of judging and reading again are kilobytes, and inlined into
 // checkEnvironment they would lie between the caller's stack and the
@@ -86,25 +114,9 @@ void judgeByDefaults(Check* check, PendingReading* pending, CheckSink& printer) 
   }
   // The settings known, two processes try those of transports beside.
   const bool betweenTrial = !failure && startBetweenTrial(check, &printer);
-  if (!failure) {
-    for (int i = 0; i < check->settingCount; ++i) {
-      judgeOne(check, &check->settings.get()[i], printer);
-    }
-    findConflicts(check);
-    findOtherNames(check, &printer);
-    if (!readParameterFiles(check)) {
-      failure = noMemoryFor("the parameter files", check->files.files.settingCount);
-    }
-  }
+  if (!failure) failure = judgeSettings(check, printer);
   if (failure) {
-    if (defaultsStarted) finishReadings(defaults, 1, &check->defaults);
-    for (PendingReading* pending : {fullTrial ? &check->trialAll : nullptr,
-                                    betweenTrial ? &check->pairTrial : nullptr}) {
-      if (pending == nullptr) continue;
-      Reading trial;
-      finishReadings(pending, 1, &trial);
-      releaseReading(&trial);
-    }
+    endStarted(check, defaults, defaultsStarted, fullTrial, betweenTrial);
     return failure;
   }
   judgeFileSettings(check, printer);

@@ -238,6 +238,40 @@ void printEntryDescription(std::FILE* stream, const char* description, int descL
   printDescription(stream, description, descLen);
 }
 
+// What an ignored setting's variable holds, and when; or the library's own
+// notice, while MPI_Init ran, that it ignores the value.
+void printIgnored(std::FILE* out, const SettingReport& report) {
+  if (report.libraryText != nullptr) {
+    std::fputs(": the library ignores it: \"", out);
+    printVisible(out, report.libraryText);
+    std::fputc('"', out);
+    return;
+  }
+  std::fprintf(out, ": %s holds ", report.variable);
+  printVisible(out, report.held);
+  if (report.reason != nullptr) std::fprintf(out, " %s", report.reason);
+}
+
+// The other setting of the variable; or of another variable that the
+// library says excludes this one, in its words.
+void printConflict(std::FILE* out, const SettingReport& report) {
+  std::fputs(": ", out);
+  printVisible(out, report.conflictName);
+  std::fputc('=', out);
+  printVisible(out, report.conflictValue);
+  if (report.libraryText != nullptr) {
+    std::fputs(" excludes it: \"", out);
+    printVisible(out, report.libraryText);
+    std::fputc('"', out);
+    return;
+  }
+  std::fprintf(out, " sets %s too", report.variable);
+  if (report.held != nullptr) {
+    std::fputs(", which holds ", out);
+    printVisible(out, report.held);
+  }
+}
+
 }  // namespace
 
 TextPrinter::TextPrinter(std::FILE* out, std::FILE* err, const Request& request)
@@ -341,16 +375,7 @@ bool TextPrinter::settingLine(const SettingReport& report) {
       }
       break;
     case SettingStatus::IGNORED:
-      // The library's own notice, while MPI_Init ran, that it ignores it.
-      if (report.libraryText != nullptr) {
-        std::fputs(": the library ignores it: \"", out_);
-        printVisible(out_, report.libraryText);
-        std::fputc('"', out_);
-        break;
-      }
-      std::fprintf(out_, ": %s holds ", report.variable);
-      printVisible(out_, report.held);
-      if (report.reason != nullptr) std::fprintf(out_, " %s", report.reason);
+      printIgnored(out_, report);
       break;
     case SettingStatus::UNKNOWN:
       std::fputs(": no such variable", out_);
@@ -360,22 +385,7 @@ bool TextPrinter::settingLine(const SettingReport& report) {
       }
       break;
     case SettingStatus::CONFLICT:
-      std::fputs(": ", out_);
-      printVisible(out_, report.conflictName);
-      std::fputc('=', out_);
-      printVisible(out_, report.conflictValue);
-      // Settings of two variables the library says exclude each other.
-      if (report.libraryText != nullptr) {
-        std::fputs(" excludes it: \"", out_);
-        printVisible(out_, report.libraryText);
-        std::fputc('"', out_);
-        break;
-      }
-      std::fprintf(out_, " sets %s too", report.variable);
-      if (report.held != nullptr) {
-        std::fputs(", which holds ", out_);
-        printVisible(out_, report.held);
-      }
+      printConflict(out_, report);
       break;
     case SettingStatus::UNVERIFIED:
       if (report.reason != nullptr) {

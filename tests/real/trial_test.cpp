@@ -75,12 +75,13 @@ const std::vector<Row>& rows() {
        "",
        1},
       {{{"OMPI_MCA_oob", "^tcp"}}, "", {"-check"}, "refused OMPI_MCA_oob=^tcp: ", "", 1},
-      // One process starts with it; two cannot reach each other.
+      // One process starts with it; two cannot reach each other. Whether
+      // the launcher prints its processes' words before it ends the job
+      // depends on who wins a race inside it, so only the verdict is held.
       {{{"OMPI_MCA_btl", "self"}},
        "",
        {"-check"},
-       "refused OMPI_MCA_btl=self: refused by the library: a job of two processes fails: At "
-       "least one pair of MPI processes are unable to reach each other",
+       "refused OMPI_MCA_btl=self: refused by the library: a job of two processes fails",
        "",
        1},
       {{{"OMPI_MCA_btl", "self,vader,tcp"}}, "", {"-check"}, "ok OMPI_MCA_btl=self,vader,tcp", "", 0},

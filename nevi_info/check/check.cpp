@@ -106,9 +106,13 @@ Failure judgeSettings(Check* check, CheckSink& printer) {
 [[gnu::noinline]] Failure judgeEnvironment(Check* check, PendingReading* defaults,
                                            bool defaultsStarted, bool initTrial, CheckSink& printer) {
   Failure failure = readNames(check, printer);
-  // The refusals known, MPI_Init is tried with every other setting at once,
-  // while the settings are judged and the other readings made.
-  const bool fullTrial = !failure && startFullTrial(check);
+  // The refusals known, MPI_Init is tried again without the refused
+  // settings, while the settings are judged and the other readings made.
+  if (failure || check->opening != 0 || check->crashed != 0) {
+    if (check->trialRunning) abandonTrial(&check->trialAll);
+    check->trialRunning = false;
+  }
+  const bool fullTrial = !failure && (check->trialRunning || startFullTrial(check));
   if (!failure && !collectSettings(check)) {
     failure = noMemoryFor("the settings", check->declared.count);
   }
@@ -144,6 +148,9 @@ Failure checkEnvironment(CheckSink& printer, const char* const* environment, boo
   // before this process opens the library, so that both run at once.
   PendingReading defaults;
   const bool defaultsStarted = startDefaults(&check, &defaults);
+  // MPI_Init with every setting, beside both: when this process finds that
+  // the library refuses some, it is made again without them.
+  startFullTrial(&check);
 
   // A library that dies of a setting while it opens takes only this
   // opening with it: the settings it dies of are found by readings.

@@ -458,6 +458,13 @@ void finishReadings(PendingReading* pending, int count, Reading* readings) {
   std::free(collected);
 }
 
+void abandonTrial(PendingReading* pending) {
+  if (pending->pid > 0) kill(-pending->pid, SIGKILL);
+  Reading ended;
+  finishReadings(pending, 1, &ended);
+  releaseReading(&ended);
+}
+
 bool isReadingProcess(int argc, const char* const* argv) {
   return markedAs(argc, argv, MARK_OPTION);
 }

@@ -124,6 +124,10 @@ constexpr size_t TRIAL_MESSAGE_SIZE = size_t{64} * 1024;
 void startReadingWith(const char* const* environment, int count, const bool* keep,
                       const char* const* extra, PendingReading* pending);
 
+/// Ends a trial that is no longer wanted, with every process it started,
+/// and collects it.
+void abandonTrial(PendingReading* pending);
+
 /// Waits for every pending reading, taking their answers as they come so
 /// that none waits on a full pipe, and decodes each into `readings[i]`.
 void finishReadings(PendingReading* pending, int count, Reading* readings);

@@ -33,16 +33,17 @@ void readBack(Check* check, const Reading& trial, Setting* setting) {
   if (held == nullptr) return;
   std::free(setting->held);
   setting->held = held;
-  setting->reason = "after MPI_Init";
   const ReadVariable* before = check->defaults.end == ReadingEnd::ANSWERED
                                    ? findReadVariable(check->defaults, name)
                                    : nullptr;
   if (before != nullptr && before->value != nullptr && std::strcmp(before->value, held) != 0) {
     setting->status = SettingStatus::MISREAD;
+    setting->reason = "after MPI_Init";
     setting->defaultValue = before->value;
     return;
   }
   setting->status = SettingStatus::IGNORED;
+  setting->reason = "MPI_Init sets it back to its default";
 }
 
 void takeWords(const CandidateSlot& slot, const char* words) {

@@ -25,6 +25,7 @@ Check::~Check() {
   releaseReading(&base);
   releaseReading(&defaults);
   releaseReading(&withNames);
+  for (char* text : texts) std::free(text);
 }
 
 namespace {
@@ -132,6 +133,7 @@ Failure judgeSettings(Check* check, CheckSink& printer) {
   if (defaultsStarted) judgeByDefaults(check, defaults, printer);
   if (trying) judgeByTrial(check, printer);
   if (betweenTrial) judgeBetween(check, printer);
+  findInert(check);
   return reportSettings(printer, check) ? makeFailure(FailureKind::FINDINGS) : Failure();
 }
 

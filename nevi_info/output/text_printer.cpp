@@ -238,20 +238,6 @@ void printEntryDescription(std::FILE* stream, const char* description, int descL
   printDescription(stream, description, descLen);
 }
 
-// What an ignored setting's variable holds, and when; or the library's own
-// notice, while MPI_Init ran, that it ignores the value.
-void printIgnored(std::FILE* out, const SettingReport& report) {
-  if (report.libraryText != nullptr) {
-    std::fputs(": the library ignores it: \"", out);
-    printVisible(out, report.libraryText);
-    std::fputc('"', out);
-    return;
-  }
-  std::fprintf(out, ": %s holds ", report.variable);
-  printVisible(out, report.held);
-  if (report.reason != nullptr) std::fprintf(out, " %s", report.reason);
-}
-
 // The other setting of the variable; or of another variable that the
 // library says excludes this one, in its words.
 void printConflict(std::FILE* out, const SettingReport& report) {
@@ -331,6 +317,28 @@ void TextPrinter::setting(const SettingReport& report) {
   std::fputc('\n', out_);
 }
 
+namespace {
+
+// What an ignored setting's variable holds; a variable that takes only its
+// default, or that MPI_Init sets back, says so first. The library's own
+// notice, while MPI_Init ran, that it ignores the value is its words.
+void printIgnored(std::FILE* out, const SettingReport& report) {
+  if (report.libraryText != nullptr) {
+    std::fputs(": the library ignores it: \"", out);
+    printVisible(out, report.libraryText);
+    std::fputc('"', out);
+    return;
+  }
+  if (report.reason != nullptr) {
+    std::fprintf(out, ": %s, holds ", report.reason);
+  } else {
+    std::fprintf(out, ": %s holds ", report.variable);
+  }
+  printVisible(out, report.held);
+}
+
+}  // namespace
+
 // Writes the setting's line without its end; true when suggestions ended it.
 bool TextPrinter::settingLine(const SettingReport& report) {
   std::fprintf(out_, "%s ", settingStatusWord(report.status));
@@ -377,6 +385,9 @@ bool TextPrinter::settingLine(const SettingReport& report) {
     case SettingStatus::IGNORED:
       printIgnored(out_, report);
       break;
+    case SettingStatus::INERT:
+      std::fprintf(out_, ": %s", report.reason);
+      break;
     case SettingStatus::UNKNOWN:
       std::fputs(": no such variable", out_);
       if (report.suggestions != nullptr && report.suggestions->count > 0) {
@@ -412,6 +423,7 @@ void TextPrinter::settingsSummary(const SettingCounts& counts) {
   // counted where they occur, so that a check without them reads as before.
   if (counts.refused > 0) std::fprintf(out_, ", %d refused", counts.refused);
   if (counts.misread > 0) std::fprintf(out_, ", %d misread", counts.misread);
+  if (counts.inert > 0) std::fprintf(out_, ", %d inert", counts.inert);
   std::fputc('\n', out_);
 }
 
@@ -427,7 +439,9 @@ void TextPrinter::changedVariable(const ChangedReport& report) {
   }
   std::fputs(", from ", out_);
   printVisible(out_, report.source);
-  std::fputs(")\n", out_);
+  std::fputc(')', out_);
+  if (report.inert != nullptr) std::fprintf(out_, ", inert: %s", report.inert);
+  std::fputc('\n', out_);
 }
 
 void TextPrinter::settingNotShown(const NotShownReport& report) {
@@ -588,6 +602,6 @@ const char* settingSourceText(const SettingReport& report) {
 
 const char* settingStatusWord(SettingStatus status) {
   static const char* const WORDS[] = {"ok",         "ignored", "unknown", "conflict",
-                                      "unverified", "refused", "misread"};
+                                      "unverified", "refused", "misread", "inert"};
   return WORDS[static_cast<int>(status)];
 }

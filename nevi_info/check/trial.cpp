@@ -401,6 +401,30 @@ bool firstRound(Search* search, CheckSink& printer) {
 
 namespace {
 
+// One trial with every setting in question but the one at `named`: when
+// MPI_Init starts, that one is refused with the words that named it, and
+// the others are judged by that trial. False when it fails too.
+bool startsWithout(Search* search, int named) {
+  for (int c = 0; c < search->count; ++c) search->chosen.get()[c] = c != named;
+  PendingReading pending;
+  startTrialWith(search->check, search->candidates, search->count, search->chosen.get(), &pending);
+  ++search->check->trials;
+  Reading rest;
+  finishReadings(&pending, 1, &rest);
+  const bool started = !failed(rest);
+  if (started) {
+    const char* text = search->text;
+    forCandidate(search->check, search->candidates[named],
+                 [text](Setting* setting, char** storage) { refuseWith(storage, setting, text); });
+    for (int c = 0; c < search->count; ++c) {
+      if (c != named) markTakenFrom(search, c, c + 1);
+    }
+    judgeAfterInit(search->check, rest);
+  }
+  releaseReading(&rest);
+  return started;
+}
+
 // Halves what is in question until one setting is left, the one MPI_Init
 // fails with.
 void halve(Search* search, CheckSink& printer) {
@@ -450,14 +474,10 @@ void judgeByTrial(Check* check, CheckSink& printer) {
   search.chosen.reset(static_cast<bool*>(std::calloc(static_cast<size_t>(search.count) + 1, 1)));
   if (!search.chosen) return;
   // The library's words name the setting it fails with: that one is
-  // refused, without a search that could blame another.
-  const int named = namedCandidate(check, search.text);
-  if (named < 0) {
-    halve(&search, printer);
-    return;
-  }
-  const char* text = search.text;
-  forCandidate(check, search.candidates[named],
-               [text](Setting* setting, char** storage) { refuseWith(storage, setting, text); });
-  judgeWithout(&search, named, 0, search.count);
+  // refused when MPI_Init starts without it, without a search that could
+  // blame another. Words that name an innocent one (a line of the
+  // library's that named its framework) leave the search to the halving.
+  const int named = search.count > 1 ? namedCandidate(check, search.text) : -1;
+  if (named >= 0 && startsWithout(&search, named)) return;
+  halve(&search, printer);
 }

@@ -34,6 +34,12 @@ struct Row {
   // verdict that must not (an innocent line blamed), or empty.
   std::string line, absent;
   int status;
+  // Open MPI prints a notice of a process without a launcher through the
+  // runtime daemon it starts, which may end before it prints: with 24 such
+  // processes at once, 2 lose the notice even of a program that only calls
+  // MPI_Init. The check can say only what the library said, so such a row
+  // is run again, up to twice, when its line is missing.
+  bool noticeMayBeLost = false;
 };
 
 const std::vector<Row>& rows() {
@@ -92,14 +98,16 @@ const std::vector<Row>& rows() {
        "ignored OMPI_MCA_btl_tcp_if_include=nosuchif0: the library ignores it: \"An invalid "
        "value was given for btl_tcp_if_include. This value will be ignored.\"",
        "",
-       1},
+       1,
+       true},
       {{{"OMPI_MCA_btl_tcp_if_include", "lo"}, {"OMPI_MCA_btl_tcp_if_exclude", "eth0"}},
        "",
        {"-check"},
        "conflict OMPI_MCA_btl_tcp_if_include=lo: OMPI_MCA_btl_tcp_if_exclude=eth0 excludes it: "
        "\"Two mutually-exclusive MCA variables were specified.\"",
        "",
-       1},
+       1,
+       true},
   };
   return OPEN_MPI_BUILD ? openMpi : mpich;
 }
@@ -115,6 +123,10 @@ nevi_test::ProgramResult runRow(const Row& row, const std::string& home) {
                                {.env = env, .inheritEnvironment = false});
 }
 
+bool holdsLine(const std::string& out, const std::string& line) {
+  return out.rfind(line, 0) == 0 || out.find("\n" + line) != std::string::npos;
+}
+
 TEST(InitTrial, EachExampleGetsItsVerdict) {
   const std::string base =
       ::testing::TempDir() + "nevi_trial_home_" + std::to_string(getpid()) + "_";
@@ -125,8 +137,12 @@ TEST(InitTrial, EachExampleGetsItsVerdict) {
       started.push_back(std::async(std::launch::async, runRow, table[i], base + std::to_string(i)));
     }
     for (size_t i = first; i < table.size() && i < first + 4; ++i) {
-      const nevi_test::ProgramResult r = started[i - first].get();
+      nevi_test::ProgramResult r = started[i - first].get();
       const Row& row = table[i];
+      for (int again = 0; row.noticeMayBeLost && again < 2 && !holdsLine(r.out, row.line);
+           ++again) {
+        r = runRow(row, base + std::to_string(i));
+      }
       SCOPED_TRACE(row.line + "\n" + r.out + r.err);
       EXPECT_EQ(r.status, row.status);
       bool found = false;

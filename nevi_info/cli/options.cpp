@@ -62,8 +62,9 @@ struct Seen {
   const char* init = nullptr;  // -init, as given
   bool json = false;
   bool ranks = false;
-  // The first option that is neither -ranks, -json nor -h: -ranks takes no
-  // other, since the comparison reads every variable whatever the others say.
+  // The first option that is neither -ranks, -json, -snapshot nor -h:
+  // -ranks takes no other, since the comparison reads every variable
+  // whatever the others say.
   const char* notWithRanks = nullptr;
   bool values = false;                       // the last of -a and -values was -values
   OutputMode format = OutputMode::TABLE;     // TABLE, LIST or FULL
@@ -97,7 +98,8 @@ bool isFindOption(const char* argument) { return equals(argument, "-find"); }
 // Keeps the first option that -ranks cannot be given with.
 void noteOption(const char* argument, Seen* seen) {
   const bool allowed = equals(argument, "-ranks") || equals(argument, "-json") ||
-                       equals(argument, "-h") || equals(argument, "-help");
+                       equals(argument, "-snapshot") || equals(argument, "-h") ||
+                       equals(argument, "-help");
   if (!allowed && seen->notWithRanks == nullptr) seen->notWithRanks = argument;
 }
 
@@ -224,6 +226,8 @@ Request resolve(const Seen& seen) {
     request.operation = Operation::HELP;
   } else if (seen.ranks) {
     request.operation = Operation::RANKS;
+    request.jobSnapshot = seen.snapshot;
+    if (seen.snapshot) request.mode = OutputMode::JSON;
   } else if (seen.fileCount >= 0) {
     request.operation = Operation::COMPARE;
     request.files = seen.files;

@@ -115,8 +115,10 @@ const ParseCase PARSE_CASES[] = {
     {{"-json", "-a"}, LIST, nullptr, JSON, 1},
     {{"-a", "-json"}, LIST, nullptr, JSON, 1},
     {{"-values", "-json"}, LIST, nullptr, JSON, 1},
-    // -ranks takes -json and nothing else; -h still only prints the usage.
+    // -ranks takes -json and -snapshot and nothing else; -h still only
+    // prints the usage.
     {{"-ranks"}, Operation::RANKS, nullptr, TABLE, 1},
+    {{"-snapshot", "-ranks"}, Operation::RANKS, nullptr, JSON, 1},
     {{"-ranks", "-json"}, Operation::RANKS, nullptr, JSON, 1},
     {{"-json", "-ranks", "-ranks"}, Operation::RANKS, nullptr, JSON, 1},
     {{"-ranks", "-h"}, Operation::HELP, nullptr, TABLE, 1},
@@ -186,6 +188,10 @@ const RejectCase REJECT_CASES[] = {
      FailureKind::NOT_WITH_RANKS,
      "-check",
      "Option \"-ranks\" cannot be combined with \"-check\""},
+    {{"-snapshot", "-ranks", "-v", "NAME"},
+     FailureKind::NOT_WITH_RANKS,
+     "-v",
+     "Option \"-ranks\" cannot be combined with \"-v\""},
     {{"-find", "tcp", "-ranks", "-a"},
      FailureKind::NOT_WITH_RANKS,
      "-find",
@@ -266,6 +272,12 @@ TEST(ParseArguments, CompareTakesEveryFileUpToTheNextOption) {
   EXPECT_EQ(request.operation, Operation::SNAPSHOT);
   EXPECT_EQ(request.mode, OutputMode::JSON);
   EXPECT_EQ(request.level, LEVEL_HIDDEN);
+  EXPECT_FALSE(request.jobSnapshot);
+  ASSERT_FALSE(parse({"-ranks", "-snapshot"}, &request));
+  EXPECT_EQ(request.operation, Operation::RANKS);
+  EXPECT_TRUE(request.jobSnapshot);
+  ASSERT_FALSE(parse({"-ranks"}, &request));
+  EXPECT_FALSE(request.jobSnapshot);
 }
 
 TEST(ParseArguments, ARejectedCommandLineStillSaysWhetherJsonWasAsked) {

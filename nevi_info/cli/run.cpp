@@ -16,6 +16,7 @@
 #include "nevi_info/job/job.h"
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/readings/readings.h"
+#include "nevi_info/output/job_snapshot.h"
 #include "nevi_info/output/json_printer.h"
 #include "nevi_info/output/text_printer.h"
 #include "nevi_info/output/values_printer.h"
@@ -202,10 +203,11 @@ class RanksOutput final : public JobSink {
   RanksOutput(const Request& request, std::FILE* out, std::FILE* err)
       : request_(request), out_(out), err_(err) {}
 
-  void publish(const JobReport& report) override {
+  void publish(const JobReport& report, const JobReadings& job) override {
     const RanksResult ranks{
         report, reportStatus(report) != 0 ? makeFailure(FailureKind::FINDINGS) : Failure()};
-    status_ = dispatch(request_, Failure(), out_, err_, &ranks);
+    status_ = request_.jobSnapshot ? writeJob(report, job)
+                                   : dispatch(request_, Failure(), out_, err_, &ranks);
     std::fflush(out_);
     ended_ = true;
   }
@@ -220,6 +222,21 @@ class RanksOutput final : public JobSink {
   int finish(const Failure& failure) const {
     TextPrinter printer(out_, err_, request_);
     return printer.finish(failure, nullptr);
+  }
+  /// The job as one snapshot, with the status every other process ends
+  /// with: 1 when the job holds an error.
+  int writeJob(const JobReport& report, const JobReadings& job) const {
+    LibraryIdentity identity;
+    // What could not be read is left out of the document: the job is what it keeps.
+    static_cast<void>(readIdentity(&identity));
+    char standard[32];
+    std::snprintf(standard, sizeof standard, "%d.%d", identity.major, identity.minor);
+    JobSnapshotPlace place;
+    place.mpiVersion = identity.standardRead ? standard : nullptr;
+    if (writeJobSnapshot(out_, job, place)) return reportStatus(report);
+    Failure failure = makeFailure(FailureKind::NO_MEMORY, "the job snapshot", job.groups->size());
+    failure.subject = "groups";
+    return finish(failure);
   }
   /// Whether the run's end was printed already, and the status it ended with.
   bool ended() const { return ended_; }

@@ -27,7 +27,7 @@ enum class FailureKind : unsigned char {
   MISSING_WORD,    // option `what` needs a word
   TOO_LONG,        // the value of option `what` is longer than `count` characters
   NOT_COMBINED,    // option `what` cannot be given with -c
-  NOT_WITH_RANKS,  // option `what` was given with -ranks, which takes none but -json
+  NOT_WITH_RANKS,  // option `what` was given with -ranks, which takes none but -json and -snapshot
   ONLY_WITH_CHECK,  // option `what` says how -check judges, and -check was not given
   NOT_TOGETHER,    // options `what` and `subject` ask for two operations that exclude each other
   MISSING_FILE,    // option `what` needs a file

@@ -84,8 +84,8 @@ Failure awaitStatus(Job& job, JobSink& sink, const MessageWriter& own, const Arr
   }
 }
 
-// The first process: gathers one process's readings per digest and
-// compares them.
+// The first process: gathers one process's readings per digest, compares
+// them, and hands the report and the readings to `sink`.
 Failure compareGroupsOfJob(Job& job, JobSink& sink, const MessageWriter& own,
                            const JobSummary& summary, JobReport* report) {
   Array<SummaryGroup> groups;
@@ -125,6 +125,7 @@ Failure compareGroupsOfJob(Job& job, JobSink& sink, const MessageWriter& own,
   if (!compareGroups(summary, groups, pointers.data(), report)) {
     return abandonJob(job, sink, "out of memory");
   }
+  sink.publish(*report, JobReadings{&summary, &groups, pointers.data()});
   return Failure();
 }
 
@@ -169,6 +170,5 @@ Failure compareJob(Job& job, const ProcessReadings& readings, const char* host, 
     return awaitStatus(job, sink, own, children);
   }
   if (Failure failure = compareGroupsOfJob(job, sink, own, summary, report)) return failure;
-  sink.publish(*report);
   return sendStatus(job, sink, children, reportStatus(*report) != 0 ? 1 : 0);
 }

@@ -8,11 +8,12 @@
 /// Where one process's part of the comparison goes.
 class JobSink {
  public:
-  /// On the first process: the job's report, handed over before the status
-  /// goes down the tree, so that no process ends before it is printed:
-  /// Open MPI's launcher ends the whole job as soon as one process ends
-  /// with a status other than 0. Valid until the call returns.
-  virtual void publish(const JobReport& report) = 0;
+  /// On the first process: the job's report and the readings it was made
+  /// of, handed over before the status goes down the tree, so that no
+  /// process ends before they are printed: Open MPI's launcher ends the
+  /// whole job as soon as one process ends with a status other than 0.
+  /// Both are valid until the call returns.
+  virtual void publish(const JobReport& report, const JobReadings& job) = 0;
   /// Why this process cannot go on with the others (kind JOB); the job is
   /// aborted right after, from this process, since no caller would be left
   /// to say it.

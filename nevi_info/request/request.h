@@ -39,6 +39,9 @@ struct Request {
   /// CHECK: MPI_Init itself judges the settings as well, even where the
   /// tool interface already showed each one taken (-init).
   bool initTrial = false;
+  /// RANKS: the job is written as one snapshot (-ranks -snapshot), not as
+  /// the report of what differs.
+  bool jobSnapshot = false;
   /// COMPARE: the snapshot files named after -compare, as on the command line.
   const char* const* files = nullptr;
   int fileCount = 0;

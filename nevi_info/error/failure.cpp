@@ -79,6 +79,9 @@ void writeFailure(std::FILE* stream, const Failure& failure) {
     case FailureKind::MISSING_FILE:
       std::fprintf(stream, "Option \"%s\" needs a snapshot file", what);
       break;
+    case FailureKind::MISSING_PROGRAM:
+      std::fprintf(stream, "Option \"%s\" needs a program to run", what);
+      break;
     case FailureKind::NOT_TOGETHER:
       std::fprintf(stream, "Option \"%s\" cannot be combined with \"%s\"", what,
                    failure.subject);

@@ -397,8 +397,8 @@ void printUsage(std::FILE* err) {
       "[-snapshot] to write everything a later comparison needs, as one JSON document\n"
       "[-compare] OLD [NEW...] to compare snapshots with each other, or one with the library\n"
       "[-init] with -check, to have MPI_Init itself judge the settings as well\n"
-      "[-record] PROGRAM [ARGS...] to run an MPI application and record, from inside it, the\n"
-      "library's settings and performance variables of its whole job (under mpiexec)\n"
+      "[-record] PROGRAM [ARGS...] to run an MPI application and record its job from inside it "
+      "(under mpiexec)\n"
       "Options may come in any order: -values and -json apply wherever they stand,\n"
       "and of -a and -values the last one wins.\n",
       err);

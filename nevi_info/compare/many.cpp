@@ -77,15 +77,53 @@ bool addFile(Collection* collection, const char* path, const Snapshot& snapshot,
          collection->files.push(file);
 }
 
-void release(Snapshot* snapshot) {
-  snapshot->~Snapshot();
-  std::free(snapshot);
+// A file's name, and which part of it a snapshot is when it holds several.
+bool labelOf(const char* path, const char* part, Array<char>* label) {
+  label->clear();
+  const char end = '\0';
+  if (!label->append(path, std::strlen(path))) return false;
+  if (part[0] != '\0' &&
+      (!label->append(" ranks ", 7) || !label->append(part, std::strlen(part)))) {
+    return false;
+  }
+  return label->push(end);
 }
 
 }  // namespace
 
 Collection::~Collection() {
-  for (Snapshot* snapshot : groups) release(snapshot);
+  for (Snapshot* snapshot : groups) freeSnapshot(snapshot);
+}
+
+bool addSnapshot(Collection* collection, const char* label, Snapshot* snapshot,
+                 std::uint32_t* group) {
+  const XXH128_hash_t digest = contentDigest(*snapshot);
+  const Collection::Seen* same = findSeen(collection->digests, digest);
+  if (same != nullptr) {
+    *group = same->group;
+  } else {
+    *group = static_cast<std::uint32_t>(collection->groups.size());
+    if (!collection->groups.push(snapshot) ||
+        !collection->digests.push({digest.high64, digest.low64, *group})) {
+      freeSnapshot(snapshot);
+      return false;
+    }
+  }
+  const bool added = addFile(collection, label, *snapshot, *group);
+  if (same != nullptr) freeSnapshot(snapshot);
+  return added;
+}
+
+bool addSnapshots(Collection* collection, const char* path, SnapshotList* list) {
+  Array<char> label;
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    std::uint32_t group = 0;
+    if (!labelOf(path, list->size() > 1 ? list->label(i) : "", &label) ||
+        !addSnapshot(collection, label.data(), list->release(i), &group)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool collectSnapshots(const char* const* paths, int count, Collection* collection,
@@ -102,35 +140,31 @@ bool collectSnapshots(const char* const* paths, int count, Collection* collectio
       }
       continue;
     }
-    void* room = std::malloc(sizeof(Snapshot));
-    if (room == nullptr) return noMemory(error);
-    auto* snapshot = ::new (room) Snapshot;
-    if (!readSnapshot(bytes.data(), bytes.size(), snapshot, error)) {
-      release(snapshot);
-      return false;
-    }
-    const XXH128_hash_t digest = contentDigest(*snapshot);
-    const Collection::Seen* same = findSeen(collection->digests, digest);
+    SnapshotList list;
+    if (!readSnapshots(bytes.data(), bytes.size(), &list, error)) return false;
     std::uint32_t group = 0;
-    if (same != nullptr) {
-      group = same->group;
-    } else {
-      group = static_cast<std::uint32_t>(collection->groups.size());
-      if (!collection->groups.push(snapshot) ||
-          !collection->digests.push({digest.high64, digest.low64, group})) {
-        release(snapshot);
+    // A job's file stands for several groups: seen again, it is read again.
+    if (list.size() == 1) {
+      if (!addSnapshot(collection, paths[i], list.release(0), &group) ||
+          !collection->contents.push({bytesDigest.high64, bytesDigest.low64, group})) {
         return noMemory(error);
       }
+    } else if (!addSnapshots(collection, paths[i], &list)) {
+      return noMemory(error);
     }
-    const bool added = addFile(collection, paths[i], *snapshot, group) &&
-                       collection->contents.push({bytesDigest.high64, bytesDigest.low64, group});
-    if (same != nullptr) release(snapshot);
-    if (!added) return noMemory(error);
   }
   return true;
 }
 
+bool holdsSpread(const Snapshot& snapshot, const Spread& spread) {
+  if (!snapshot.listed[spread.kind]) return false;
+  if (spread.field >= 0 && !snapshot.hasField[spread.kind][spread.field]) return false;
+  return spread.kind != CONTROL_VARIABLES || snapshot.readsPerProcess ||
+         !isPerProcessVariable(spread.name);
+}
+
 const char* spreadText(const Snapshot& snapshot, const Spread& spread) {
+  if (!holdsSpread(snapshot, spread)) return "(not in its document)";
   const SnapshotObject* object = findObject(snapshot, spread.kind, spread.name);
   if (object == nullptr) return nullptr;
   if (spread.field < 0) return "(declared)";
@@ -172,12 +206,18 @@ bool sameText(const char* a, const char* b) {
   return std::strcmp(a, b) == 0;
 }
 
-// Whether every group holds the same for the spread.
+// Whether every group whose document holds the spread holds the same for it.
 bool groupsAgree(const Collection& collection, const Spread& spread) {
-  const char* text = spreadText(*collection.groups[0], spread);
-  return std::ranges::all_of(collection.groups, [&](const Snapshot* group) {
-    return sameText(spreadText(*group, spread), text);
-  });
+  const Snapshot* first = nullptr;
+  for (const Snapshot* group : collection.groups) {
+    if (!holdsSpread(*group, spread)) continue;
+    if (first == nullptr) {
+      first = group;
+    } else if (!sameText(spreadText(*group, spread), spreadText(*first, spread))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The spreads of one object: declared by some groups only, or each field
@@ -190,10 +230,8 @@ bool addSpreads(const Collection& collection, SnapshotKind kind, const char* nam
     if (kind == CONTROL_VARIABLES && f == VALUE_FIELD && valueLeftOut(collection, name)) {
       continue;
     }
-    const bool everyHas = std::ranges::all_of(
-        collection.groups, [&](const Snapshot* group) { return group->hasField[kind][f]; });
     const Spread spread{kind, name, f};
-    if (everyHas && !groupsAgree(collection, spread) && !spreads->push(spread)) return false;
+    if (!groupsAgree(collection, spread) && !spreads->push(spread)) return false;
   }
   return true;
 }

@@ -4,24 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
-// The reader keeps its own stack with malloc: the program carries no C++
-// runtime, so no operator new may be reached. The reader is handed its
-// allocator, so these are never called; they only have to compile.
-template <typename T>
-T* rapidjsonNew() {
-  void* room = std::malloc(sizeof(T));
-  return room != nullptr ? ::new (room) T() : nullptr;
-}
-// RapidJSON's hooks for its allocations are macros by its own design.
-// NOLINTNEXTLINE(cppcoreguidelines-macro-usage)
-#define RAPIDJSON_NEW(x) rapidjsonNew<decltype(x)>()
-// NOLINTNEXTLINE(cppcoreguidelines-macro-usage)
-#define RAPIDJSON_DELETE(x) std::free(x)
-#include <rapidjson/error/error.h>
-#include <rapidjson/memorystream.h>
-#include <rapidjson/reader.h>
+#include "rapidjson_setup.h"
 
 namespace {
 
@@ -525,54 +509,6 @@ bool Handler::finish() {
     return fail("expected a \"variables\" member listing the control variables%s");
   }
   return true;
-}
-
-void placeOf(const char* data, std::size_t size, std::size_t offset, SnapshotError* error) {
-  if (offset > size) offset = size;
-  error->line = 1;
-  error->column = 1;
-  for (std::size_t i = 0; i < offset; ++i) {
-    if (data[i] == '\n') {
-      ++error->line;
-      error->column = 1;
-    } else {
-      ++error->column;
-    }
-  }
-}
-
-// What the reader expected where the text stopped being JSON.
-const char* expectedText(rapidjson::ParseErrorCode code) {
-  switch (code) {
-    case rapidjson::kParseErrorDocumentEmpty:
-      return "expected a JSON document, found none";
-    case rapidjson::kParseErrorDocumentRootNotSingular:
-      return "expected the end of the document";
-    case rapidjson::kParseErrorObjectMissName:
-      return "expected a member's name in double quotes";
-    case rapidjson::kParseErrorObjectMissColon:
-      return "expected ':' after a member's name";
-    case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
-      return "expected ',' or '}' after a member";
-    case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
-      return "expected ',' or ']' after an element";
-    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
-      return "expected four hexadecimal digits after \\u";
-    case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
-      return "expected a low surrogate after a high one";
-    case rapidjson::kParseErrorStringEscapeInvalid:
-      return "expected a known escape after \\";
-    case rapidjson::kParseErrorStringMissQuotationMark:
-      return "expected '\"' to end the text";
-    case rapidjson::kParseErrorStringInvalidEncoding:
-      return "expected UTF-8 text";
-    case rapidjson::kParseErrorNumberTooBig:
-    case rapidjson::kParseErrorNumberMissFraction:
-    case rapidjson::kParseErrorNumberMissExponent:
-      return "expected a number";
-    default:
-      return "expected a value";
-  }
 }
 
 bool nameBefore(const Snapshot& snapshot, std::uint32_t a, std::uint32_t b) {

@@ -43,6 +43,12 @@ class Collection {
   };
   Array<Seen> contents;
   Array<Seen> digests;  // each group's digest of what is compared
+  // Each family of libraries ("MPICH", "Open MPI") in the order its first
+  // group came, and each group's: groups are compared within their family
+  // only.
+  TextStore familyNames;
+  Array<std::uint32_t> families;  // positions in familyNames
+  Array<std::uint32_t> familyOf;  // for each group, a position in families
 };
 
 /// Adds `snapshot` (made by newSnapshot, now the collection's) as the file
@@ -67,10 +73,18 @@ struct Spread {
   SnapshotKind kind;
   const char* name;
   int field;
+  std::uint32_t family;  // the family whose groups differ
 };
 
-/// Every field that differs between the groups, by kind and name.
+/// Every field that differs between the groups of one family, by family,
+/// kind and name.
 bool spreadsOf(const Collection& collection, const Narrowing& narrowing, Array<Spread>* spreads);
+
+/// Whether group `group` of `collection` is of the family the spread
+/// compares: the groups of other libraries are not shown with it.
+inline bool inFamilyOf(const Collection& collection, std::size_t group, const Spread& spread) {
+  return collection.familyOf[group] == spread.family;
+}
 
 /// Whether `snapshot`'s document holds what the spread is about: it lists
 /// the kind and has the field, and reads the variable.

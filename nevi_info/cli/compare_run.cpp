@@ -133,8 +133,7 @@ int compareMany(ComparisonPrinter& printer, const Request& request) {
 }
 
 int compareWith(ComparisonPrinter& printer, const Request& request, std::FILE* err) {
-  return request.fileCount >= 3 ? compareMany(printer, request)
-                                : compareFew(printer, request, err);
+  return request.fileCount >= 3 ? compareMany(printer, request) : compareFew(printer, request, err);
 }
 
 }  // namespace

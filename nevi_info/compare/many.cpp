@@ -259,8 +259,7 @@ bool groupsAgree(const Family& family, const Spread& spread) {
 
 // The spreads of one object: declared by some groups only, or each field
 // not all hold alike.
-bool addSpreads(const Family& family, SnapshotKind kind, const char* name,
-                Array<Spread>* spreads) {
+bool addSpreads(const Family& family, SnapshotKind kind, const char* name, Array<Spread>* spreads) {
   const Spread declared{kind, name, -1, family.family};
   if (!groupsAgree(family, declared)) return spreads->push(declared);
   for (int f = 0; fieldName(kind, f) != nullptr; ++f) {

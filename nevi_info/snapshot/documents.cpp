@@ -26,7 +26,8 @@ class OperationPeek {
   }
   bool Key(const char* key, rapidjson::SizeType length, bool /*copy*/) {
     static const char OPERATION[] = "operation";
-    operation_ = depth_ == 1 && length == sizeof OPERATION - 1 && std::memcmp(key, OPERATION, length) == 0;
+    operation_ =
+        depth_ == 1 && length == sizeof OPERATION - 1 && std::memcmp(key, OPERATION, length) == 0;
     return true;
   }
   bool StartObject() { return ++depth_ <= MAX_DEPTH; }

@@ -18,22 +18,45 @@ enum class Place { ROOT, LIBRARY, JOB, GROUPS, GROUP, LIST, ENTRY, SKIPPED };
 
 // The members read, by their names in the document.
 enum class Member {
-  OTHER, LIBRARY, VERSION, MPI_VERSION, TIME, OPERATION, JOB, GROUPS, RANKS, HOSTS,
-  FAILURE, VARIABLES, SETTINGS, NAME, VALUE, SCOPE, UNSTABLE
+  OTHER,
+  LIBRARY,
+  VERSION,
+  MPI_VERSION,
+  TIME,
+  OPERATION,
+  JOB,
+  GROUPS,
+  RANKS,
+  HOSTS,
+  FAILURE,
+  VARIABLES,
+  SETTINGS,
+  NAME,
+  VALUE,
+  SCOPE,
+  UNSTABLE
 };
 
 Member keyOf(const char* key, std::size_t length) {
   static const struct {
     const char* name;
     Member key;
-  } KEYS[] = {{"library", Member::LIBRARY},     {"version", Member::VERSION},
-              {"mpi_version", Member::MPI_VERSION}, {"time", Member::TIME},
-              {"operation", Member::OPERATION}, {"job", Member::JOB},
-              {"groups", Member::GROUPS},       {"ranks", Member::RANKS},
-              {"hosts", Member::HOSTS},         {"failure", Member::FAILURE},
-              {"variables", Member::VARIABLES}, {"settings", Member::SETTINGS},
-              {"name", Member::NAME},           {"value", Member::VALUE},
-              {"scope", Member::SCOPE},         {"unstable", Member::UNSTABLE}};
+  } KEYS[] = {{"library", Member::LIBRARY},
+              {"version", Member::VERSION},
+              {"mpi_version", Member::MPI_VERSION},
+              {"time", Member::TIME},
+              {"operation", Member::OPERATION},
+              {"job", Member::JOB},
+              {"groups", Member::GROUPS},
+              {"ranks", Member::RANKS},
+              {"hosts", Member::HOSTS},
+              {"failure", Member::FAILURE},
+              {"variables", Member::VARIABLES},
+              {"settings", Member::SETTINGS},
+              {"name", Member::NAME},
+              {"value", Member::VALUE},
+              {"scope", Member::SCOPE},
+              {"unstable", Member::UNSTABLE}};
   for (const auto& known : KEYS) {
     if (std::strlen(known.name) == length && std::memcmp(known.name, key, length) == 0) {
       return known.key;
@@ -209,7 +232,8 @@ bool JobHandler::scalar(const Scalar& value) {
         sawOperation_ = true;
         return value.isString || fail("expected a text%s");
       }
-      if (keyHere() == Member::LIBRARY || keyHere() == Member::JOB) return fail("expected an object%s");
+      if (keyHere() == Member::LIBRARY || keyHere() == Member::JOB)
+        return fail("expected an object%s");
       return true;
     case Place::LIBRARY:
       if (keyHere() == Member::MPI_VERSION) {
@@ -293,7 +317,7 @@ Place JobHandler::placeOfStart(bool array) {
       return array ? Place::SKIPPED : Place::GROUP;
     case Place::GROUP:
       return (key == Member::VARIABLES || key == Member::SETTINGS) && array ? Place::LIST
-                                                                       : Place::SKIPPED;
+                                                                            : Place::SKIPPED;
     case Place::LIST:
       return array ? Place::SKIPPED : Place::ENTRY;
     default:
@@ -450,8 +474,7 @@ constexpr unsigned FLAGS = rapidjson::kParseIterativeFlag | rapidjson::kParseNum
 
 }  // namespace
 
-bool readJobSnapshot(const char* data, std::size_t size, SnapshotList* list,
-                     SnapshotError* error) {
+bool readJobSnapshot(const char* data, std::size_t size, SnapshotList* list, SnapshotError* error) {
   rapidjson::MemoryStream stream(data, size);
   JobHandler handler(list, &stream);
   rapidjson::CrtAllocator allocator;
@@ -459,7 +482,10 @@ bool readJobSnapshot(const char* data, std::size_t size, SnapshotList* list,
   const rapidjson::ParseResult result = reader.Parse<FLAGS>(stream, handler);
   const bool finished = !handler.failed() && !result.IsError() && handler.finish();
   if (handler.failed() || result.IsError() || !finished) {
-    placeOf(data, size, handler.failed() ? handler.offset() : result.IsError() ? result.Offset() : size,
+    placeOf(data, size,
+            handler.failed()   ? handler.offset()
+            : result.IsError() ? result.Offset()
+                               : size,
             error);
     std::snprintf(error->message, sizeof error->message, "%s",
                   handler.failed() ? handler.message() : expectedText(result.Code()));

@@ -24,6 +24,7 @@ struct KindFields {
   const char* fields[MAX_FIELDS];
   int description;
   int datatype;
+  unsigned nested;  // the fields that hold arrays or objects, one bit each
 };
 
 const KindFields KINDS[KIND_COUNT] = {
@@ -33,26 +34,30 @@ const KindFields KINDS[KIND_COUNT] = {
      {"value", "default", "datatype", "scope", "binding", "verbosity", "enumeration", "alias",
       "description", "categories"},
      8,
-     2},
+     2,
+     1U << 6 | 1U << 9},
     {"categories",
      "categories",
      "category",
      {"description", "variables", "subcategories", "performance_variables", "events"},
      0,
-     -1},
+     -1,
+     1U << 1 | 1U << 2 | 1U << 3 | 1U << 4},
     {"performance_variables",
      "performance variables",
      "performance variable",
      {"class", "datatype", "binding", "verbosity", "readonly", "continuous", "atomic",
       "enumeration", "description"},
      8,
-     1},
+     1,
+     1U << 7},
     {"events",
      "event types",
      "event type",
      {"binding", "verbosity", "elements", "enumeration", "description"},
      4,
-     -1},
+     -1,
+     1U << 2 | 1U << 3},
 };
 
 int fieldIndex(SnapshotKind kind, const char* key, std::size_t length) {
@@ -73,7 +78,17 @@ bool is(const char* key, std::size_t length, const char* name) {
 enum class Member { NONE, LIBRARY, HOST, TIME, OPERATION, OBJECTS, UNSTABLE, CHANGED, ERROR, SKIP };
 
 // An entry's member being read.
-enum class EntryMember { NONE, NAME, OWN_NAME, FIELD, VALUE_TEXT, VALUE_ERROR, DEFAULT, SOURCE };
+enum class EntryMember {
+  NONE,
+  NAME,
+  OWN_NAME,
+  FIELD,
+  VALUE,
+  VALUE_TEXT,
+  VALUE_ERROR,
+  DEFAULT,
+  SOURCE
+};
 
 // A scalar as it arrived: its text as written, and what kind it was.
 struct Scalar {
@@ -264,7 +279,9 @@ void Handler::entryKey(const char* key, std::size_t length) {
   } else if (control && is(key, length, "value_error")) {
     entryMember_ = EntryMember::VALUE_ERROR;
     field_ = VALUE_FIELD;
-  } else if (!is(key, length, "value")) {
+  } else if (control && is(key, length, "value")) {
+    entryMember_ = EntryMember::VALUE;
+  } else {
     field_ = fieldIndex(kind_, key, length);
     if (field_ >= 0) entryMember_ = EntryMember::FIELD;
   }
@@ -454,7 +471,19 @@ bool Handler::renderStart(bool array) {
     case EntryMember::NONE:
       field_ = -1;
       break;
+    case EntryMember::VALUE:
+      // The value is read from value_text; its own shape is checked all the
+      // same, so that a document holding something else is never read as one.
+      if (!array)
+        return fail(
+            "expected a number, a text, true, false, null or an array of them as the value%s");
+      field_ = -1;
+      break;
     case EntryMember::FIELD:
+      if ((KINDS[kind_].nested >> field_ & 1U) == 0) {
+        return fail("expected a text, a number, true, false or null as the %s",
+                    KINDS[kind_].fields[field_]);
+      }
       break;
     default:
       return fail("expected a text or null%s");
@@ -467,6 +496,9 @@ bool Handler::renderStart(bool array) {
 }
 
 bool Handler::nestedStart(bool array) {
+  if (entryMember_ == EntryMember::VALUE) {
+    return fail("expected a number, a text, true, false or null for each element of the value%s");
+  }
   if (!separated() || (array && !rendered("[", 1))) return false;
   ++renderDepth_;
   renderArray_[renderDepth_] = array;

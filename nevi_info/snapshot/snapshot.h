@@ -59,7 +59,7 @@ struct Snapshot {
   std::uint32_t mpiVersion = ABSENT;
   std::uint32_t host = ABSENT;
   std::uint32_t time = ABSENT;
-  std::uint32_t error = ABSENT;                // what ended the taking of the snapshot early
+  std::uint32_t error = ABSENT;  // what ended the taking of the snapshot early
   Array<SnapshotObject> objects[KIND_COUNT];   // sorted by name, each name once
   bool listed[KIND_COUNT] = {};                // the document lists this kind
   bool hasField[KIND_COUNT][MAX_FIELDS] = {};  // some object of the kind has the field

@@ -348,8 +348,10 @@ bool JobHandler::start(bool array) {
                   listKey_ == Member::VARIABLES ? "variable" : "setting");
     } else if (parent == Place::ENTRY && key == Member::UNSTABLE) {
       return fail("expected true or false%s");
-    } else if ((parent == Place::ENTRY || parent == Place::LIBRARY) && key != Member::OTHER) {
-      return fail("expected a text%s");
+    } else if (parent == Place::ENTRY && key != Member::OTHER) {
+      return fail("expected a text as the %s", memberName());
+    } else if (parent == Place::LIBRARY && key != Member::OTHER) {
+      return fail("expected a text or null%s");
     }
   } else if (place == Place::SKIPPED) {
     return fail("expected an object holding a snapshot%s");

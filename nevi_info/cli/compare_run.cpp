@@ -7,6 +7,7 @@
 #include "nevi_info/compare/compare.h"
 #include "nevi_info/compare/many.h"
 #include "nevi_info/report/report.h"
+#include "nevi_info/snapshot/job.h"
 #include "nevi_info/snapshot/snapshot.h"
 
 namespace {
@@ -27,12 +28,13 @@ void noMemory(ComparisonPrinter& printer, const char* file) {
   printer.unreadable(file, error);
 }
 
-// Reads one file as a snapshot; false when it is none, said through `printer`.
-bool readFile(ComparisonPrinter& printer, const char* path, Snapshot* snapshot) {
+// Reads one file's snapshots (a job snapshot holds one for each group);
+// false when it holds none, said through `printer`.
+bool readFile(ComparisonPrinter& printer, const char* path, SnapshotList* list) {
   Array<char> bytes;
   SnapshotError error;
   if (!loadSnapshotFile(path, &bytes, &error) ||
-      !readSnapshot(bytes.data(), bytes.size(), snapshot, &error)) {
+      !readSnapshots(bytes.data(), bytes.size(), list, &error)) {
     printer.unreadable(path, error);
     return false;
   }
@@ -68,17 +70,10 @@ int readNow(ComparisonPrinter& printer, std::FILE* err, Snapshot* snapshot) {
   return 0;
 }
 
-int comparePair(ComparisonPrinter& printer, const Request& request, std::FILE* err) {
-  Snapshot older;
-  Snapshot newer;
+int comparePair(ComparisonPrinter& printer, const Request& request, const Snapshot& older,
+                const Snapshot& newer) {
   const char* olderName = request.files[0];
   const char* newerName = request.fileCount > 1 ? request.files[1] : "now";
-  if (!readFile(printer, olderName, &older)) return printer.finish(TROUBLE);
-  if (request.fileCount > 1) {
-    if (!readFile(printer, newerName, &newer)) return printer.finish(TROUBLE);
-  } else if (const int status = readNow(printer, err, &newer)) {
-    return printer.finish(status);
-  }
   Comparison comparison;
   if (!compareSnapshots(older, newer, narrowingOf(request), &comparison)) {
     noMemory(printer, newerName);
@@ -86,6 +81,44 @@ int comparePair(ComparisonPrinter& printer, const Request& request, std::FILE* e
   }
   printer.pair(comparison, olderName, newerName);
   return printer.finish(comparisonStatus(comparison));
+}
+
+int printSpreads(ComparisonPrinter& printer, const Request& request, const Collection& collection) {
+  Array<Spread> spreads;
+  if (!spreadsOf(collection, narrowingOf(request), &spreads)) {
+    noMemory(printer, request.files[0]);
+    return printer.finish(TROUBLE);
+  }
+  printer.many(collection, spreads);
+  return printer.finish(spreadStatus(collection, spreads, request.selection != Operation::LIST));
+}
+
+// One or two files: two snapshots compare as a pair; a job's groups, with
+// the other file's or the library as it is now, are grouped as many are.
+int compareFew(ComparisonPrinter& printer, const Request& request, std::FILE* err) {
+  SnapshotList lists[2];
+  for (int i = 0; i < request.fileCount; ++i) {
+    if (!readFile(printer, request.files[i], &lists[i])) return printer.finish(TROUBLE);
+  }
+  if (request.fileCount == 1) {
+    Snapshot* now = lists[1].add();
+    if (now == nullptr) {
+      noMemory(printer, "now");
+      return printer.finish(TROUBLE);
+    }
+    if (const int status = readNow(printer, err, now)) return printer.finish(status);
+  }
+  if (lists[0].size() == 1 && lists[1].size() == 1) {
+    return comparePair(printer, request, lists[0][0], lists[1][0]);
+  }
+  Collection collection;
+  for (int i = 0; i < 2; ++i) {
+    if (!addSnapshots(&collection, i < request.fileCount ? request.files[i] : "now", &lists[i])) {
+      noMemory(printer, request.files[0]);
+      return printer.finish(TROUBLE);
+    }
+  }
+  return printSpreads(printer, request, collection);
 }
 
 int compareMany(ComparisonPrinter& printer, const Request& request) {
@@ -96,18 +129,11 @@ int compareMany(ComparisonPrinter& printer, const Request& request) {
     printer.unreadable(failedPath, error);
     return printer.finish(TROUBLE);
   }
-  Array<Spread> spreads;
-  if (!spreadsOf(collection, narrowingOf(request), &spreads)) {
-    noMemory(printer, failedPath);
-    return printer.finish(TROUBLE);
-  }
-  printer.many(collection, spreads);
-  return printer.finish(spreadStatus(collection, spreads, request.selection != Operation::LIST));
+  return printSpreads(printer, request, collection);
 }
 
 int compareWith(ComparisonPrinter& printer, const Request& request, std::FILE* err) {
-  return request.fileCount >= 3 ? compareMany(printer, request)
-                                : comparePair(printer, request, err);
+  return request.fileCount >= 3 ? compareMany(printer, request) : compareFew(printer, request, err);
 }
 
 }  // namespace

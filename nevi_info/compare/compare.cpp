@@ -43,6 +43,12 @@ bool valueLeftOut(const Comparison& comparison, const char* name) {
          isPerProcessVariable(name);
 }
 
+// Whether both sides read the variables a launcher gives each process:
+// a job's group does not.
+bool readsPerProcess(const Comparison& comparison) {
+  return comparison.older->readsPerProcess && comparison.newer->readsPerProcess;
+}
+
 bool differs(const Comparison& comparison, SnapshotKind kind, const SnapshotObject& older,
              const SnapshotObject& newer, int field) {
   if (comparison.missing[0][kind][field] || comparison.missing[1][kind][field]) return false;
@@ -129,6 +135,10 @@ bool keepOneSided(Comparison* comparison, const Snapshot& snapshot, SnapshotKind
                   const SnapshotObject& object, const Narrowing& narrowing,
                   Array<const SnapshotObject*>* side) {
   if (!selectedBy(snapshot, kind, object, narrowing)) return true;
+  if (kind == CONTROL_VARIABLES && !readsPerProcess(*comparison) &&
+      isPerProcessVariable(nameOf(snapshot, object))) {
+    return true;
+  }
   ++comparison->selected;
   return side->push(&object);
 }

@@ -8,8 +8,8 @@
 namespace {
 
 // Each severity's count, in Severity's order.
-int JobReport::* const COUNT_OF_SEVERITY[] = {&JobReport::errors, &JobReport::notes,
-                                              &JobReport::causes};
+int JobReport::*const COUNT_OF_SEVERITY[] = {&JobReport::errors, &JobReport::notes,
+                                             &JobReport::causes};
 
 // The groups of the job in the order of their lowest rank, so that values
 // are listed in the order the processes holding them first appear.

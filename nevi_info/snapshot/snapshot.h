@@ -67,6 +67,10 @@ struct Snapshot {
   bool listsUnstable = false;
   Array<SnapshotSetting> settings;  // sorted by name
   bool listsSettings = false;
+  /// False for a group of a job snapshot: a job's readings pass over the
+  /// variables a launcher gives each process (isPerProcessVariable), so
+  /// they are neither declared nor missing there.
+  bool readsPerProcess = true;
 
   const char* text(std::uint32_t position) const {
     return position == ABSENT ? nullptr : texts.at(position);

@@ -165,7 +165,8 @@ TEST(RealRecord, WritesToTheWorkingDirectoryByDefault) {
   EXPECT_TRUE(summaryLines(r.err).at(0).starts_with("1 process on 1 host in 1 group: ")) << r.err;
 }
 
-TEST(RealRecord, ASettingOnSomeProcessesMakesTwoGroups) {
+// A record is a job snapshot: -compare reads two of them as it reads any.
+TEST(RealRecord, ASettingOnSomeProcessesMakesTwoGroupsThatCompareWithTheJobWithout) {
   const std::string setting = OPEN_MPI_BUILD ? "OMPI_MCA_coll_tuned_priority=31"
                                              : "MPIR_CVAR_BCAST_INTRA_ALGORITHM=binomial";
   const std::string name = OPEN_MPI_BUILD ? "coll_tuned_priority" : "MPIR_CVAR_BCAST_INTRA_ALGORITHM";
@@ -182,6 +183,16 @@ TEST(RealRecord, ASettingOnSomeProcessesMakesTwoGroups) {
   ASSERT_EQ(document["job"]["groups"].size(), 2U);
   EXPECT_EQ(document["job"]["groups"][0]["ranks"], "0-1");
   EXPECT_EQ(document["job"]["groups"][1]["ranks"], "2-3");
+
+  const ProgramResult plain = launch({{4, ""}}, scratch.file("plain.json"), scratch.path());
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  const ProgramResult same = nevi_test::runProgram(
+      NEVI_INFO_BINARY, {"-compare", scratch.file("plain.json"), scratch.file("plain.json")});
+  EXPECT_EQ(same.status, 0) << same.out << same.err;
+  const ProgramResult compared = nevi_test::runProgram(
+      NEVI_INFO_BINARY, {"-compare", scratch.file("plain.json"), scratch.file("set.json")});
+  EXPECT_EQ(compared.status, 1) << compared.out << compared.err;
+  EXPECT_NE(compared.out.find(name), std::string::npos) << compared.out;
 }
 
 // The application's status is the job's, with its record written; an

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "nevi_info/output/ranks_text.h"
+
 namespace {
 
 // Names listed on one line of the summary before the rest are counted.
@@ -13,36 +15,38 @@ const char* plural(long long count, const char* one, const char* many) {
   return count == 1 ? one : many;
 }
 
-// The first line of a version text: MPICH's runs over several.
-void writeFirstLine(std::FILE* err, const char* text) {
-  const char* end = std::strchr(text, '\n');
-  std::fprintf(err, "%.*s", static_cast<int>(end != nullptr ? end - text : std::strlen(text)),
-               text);
-}
-
-const char* findingName(const JobReport& report, const Finding& finding) {
+void writeFinding(std::FILE* err, const JobReport& report, const Finding& finding) {
   switch (finding.kind) {
     case FindingKind::LIBRARY:
-      return "the library's version";
+      std::fputs("the library's version", err);
+      break;
     case FindingKind::FAILURE:
-      return "what could not be read";
+      std::fputs("what could not be read", err);
+      break;
     case FindingKind::VARIABLE:
+      std::fputs(report.texts.at(finding.name), err);
+      break;
     case FindingKind::SETTING:
+      std::fprintf(err, "the setting %s", report.texts.at(finding.name));
       break;
   }
-  return report.texts.at(finding.name);
+  std::fprintf(err, " (%zu values)", finding.holderCount);
 }
 
 void writeSettings(std::FILE* err, const ProcessReadings& own) {
   const std::size_t count = own.settings.size();
-  std::fprintf(err, "nevi_info: record: %zu %s", count, plural(static_cast<long long>(count),
-                                                               "setting", "settings"));
+  if (count == 0) {
+    std::fputs("nevi_info: record: no settings in the first process's environment\n", err);
+    return;
+  }
+  std::fprintf(err, "nevi_info: record: %zu %s", count,
+               plural(static_cast<long long>(count), "setting", "settings"));
   for (std::size_t i = 0; i < count && i < LISTED_NAMES; ++i) {
     std::fprintf(err, "%s %s=%s", i == 0 ? ":" : ",", own.texts.at(own.settings[i].name),
                  own.texts.at(own.settings[i].value));
   }
   if (count > LISTED_NAMES) std::fprintf(err, ", and %zu more", count - LISTED_NAMES);
-  std::fputs(count == 0 ? " in the first process's environment\n" : "\n", err);
+  std::fputc('\n', err);
 }
 
 void writeDifferences(std::FILE* err, const JobReport& report) {
@@ -52,9 +56,8 @@ void writeDifferences(std::FILE* err, const JobReport& report) {
   }
   std::fprintf(err, "nevi_info: record: differs between groups:");
   for (std::size_t i = 0; i < report.findings.size() && i < LISTED_NAMES; ++i) {
-    const Finding& finding = report.findings[i];
-    std::fprintf(err, "%s %s (%zu values)", i == 0 ? "" : ",", findingName(report, finding),
-                 finding.holderCount);
+    std::fputs(i == 0 ? " " : ", ", err);
+    writeFinding(err, report, report.findings[i]);
   }
   if (report.findings.size() > LISTED_NAMES) {
     std::fprintf(err, ", and %zu more", report.findings.size() - LISTED_NAMES);
@@ -73,8 +76,12 @@ void writeTotals(std::FILE* err, const PerformanceTotals& totals) {
                  totals.texts.at(total.name), total.sum, total.least, total.greatest);
     ++shown;
   }
+  if (totals.totals.empty()) {
+    std::fputs("nevi_info: record: no performance variables could be read\n", err);
+    return;
+  }
   if (shown == 0) {
-    std::fprintf(err, "nevi_info: record: %zu performance %s read, none of them other than zero\n",
+    std::fprintf(err, "nevi_info: record: %zu performance %s read, all zero\n",
                  totals.totals.size(),
                  plural(static_cast<long long>(totals.totals.size()), "variable", "variables"));
     return;
@@ -130,8 +137,9 @@ void writeSummary(std::FILE* err, const JobReport& report, const RecordFacts& fa
                plural(report.processes, "process", "processes"), report.hosts,
                plural(static_cast<long long>(report.hosts), "host", "hosts"), report.groups,
                plural(static_cast<long long>(report.groups), "group", "groups"));
-  writeFirstLine(err, report.texts.at(report.library));
-  std::fprintf(err, ", thread level %s\n", threadLevelName(facts.threadLevel));
+  char label[MPI_MAX_LIBRARY_VERSION_STRING];
+  libraryLabel(report.texts.at(report.library), label, sizeof label);
+  std::fprintf(err, "%s, thread level %s\n", label, threadLevelName(facts.threadLevel));
   writeSettings(err, *facts.own);
   writeDifferences(err, report);
   writeTotals(err, *facts.totals);

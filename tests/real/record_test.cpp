@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -163,6 +164,35 @@ TEST(RealRecord, WritesToTheWorkingDirectoryByDefault) {
       << records[0];
   EXPECT_EQ(readRecord(scratch.file(records[0]))["job"]["processes"], 1);
   EXPECT_TRUE(summaryLines(r.err).at(0).starts_with("1 process on 1 host in 1 group: ")) << r.err;
+}
+
+// Every process's performance variables, summed with their least and
+// greatest reading: Open MPI's monitoring counts each process's ten
+// collective calls; MPICH declares none.
+TEST(RealRecord, SumsThePerformanceVariablesOfEveryProcess) {
+  const Scratch scratch;
+  const std::string monitoring = OPEN_MPI_BUILD ? "OMPI_MCA_pml_monitoring_enable=1" : "";
+  const ProgramResult r = launch({{4, monitoring, {NEVI_RECORD_APP, "collective"}}},
+                                 scratch.file("pvars.json"), scratch.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::vector<std::string> lines = summaryLines(r.err);
+  ASSERT_EQ(lines.size(), 5U) << r.err;
+  const nlohmann::json variables = readRecord(scratch.file("pvars.json"))["record"]["performance_variables"];
+  if (!OPEN_MPI_BUILD) {
+    EXPECT_EQ(lines[3], "no performance variables could be read");
+    EXPECT_TRUE(variables.empty()) << variables;
+    return;
+  }
+  const auto calls = std::find_if(variables.begin(), variables.end(), [](const nlohmann::json& v) {
+    return v["name"] == "coll_monitoring_a2a_count";
+  });
+  ASSERT_NE(calls, variables.end()) << variables;
+  EXPECT_EQ((*calls)["sum"], 40);
+  EXPECT_EQ((*calls)["min"], 10);
+  EXPECT_EQ((*calls)["max"], 10);
+  EXPECT_EQ((*calls)["processes"], 4);
+  EXPECT_NE(lines[3].find("coll_monitoring_a2a_count 40 (least 10, most 10)"), std::string::npos)
+      << r.err;
 }
 
 // A record is a job snapshot: -compare reads two of them as it reads any.

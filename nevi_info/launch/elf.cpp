@@ -39,8 +39,8 @@ bool readAt(std::FILE* file, long offset, void* into, std::size_t size) {
 // The section header at `index`; false when it cannot be read.
 bool sectionAt(std::FILE* file, const Elf64_Ehdr& header, unsigned index, Elf64_Shdr* section) {
   if (index >= header.e_shnum) return false;
-  return readAt(file, static_cast<long>(header.e_shoff + index * header.e_shentsize), section,
-                sizeof *section);
+  const Elf64_Off offset = header.e_shoff + static_cast<Elf64_Off>(index) * header.e_shentsize;
+  return readAt(file, static_cast<long>(offset), section, sizeof *section);
 }
 
 // The family named by the entries of the dynamic section `dynamic`, whose
@@ -53,10 +53,12 @@ LibraryFamily familyOfDynamic(std::FILE* file, const Elf64_Ehdr& header,
     Elf64_Dyn entry{};
     if (!readAt(file, static_cast<long>(dynamic.sh_offset + at), &entry, sizeof entry)) break;
     if (entry.d_tag == DT_NULL) break;
-    if (entry.d_tag != DT_NEEDED || entry.d_un.d_val >= strings.sh_size) continue;
+    // A DT_NEEDED entry's value is the name's place in the string table.
+    const Elf64_Xword place = entry.d_un.d_val;  // NOLINT(cppcoreguidelines-pro-type-union-access)
+    if (entry.d_tag != DT_NEEDED || place >= strings.sh_size) continue;
     char name[256] = "";
     // A name at the end of the file is read as far as it goes.
-    std::fseek(file, static_cast<long>(strings.sh_offset + entry.d_un.d_val), SEEK_SET);
+    std::fseek(file, static_cast<long>(strings.sh_offset + place), SEEK_SET);
     const std::size_t got = std::fread(name, 1, sizeof name - 1, file);
     name[got] = '\0';
     const LibraryFamily family = familyOfName(name);

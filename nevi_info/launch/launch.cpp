@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-extern char** environ;
-
 namespace {
 
 const char* familyName(LibraryFamily family) {
@@ -89,7 +87,10 @@ int recordApplication(const char* const* argv, LibraryFamily family, std::FILE* 
     std::fprintf(err, "nevi_info: -record: LD_PRELOAD cannot hold the recorder\n");
     return 1;
   }
-  execve(program, const_cast<char* const*>(argv), environ);
+  // execve takes the arguments as the C library always declared them; it
+  // writes none of them.
+  execve(program, const_cast<char* const*>(argv),  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+         environ);
   const int error = errno;
   std::fprintf(err, "nevi_info: -record: cannot run %s: %s\n", argv[0], std::strerror(error));
   return error == ENOENT ? 127 : 126;

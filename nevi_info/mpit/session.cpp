@@ -1,5 +1,7 @@
 #include "nevi_info/mpit/session.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "nevi_info/mpit/mpit.h"
@@ -16,10 +18,9 @@ constexpr const char* UNAVAILABLE_PREFIXES[] = {"mtl_psm2_"};
 constexpr int MAX_SESSION_ELEMENTS = 64;
 
 bool unavailable(const char* name) {
-  for (const char* prefix : UNAVAILABLE_PREFIXES) {
-    if (std::strncmp(name, prefix, std::strlen(prefix)) == 0) return true;
-  }
-  return false;
+  return std::ranges::any_of(UNAVAILABLE_PREFIXES, [name](const char* prefix) {
+    return std::strncmp(name, prefix, std::strlen(prefix)) == 0;
+  });
 }
 
 bool numeric(MPI_Datatype type) {

@@ -75,7 +75,7 @@ int MPI_Finalize() {
 
 // The spellings Fortran compilers give the entry points: lower case with
 // one, two or no underscores, and upper case; and mpi_f08's.
-// NOLINTBEGIN(readability-identifier-naming)
+// NOLINTBEGIN(readability-identifier-naming,bugprone-reserved-identifier)
 void mpi_init(MPI_Fint* ierror) { startFortran("mpi_init", ierror); }
 void mpi_init_(MPI_Fint* ierror) { startFortran("mpi_init_", ierror); }
 void mpi_init__(MPI_Fint* ierror) { startFortran("mpi_init__", ierror); }
@@ -103,5 +103,5 @@ void mpi_finalize_(MPI_Fint* ierror) { finalizeFortran("mpi_finalize_", ierror);
 void mpi_finalize__(MPI_Fint* ierror) { finalizeFortran("mpi_finalize__", ierror); }
 void MPI_FINALIZE(MPI_Fint* ierror) { finalizeFortran("MPI_FINALIZE", ierror); }
 void mpi_finalize_f08_(MPI_Fint* ierror) { finalizeFortran("mpi_finalize_f08_", ierror); }
-// NOLINTEND(readability-identifier-naming)
+// NOLINTEND(readability-identifier-naming,bugprone-reserved-identifier)
 }

@@ -15,8 +15,6 @@
 #include "nevi_info/ranks/local.h"
 #include "nevi_info/recorder/summary.h"
 
-extern char** environ;
-
 namespace {
 
 // Everything the recorder holds from the application's MPI_Init to its
@@ -37,8 +35,9 @@ struct Record {
 };
 
 // Built when the library is loaded: a static inside a function would need
-// the C++ runtime's guard.
-Record recordState;
+// the C++ runtime's guard. The wrappers' hooks, which take no argument, are
+// its only users.
+Record recordState;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 Record& record() { return recordState; }
 
@@ -49,8 +48,9 @@ void say(const char* what) {
 
 void sayFailure(const char* what, const Failure& failure) {
   std::fprintf(stderr, "nevi_info: record: process %d: %s", record().job.rank(), what);
-  if (failure.call != nullptr) std::fprintf(stderr, ": %s failed with error %d", failure.call,
-                                            failure.code);
+  if (failure.call != nullptr) {
+    std::fprintf(stderr, ": %s failed with error %d", failure.call, failure.code);
+  }
   std::fputc('\n', stderr);
 }
 

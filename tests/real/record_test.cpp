@@ -31,6 +31,17 @@ constexpr bool OPEN_MPI_BUILD = false;
 
 constexpr const char* TIMEOUT_SECONDS = "120";
 
+// A sanitizer build's recorder needs the sanitizer's runtime loaded before
+// it, which the applications, built without it, do not load: its records
+// are tested in plain builds.
+#ifdef NEVI_SANITIZED
+constexpr bool SANITIZED_BUILD = true;
+#else
+constexpr bool SANITIZED_BUILD = false;
+#endif
+#define SKIP_WHEN_SANITIZED() \
+  if (SANITIZED_BUILD) GTEST_SKIP() << "the recorder of a sanitizer build cannot be preloaded"
+
 // A directory of the test's own, removed at its end, where the records go.
 class Scratch {
  public:
@@ -113,6 +124,7 @@ std::vector<std::string> summaryLines(const std::string& err) {
 }
 
 TEST(RealRecord, RecordsTheWholeJobFromInsideTheApplication) {
+  SKIP_WHEN_SANITIZED();
   const struct {
     std::vector<std::string> application;
     int processes;
@@ -149,6 +161,7 @@ TEST(RealRecord, RecordsTheWholeJobFromInsideTheApplication) {
 // Without NEVI_INFO_RECORD the record goes to the working directory, named
 // after the job; without a launcher the application is a job of one.
 TEST(RealRecord, WritesToTheWorkingDirectoryByDefault) {
+  SKIP_WHEN_SANITIZED();
   const Scratch scratch;
   const ProgramResult r = nevi_test::runProgram(
       NEVI_INFO_BINARY, {"-record", NEVI_RECORD_APP},
@@ -170,6 +183,7 @@ TEST(RealRecord, WritesToTheWorkingDirectoryByDefault) {
 // greatest reading: Open MPI's monitoring counts each process's ten
 // collective calls; MPICH declares none.
 TEST(RealRecord, SumsThePerformanceVariablesOfEveryProcess) {
+  SKIP_WHEN_SANITIZED();
   const Scratch scratch;
   const std::string monitoring = OPEN_MPI_BUILD ? "OMPI_MCA_pml_monitoring_enable=1" : "";
   const ProgramResult r = launch({{4, monitoring, {NEVI_RECORD_APP, "collective"}}},
@@ -197,6 +211,7 @@ TEST(RealRecord, SumsThePerformanceVariablesOfEveryProcess) {
 
 // A record is a job snapshot: -compare reads two of them as it reads any.
 TEST(RealRecord, ASettingOnSomeProcessesMakesTwoGroupsThatCompareWithTheJobWithout) {
+  SKIP_WHEN_SANITIZED();
   const std::string setting = OPEN_MPI_BUILD ? "OMPI_MCA_coll_tuned_priority=31"
                                              : "MPIR_CVAR_BCAST_INTRA_ALGORITHM=binomial";
   const std::string name = OPEN_MPI_BUILD ? "coll_tuned_priority" : "MPIR_CVAR_BCAST_INTRA_ALGORITHM";
@@ -229,6 +244,7 @@ TEST(RealRecord, ASettingOnSomeProcessesMakesTwoGroupsThatCompareWithTheJobWitho
 // application that ends without MPI_Finalize leaves none, and each of its
 // processes says so.
 TEST(RealRecord, TheApplicationsEndIsTheJobs) {
+  SKIP_WHEN_SANITIZED();
   {
     const Scratch scratch;
     const ProgramResult r =
@@ -254,6 +270,7 @@ TEST(RealRecord, TheApplicationsEndIsTheJobs) {
 // An application built for the other library is refused before it starts,
 // with one line in each process, never a crash inside it.
 TEST(RealRecord, RefusesAnApplicationOfTheOtherLibrary) {
+  SKIP_WHEN_SANITIZED();
   if (std::string(NEVI_RECORD_OTHER_APP).empty()) GTEST_SKIP() << "no compiler of the other MPI";
   const Scratch scratch;
   const ProgramResult r =

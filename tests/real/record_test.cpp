@@ -136,6 +136,8 @@ TEST(RealRecord, RecordsTheWholeJobFromInsideTheApplication) {
       {{NEVI_RECORD_APP_F08}, 2, "MPI_THREAD_SINGLE"},
   };
   for (const auto& row : rows) {
+    // A library installed without its Fortran compiler records C alone.
+    if (!NEVI_RECORD_FORTRAN && row.application[0] != NEVI_RECORD_APP) continue;
     const Scratch scratch;
     const std::string record = scratch.file("job.json");
     const ProgramResult r = launch({{row.processes, "", row.application}}, record, scratch.path());

@@ -156,6 +156,18 @@ void recordAfterInit() {
   if (state.started || !mpiRunning()) return;
   state.started = true;
   std::atexit(sayUnfinished);
+  // In a job that fell apart every process is a job of its own, and each
+  // would record itself as the whole job.
+  if (const Failure failure = checkWholeJob(environ)) {
+    state.off = true;
+    if (failure.kind == FailureKind::JOB_APART) {
+      writeFailure(stderr, failure);
+      std::fputs(" (no record is written)\n", stderr);
+    } else {
+      sayFailure("no record: the job's size is unknown", failure);
+    }
+    return;
+  }
   if (const Failure failure = state.job.join()) {
     state.off = true;
     sayFailure("no record: cannot copy MPI_COMM_WORLD", failure);

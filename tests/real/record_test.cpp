@@ -269,6 +269,36 @@ TEST(RealRecord, TheApplicationsEndIsTheJobs) {
   }
 }
 
+// Started by the other library's launcher, each process of the application
+// is a job of its own: none records itself as the job, each says why, and
+// the application runs as it would without the recorder.
+TEST(RealRecord, AJobThatFellApartIsNotRecorded) {
+  SKIP_WHEN_SANITIZED();
+  if (std::string(NEVI_OTHER_LAUNCHER).empty()) GTEST_SKIP() << "no other library's launcher";
+  const Scratch scratch;
+  std::vector<std::string> args{TIMEOUT_SECONDS, NEVI_OTHER_LAUNCHER};
+  if (!OPEN_MPI_BUILD) args.insert(args.end(), {"--allow-run-as-root", "--oversubscribe"});
+  args.insert(args.end(), {"-n", "2", NEVI_INFO_BINARY, "-record", NEVI_RECORD_APP});
+  const ProgramResult r = nevi_test::runProgram(
+      "/usr/bin/timeout", args,
+      {.env = {{"PATH", "/usr/bin:/bin"}, {"NEVI_INFO_RECORD", scratch.file("apart.json")}},
+       .inheritEnvironment = false, .workingDirectory = scratch.path()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string said =
+      OPEN_MPI_BUILD
+          ? "nevi_info: the launcher announced 2 processes (PMI_SIZE=2), but Open MPI, which this "
+            "nevi_info uses, started a job of 1: start it with Open MPI's own launcher (mpirun), "
+            "or with srun --mpi=pmix (no record is written)\n"
+          : "nevi_info: the launcher announced 2 processes (OMPI_COMM_WORLD_SIZE=2), but MPICH, "
+            "which this nevi_info uses, started a job of 1: start it with MPICH's own launcher "
+            "(mpiexec), or with srun --mpi=pmi2 (no record is written)\n";
+  const size_t first = r.err.find(said);
+  EXPECT_NE(first, std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(said, first + 1), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("nevi_info: record:"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(scratch.file("apart.json")));
+}
+
 // An application built for the other library is refused before it starts,
 // with one line in each process, never a crash inside it.
 TEST(RealRecord, RefusesAnApplicationOfTheOtherLibrary) {

@@ -254,10 +254,12 @@ TEST_F(Slurm, APluginTheLibraryCannotJoinFailsTheJob) {
 
 // The check's MPI_Init of its own runs as a program of one process, though
 // its task holds a step's entries, which Open MPI's MPI_Init alone refuses;
-// no entry of Slurm's is a setting.
+// no entry of Slurm's is a setting. The transports keep tcp, whose
+// interface the cluster's environment sets: without it that setting would
+// be inert.
 TEST_F(Slurm, TheCheckInATaskTriesMpiInitAlone) {
   const std::string setting =
-      OPEN_MPI_BUILD ? "OMPI_MCA_btl=self,vader" : "MPIR_CVAR_ASYNC_PROGRESS=1";
+      OPEN_MPI_BUILD ? "OMPI_MCA_btl=self,vader,tcp" : "MPIR_CVAR_ASYNC_PROGRESS=1";
   const ProgramResult r =
       run({"srun", plugin(), "-n", "1", "/usr/bin/env", setting, NEVI_INFO_BINARY, "-check",
            "-init"});

@@ -37,10 +37,10 @@ bool sameText(const char* a, const char* b) {
 }
 
 // Whether the value of a control variable is left out: read unstable on
-// either side, or one a launcher gives each process by design.
+// either side, or one a launcher gives each process or job by design.
 bool valueLeftOut(const Comparison& comparison, const char* name) {
   return isUnstable(*comparison.older, name) || isUnstable(*comparison.newer, name) ||
-         isPerProcessVariable(name);
+         isPerProcessVariable(name) || isPerJobVariable(name);
 }
 
 // Whether both sides read the variables a launcher gives each process:

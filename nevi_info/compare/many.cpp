@@ -14,7 +14,7 @@ namespace {
 
 // The value of a control variable that never tells snapshots apart.
 bool valueLeftOut(const Collection& collection, const char* name) {
-  if (isPerProcessVariable(name)) return true;
+  if (isPerProcessVariable(name) || isPerJobVariable(name)) return true;
   return std::ranges::any_of(collection.groups,
                              [&](const Snapshot* group) { return isUnstable(*group, name); });
 }
@@ -43,8 +43,9 @@ XXH128_hash_t contentDigest(const Snapshot& snapshot) {
       const char* name = snapshot.texts.at(object.name);
       hashText(&state, name);
       for (int f = 0; fieldName(kind, f) != nullptr; ++f) {
-        const bool leftOut = kind == CONTROL_VARIABLES && f == VALUE_FIELD &&
-                             (isPerProcessVariable(name) || isUnstable(snapshot, name));
+        const bool leftOut =
+            kind == CONTROL_VARIABLES && f == VALUE_FIELD &&
+            (isPerProcessVariable(name) || isPerJobVariable(name) || isUnstable(snapshot, name));
         hashText(&state, leftOut ? "" : snapshot.text(object.fields[f]));
       }
     }

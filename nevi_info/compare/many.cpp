@@ -179,7 +179,7 @@ bool collectSnapshots(const char* const* paths, int count, Collection* collectio
 bool holdsSpread(const Snapshot& snapshot, const Spread& spread) {
   if (!snapshot.listed[spread.kind]) return false;
   if (spread.field >= 0 && !snapshot.hasField[spread.kind][spread.field]) return false;
-  return spread.kind != CONTROL_VARIABLES || snapshot.readsPerProcess ||
+  return spread.kind != CONTROL_VARIABLES || !snapshot.jobGroup ||
          !isPerProcessVariable(spread.name);
 }
 

@@ -387,7 +387,7 @@ bool JobHandler::startGroup() {
   group_ = list_->add();
   std::uint32_t none = 0;
   if (group_ == nullptr || !group_->texts.add("(none)", &none)) return noMemory();
-  group_->readsPerProcess = false;
+  group_->jobGroup = true;
   groupRanks_ = false;
   groupHosts_ = false;
   groupLibrary_ = false;

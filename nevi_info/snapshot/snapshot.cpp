@@ -474,9 +474,10 @@ bool Handler::renderStart(bool array) {
     case EntryMember::VALUE:
       // The value is read from value_text; its own shape is checked all the
       // same, so that a document holding something else is never read as one.
-      if (!array)
+      if (!array) {
         return fail(
             "expected a number, a text, true, false, null or an array of them as the value%s");
+      }
       field_ = -1;
       break;
     case EntryMember::FIELD:

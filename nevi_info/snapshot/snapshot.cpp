@@ -322,6 +322,11 @@ bool Handler::scalar(const Scalar& value) {
 bool Handler::rootScalar(const Scalar& value) {
   switch (member_) {
     case Member::OPERATION:
+      if (value.isString && is(value.text, value.length, "ranks")) {
+        return fail(
+            "expected a snapshot, not the report of -ranks, which holds no values (a job's "
+            "snapshot is -ranks -snapshot)%s");
+      }
       if (!value.isString ||
           (!is(value.text, value.length, "list") && !is(value.text, value.length, "snapshot"))) {
         return fail(

@@ -24,6 +24,7 @@ Check::~Check() {
   releaseReading(&base);
   releaseReading(&defaults);
   releaseReading(&withNames);
+  for (char* text : texts) std::free(text);
 }
 
 namespace {
@@ -104,6 +105,7 @@ void judgeByDefaults(Check* check, PendingReading* pending, CheckSink& printer) 
   }
   if (defaultsStarted) judgeByDefaults(check, defaults, printer);
   if (trying) judgeByTrial(check, printer);
+  findInert(check);
   return reportSettings(printer, check) ? makeFailure(FailureKind::FINDINGS) : Failure();
 }
 

@@ -78,6 +78,21 @@ const char* const OPEN_MPI_LAUNCHER_NAMES[] = {
 const char* const MPICH_LAUNCHER_MARKS[] = {"PMI_FD", "PMI_PORT"};
 const char* const OPEN_MPI_LAUNCHER_MARKS[] = {"OMPI_MCA_orte_hnp_uri", "OMPI_MCA_orte_launch"};
 
+// Where the launchers tell each process how many they started: Open MPI's
+// mpirun, MPICH's mpiexec and Slurm's pmi2 plugin, and Slurm's srun with any
+// plugin (its step's task count: SLURM_NTASKS also reaches a batch script
+// and the shell of an allocation, where no step runs). A launcher started
+// inside another's job leaves its own entry beside the one it inherited
+// (MPICH's mpiexec inside an allocation starts its proxies through srun,
+// as one task per host), so the libraries' launchers come first. The PMIx
+// servers of mpirun and srun give a rank (PMIX_RANK) but no size.
+const char* const JOB_SIZE_NAMES[] = {"OMPI_COMM_WORLD_SIZE", "PMI_SIZE", "SLURM_STEP_NUM_TASKS"};
+
+const FamilyLauncher FAMILY_LAUNCHERS[] = {
+    {LibraryFamily::MPICH_FAMILY, "MPICH", "mpiexec", "pmi2"},
+    {LibraryFamily::OPEN_MPI_FAMILY, "Open MPI", "mpirun", "pmix"},
+};
+
 bool sameName(const char* name, size_t length, const char* other) {
   return std::strlen(other) == length && std::strncmp(name, other, length) == 0;
 }
@@ -144,6 +159,30 @@ bool isLauncherName(LibraryFamily family, const char* name, size_t length) {
   }
 }
 
+bool announcedJobSize(const char* const* environment, AnnouncedSize* announced) {
+  for (const char* name : JOB_SIZE_NAMES) {
+    const size_t length = std::strlen(name);
+    for (const char* const* entry = environment; *entry != nullptr; ++entry) {
+      if (std::strncmp(*entry, name, length) != 0 || (*entry)[length] != '=') continue;
+      const char* digits = *entry + length + 1;
+      char* end = nullptr;
+      const long long size = std::strtoll(digits, &end, 10);
+      // Not a count: no launcher wrote it, and the next name may tell.
+      if (*digits < '0' || *digits > '9' || *end != '\0' || size <= 0) break;
+      *announced = {name, size};
+      return true;
+    }
+  }
+  return false;
+}
+
+FamilyLauncher familyLauncher(LibraryFamily family) {
+  for (const FamilyLauncher& known : FAMILY_LAUNCHERS) {
+    if (known.family == family) return known;
+  }
+  return {family, nullptr, nullptr, nullptr};
+}
+
 bool readsBareNames(LibraryFamily family) { return family != LibraryFamily::OPEN_MPI_FAMILY; }
 
 namespace {
@@ -190,7 +229,7 @@ namespace {
 
 // The prefixes of names that process managers and runtimes set for the
 // processes of a job, and never a user's setting.
-const char* const JOB_PREFIXES[] = {"PMI_", "PMIX_", "HYDRA_", "HYDI_"};
+const char* const JOB_PREFIXES[] = {"PMI_", "PMIX_", "HYDRA_", "HYDI_", "SLURM_", "SLURMD_"};
 const char* const JOB_NAMES[] = {"MPI_LOCALRANKID", "MPI_LOCALNRANKS"};
 
 }  // namespace

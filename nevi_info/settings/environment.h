@@ -86,6 +86,31 @@ bool launchedByLauncher(LibraryFamily family, const char* const* environment);
 /// exports to every process it starts.
 bool isLauncherName(LibraryFamily family, const char* name, size_t length);
 
+/// How many processes the launcher that started this one announced, and the
+/// entry that said so.
+struct AnnouncedSize {
+  const char* name;  // the entry's name, without its value
+  long long size;
+};
+
+/// The job size announced in `environment` by the launcher that started
+/// the process (Open MPI's, MPICH's, or Slurm's srun, whichever plugin it
+/// ran with), into `announced`; false when no launcher announced one.
+bool announcedJobSize(const char* const* environment, AnnouncedSize* announced);
+
+/// How the processes of a library of a family are started as one job:
+/// with the family's own launcher, or with Slurm's srun and the plugin the
+/// library joins a step through.
+struct FamilyLauncher {
+  LibraryFamily family;
+  const char* library;     // the family's name; null for a family not known
+  const char* launcher;    // the launcher the family's libraries install
+  const char* srunPlugin;  // srun's --mpi= for the family's libraries
+};
+
+/// The launchers of `family`; every name null for a family not known.
+FamilyLauncher familyLauncher(LibraryFamily family);
+
 /// Whether `family` reads a variable's setting under the variable's own
 /// name. Open MPI reads only its prefixed names ("btl" is no setting of
 /// it; "OMPI_MCA_btl" is); MPICH's own names carry their prefix already,
@@ -118,8 +143,9 @@ int misspeltPrefixes(LibraryFamily family, const char* name, size_t length,
 /// Whether the environment entry `entry` ("NAME=VALUE") ties a process to
 /// the job a launcher or process manager started, rather than setting
 /// anything of the user's: the process managers' own names (PMI_, PMIX_,
-/// HYDRA_, HYDI_, MPI_LOCALRANKID...), Open MPI's runtime names (OMPI_
-/// without MCA_) and, with `launched` (launchedByLauncher of either
-/// family), the settings its launcher exports. An MPI_Init given such an
-/// entry tries to join that job; one run alone needs them removed.
+/// HYDRA_, HYDI_, Slurm's SLURM_ and SLURMD_, MPI_LOCALRANKID...), Open
+/// MPI's runtime names (OMPI_ without MCA_) and, with `launched`
+/// (launchedByLauncher of either family), the settings its launcher
+/// exports. An MPI_Init given such an entry tries to join that job; one
+/// run alone needs them removed.
 bool isJobEntry(const char* entry, bool launched);

@@ -34,16 +34,16 @@ enum Asked : unsigned char {
 // as a listing is; a snapshot holds everything and takes none of them.
 constexpr bool TOGETHER[ASKED][ASKED] = {
     //          CHECK  CHANGED VERSION PVARS  EVENTS LOOKUP CATEGORY FIND  COMPARE SNAPSHOT
-    /*CHECK*/   {true, false,  false,  false, false, false, false,   false, false, false},
-    /*CHANGED*/ {false, true,  false,  false, false, false, false,   false, false, false},
-    /*VERSION*/ {false, false, true,   false, false, false, false,   false, false, false},
-    /*PVARS*/   {false, false, false,  true,  true,  true,  true,    true,  false, false},
-    /*EVENTS*/  {false, false, false,  true,  true,  true,  true,    true,  false, false},
-    /*LOOKUP*/  {false, false, false,  true,  true,  true,  true,    false, true,  false},
-    /*CATEGORY*/{false, false, false,  true,  true,  true,  true,    false, true,  false},
-    /*FIND*/    {false, false, false,  true,  true,  false, false,   true,  true,  false},
-    /*COMPARE*/ {false, false, false,  false, false, true,  true,    true,  true,  false},
-    /*SNAPSHOT*/{false, false, false,  false, false, false, false,   false, false, true},
+    /*CHECK*/ {true, false, false, false, false, false, false, false, false, false},
+    /*CHANGED*/ {false, true, false, false, false, false, false, false, false, false},
+    /*VERSION*/ {false, false, true, false, false, false, false, false, false, false},
+    /*PVARS*/ {false, false, false, true, true, true, true, true, false, false},
+    /*EVENTS*/ {false, false, false, true, true, true, true, true, false, false},
+    /*LOOKUP*/ {false, false, false, true, true, true, true, false, true, false},
+    /*CATEGORY*/ {false, false, false, true, true, true, true, false, true, false},
+    /*FIND*/ {false, false, false, true, true, false, false, true, true, false},
+    /*COMPARE*/ {false, false, false, false, false, true, true, true, true, false},
+    /*SNAPSHOT*/ {false, false, false, false, false, false, false, false, false, true},
 };
 
 // Where each thing was asked for: the option as typed and its position;
@@ -66,17 +66,17 @@ struct Seen {
   // -ranks takes no other, since the comparison reads every variable
   // whatever the others say.
   const char* notWithRanks = nullptr;
-  bool values = false;                       // the last of -a and -values was -values
-  OutputMode format = OutputMode::TABLE;     // TABLE, LIST or FULL
-  const char* variable = nullptr;            // -v NAME
+  bool values = false;                    // the last of -a and -values was -values
+  OutputMode format = OutputMode::TABLE;  // TABLE, LIST or FULL
+  const char* variable = nullptr;         // -v NAME
   CategoryChoice category = CategoryChoice::NONE;
-  const char* categoryName = nullptr;        // -c NAME
-  const char* word = nullptr;                // -find WORD
+  const char* categoryName = nullptr;  // -c NAME
+  const char* word = nullptr;          // -find WORD
   Level level = LEVEL_BASIC;
-  const char* objects = nullptr;             // the last of -pvars and -events
+  const char* objects = nullptr;  // the last of -pvars and -events
   bool snapshot = false;
-  const char* const* files = nullptr;        // -compare FILE...
-  int fileCount = -1;                        // -1: no -compare
+  const char* const* files = nullptr;  // -compare FILE...
+  int fileCount = -1;                  // -1: no -compare
   AskedAt asked[ASKED];
 };
 
@@ -212,22 +212,21 @@ void narrow(const Seen& seen, bool byCategory, Request* request) {
   }
 }
 
+// -json, -values or the format; a snapshot of a job is a document too.
+OutputMode modeOf(const Seen& seen) {
+  if (seen.json || (seen.ranks && seen.snapshot)) return OutputMode::JSON;
+  return seen.values ? OutputMode::VALUES : seen.format;
+}
+
 Request resolve(const Seen& seen) {
   Request request;
   request.level = seen.level;
-  if (seen.json) {
-    request.mode = OutputMode::JSON;
-  } else if (seen.values) {
-    request.mode = OutputMode::VALUES;
-  } else {
-    request.mode = seen.format;
-  }
+  request.mode = modeOf(seen);
   if (seen.help) {
     request.operation = Operation::HELP;
   } else if (seen.ranks) {
     request.operation = Operation::RANKS;
     request.jobSnapshot = seen.snapshot;
-    if (seen.snapshot) request.mode = OutputMode::JSON;
   } else if (seen.fileCount >= 0) {
     request.operation = Operation::COMPARE;
     request.files = seen.files;

@@ -236,7 +236,8 @@ class RanksOutput final : public JobSink {
     JobSnapshotPlace place;
     place.mpiVersion = identity.standardRead ? standard : nullptr;
     if (writeJobSnapshot(out_, job, place)) return reportStatus(report);
-    Failure failure = makeFailure(FailureKind::NO_MEMORY, "the job snapshot", job.groups->size());
+    Failure failure = makeFailure(FailureKind::NO_MEMORY, "the job snapshot",
+                                  static_cast<long long>(job.groups->size()));
     failure.subject = "groups";
     return finish(failure);
   }

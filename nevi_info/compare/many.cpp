@@ -14,7 +14,7 @@ namespace {
 
 // The value of a control variable that never tells snapshots apart.
 bool valueLeftOut(const Collection& collection, const char* name) {
-  if (isPerProcessVariable(name)) return true;
+  if (isPerProcessVariable(name) || isPerJobVariable(name)) return true;
   return std::ranges::any_of(collection.groups,
                              [&](const Snapshot* group) { return isUnstable(*group, name); });
 }
@@ -43,8 +43,9 @@ XXH128_hash_t contentDigest(const Snapshot& snapshot) {
       const char* name = snapshot.texts.at(object.name);
       hashText(&state, name);
       for (int f = 0; fieldName(kind, f) != nullptr; ++f) {
-        const bool leftOut = kind == CONTROL_VARIABLES && f == VALUE_FIELD &&
-                             (isPerProcessVariable(name) || isUnstable(snapshot, name));
+        const bool leftOut =
+            kind == CONTROL_VARIABLES && f == VALUE_FIELD &&
+            (isPerProcessVariable(name) || isPerJobVariable(name) || isUnstable(snapshot, name));
         hashText(&state, leftOut ? "" : snapshot.text(object.fields[f]));
       }
     }
@@ -178,7 +179,7 @@ bool collectSnapshots(const char* const* paths, int count, Collection* collectio
 bool holdsSpread(const Snapshot& snapshot, const Spread& spread) {
   if (!snapshot.listed[spread.kind]) return false;
   if (spread.field >= 0 && !snapshot.hasField[spread.kind][spread.field]) return false;
-  return spread.kind != CONTROL_VARIABLES || snapshot.readsPerProcess ||
+  return spread.kind != CONTROL_VARIABLES || !snapshot.jobGroup ||
          !isPerProcessVariable(spread.name);
 }
 

@@ -21,7 +21,7 @@ struct SnapshotFile {
 
 /// The files and one snapshot per group of files that agree: equal in
 /// everything compared (the host, the time and the values left out as
-/// unstable or per process are not).
+/// unstable, per process or per job are not).
 class Collection {
  public:
   Collection() = default;

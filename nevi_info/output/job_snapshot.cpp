@@ -44,8 +44,9 @@ bool writeGroup(JsonWriter& json, const JobSummary& summary, const SummaryGroup&
   json.string(failure[0] != '\0' ? failure : nullptr);
   json.key("variables");
   json.beginArray();
-  for (const VariableReading& variable : readings.variables)
+  for (const VariableReading& variable : readings.variables) {
     writeVariable(json, readings, variable);
+  }
   if (!readings.variables.empty()) json.lineBreak();
   json.endArray();
   json.key("settings");

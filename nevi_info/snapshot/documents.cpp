@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "job_groups.h"
 #include "nevi_info/snapshot/job.h"
 #include "rapidjson_setup.h"
 
@@ -49,7 +51,36 @@ class OperationPeek {
   bool job_ = false;
 };
 
+bool textBefore(const Snapshot& snapshot, std::uint32_t a, std::uint32_t b) {
+  return std::strcmp(snapshot.texts.at(a), snapshot.texts.at(b)) < 0;
+}
+
 }  // namespace
+
+bool sortJobGroup(Snapshot* group, const char* data, std::size_t size, SnapshotError* error) {
+  Array<SnapshotObject>& objects = group->objects[CONTROL_VARIABLES];
+  std::sort(objects.begin(), objects.end(), [&](const SnapshotObject& a, const SnapshotObject& b) {
+    const int order = std::strcmp(group->texts.at(a.name), group->texts.at(b.name));
+    return order != 0 ? order < 0 : a.offset < b.offset;
+  });
+  for (std::size_t i = 1; i < objects.size(); ++i) {
+    if (std::strcmp(group->texts.at(objects[i - 1].name), group->texts.at(objects[i].name)) != 0) {
+      continue;
+    }
+    placeOf(data, size, objects[i].offset, error);
+    std::snprintf(error->message, sizeof error->message,
+                  "expected each control variable of a group once, found %.200s again",
+                  group->texts.at(objects[i].name));
+    return false;
+  }
+  std::sort(group->unstable.begin(), group->unstable.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return textBefore(*group, a, b); });
+  std::sort(group->settings.begin(), group->settings.end(),
+            [&](const SnapshotSetting& a, const SnapshotSetting& b) {
+              return textBefore(*group, a.name, b.name);
+            });
+  return true;
+}
 
 Snapshot* newSnapshot() {
   void* room = std::malloc(sizeof(Snapshot));

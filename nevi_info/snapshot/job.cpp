@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "job_groups.h"
 #include "rapidjson_setup.h"
 
 namespace {
@@ -37,26 +38,27 @@ enum class Member {
   UNSTABLE
 };
 
+const struct {
+  const char* name;
+  Member key;
+} KEYS[] = {{"library", Member::LIBRARY},
+            {"version", Member::VERSION},
+            {"mpi_version", Member::MPI_VERSION},
+            {"time", Member::TIME},
+            {"operation", Member::OPERATION},
+            {"job", Member::JOB},
+            {"groups", Member::GROUPS},
+            {"ranks", Member::RANKS},
+            {"hosts", Member::HOSTS},
+            {"failure", Member::FAILURE},
+            {"variables", Member::VARIABLES},
+            {"settings", Member::SETTINGS},
+            {"name", Member::NAME},
+            {"value", Member::VALUE},
+            {"scope", Member::SCOPE},
+            {"unstable", Member::UNSTABLE}};
+
 Member keyOf(const char* key, std::size_t length) {
-  static const struct {
-    const char* name;
-    Member key;
-  } KEYS[] = {{"library", Member::LIBRARY},
-              {"version", Member::VERSION},
-              {"mpi_version", Member::MPI_VERSION},
-              {"time", Member::TIME},
-              {"operation", Member::OPERATION},
-              {"job", Member::JOB},
-              {"groups", Member::GROUPS},
-              {"ranks", Member::RANKS},
-              {"hosts", Member::HOSTS},
-              {"failure", Member::FAILURE},
-              {"variables", Member::VARIABLES},
-              {"settings", Member::SETTINGS},
-              {"name", Member::NAME},
-              {"value", Member::VALUE},
-              {"scope", Member::SCOPE},
-              {"unstable", Member::UNSTABLE}};
   for (const auto& known : KEYS) {
     if (std::strlen(known.name) == length && std::memcmp(known.name, key, length) == 0) {
       return known.key;
@@ -153,8 +155,11 @@ class JobHandler {
   bool scalar(const Scalar& value);
   bool groupScalar(const Scalar& value);
   bool entryScalar(const Scalar& value);
-  Place placeOfStart(bool array);
+  const char* entryWord() const { return listKey_ == Member::VARIABLES ? "variable" : "setting"; }
+  Place placeOfStart(bool array) const;
+  bool refuseContainer();
   bool start(bool array);
+  void startList(Member key);
   bool startGroup();
   bool end();
   bool finishEntry();
@@ -188,22 +193,10 @@ class JobHandler {
 };
 
 const char* JobHandler::memberName() const {
-  switch (keyHere()) {
-    case Member::RANKS:
-      return "ranks";
-    case Member::HOSTS:
-      return "hosts";
-    case Member::LIBRARY:
-      return "library";
-    case Member::NAME:
-      return "name";
-    case Member::VALUE:
-      return "value";
-    case Member::SCOPE:
-      return "scope";
-    default:
-      return "member";
+  for (const auto& known : KEYS) {
+    if (known.key == keyHere()) return known.name;
   }
+  return "member";
 }
 
 bool JobHandler::keep(const Scalar& value, std::size_t limit, std::uint32_t* position) {
@@ -232,8 +225,9 @@ bool JobHandler::scalar(const Scalar& value) {
         sawOperation_ = true;
         return value.isString || fail("expected a text%s");
       }
-      if (keyHere() == Member::LIBRARY || keyHere() == Member::JOB)
+      if (keyHere() == Member::LIBRARY || keyHere() == Member::JOB) {
         return fail("expected an object%s");
+      }
       return true;
     case Place::LIBRARY:
       if (keyHere() == Member::MPI_VERSION) {
@@ -248,8 +242,7 @@ bool JobHandler::scalar(const Scalar& value) {
     case Place::GROUP:
       return groupScalar(value);
     case Place::LIST:
-      return fail("expected an object for each %s",
-                  listKey_ == Member::VARIABLES ? "variable" : "setting");
+      return fail("expected an object for each %s", entryWord());
     case Place::ENTRY:
       return entryScalar(value);
     default:
@@ -301,85 +294,120 @@ bool JobHandler::entryScalar(const Scalar& value) {
   }
 }
 
-// Where a container that starts now stands, or SKIPPED.
-Place JobHandler::placeOfStart(bool array) {
-  const Place parent = depth_ == 0 ? Place::SKIPPED : here();
-  const Member key = depth_ == 0 ? Member::OTHER : keyHere();
+// The containers read: where each starts, by the container it stands in,
+// the member that holds it and whether it is an array. Arrays name no
+// members, so what stands in one has the key OTHER.
+struct Start {
+  Place parent;
+  Member key;
+  bool array;
+  Place place;
+};
+const Start STARTS[] = {
+    {Place::ROOT, Member::LIBRARY, false, Place::LIBRARY},
+    {Place::ROOT, Member::JOB, false, Place::JOB},
+    {Place::JOB, Member::GROUPS, true, Place::GROUPS},
+    {Place::GROUPS, Member::OTHER, false, Place::GROUP},
+    {Place::GROUP, Member::VARIABLES, true, Place::LIST},
+    {Place::GROUP, Member::SETTINGS, true, Place::LIST},
+    {Place::LIST, Member::OTHER, false, Place::ENTRY},
+};
+
+// What a container may not stand for: a member read that must hold a
+// scalar or a container of the other kind. NAMED matches every member the
+// reader knows, ANY every place in the container.
+enum class Match { EXACT, NAMED, ANY };
+enum class Said { NOTHING, MEMBER, ENTRY };
+struct Refusal {
+  Place parent;
+  Match match;
+  Member key;
+  const char* message;
+  Said said;
+};
+const Refusal REFUSALS[] = {
+    {Place::ROOT, Match::EXACT, Member::LIBRARY, "expected an object%s", Said::NOTHING},
+    {Place::ROOT, Match::EXACT, Member::JOB, "expected an object%s", Said::NOTHING},
+    {Place::ROOT, Match::EXACT, Member::TIME, "expected a text%s", Said::NOTHING},
+    {Place::ROOT, Match::EXACT, Member::OPERATION, "expected a text%s", Said::NOTHING},
+    {Place::LIBRARY, Match::NAMED, Member::OTHER, "expected a text or null%s", Said::NOTHING},
+    {Place::JOB, Match::EXACT, Member::GROUPS, "expected an array of groups%s", Said::NOTHING},
+    {Place::GROUPS, Match::ANY, Member::OTHER, "expected an object for each group%s",
+     Said::NOTHING},
+    {Place::GROUP, Match::EXACT, Member::VARIABLES, "expected an array%s", Said::NOTHING},
+    {Place::GROUP, Match::EXACT, Member::SETTINGS, "expected an array%s", Said::NOTHING},
+    {Place::GROUP, Match::NAMED, Member::OTHER, "expected a text as the group's %s", Said::MEMBER},
+    {Place::LIST, Match::ANY, Member::OTHER, "expected an object for each %s", Said::ENTRY},
+    {Place::ENTRY, Match::EXACT, Member::UNSTABLE, "expected true or false%s", Said::NOTHING},
+    {Place::ENTRY, Match::NAMED, Member::OTHER, "expected a text as the %s", Said::MEMBER},
+};
+
+Place JobHandler::placeOfStart(bool array) const {
   if (depth_ == 0) return array ? Place::SKIPPED : Place::ROOT;
-  switch (parent) {
-    case Place::ROOT:
-      if (key == Member::LIBRARY) return array ? Place::SKIPPED : Place::LIBRARY;
-      if (key == Member::JOB) return array ? Place::SKIPPED : Place::JOB;
-      return Place::SKIPPED;
-    case Place::JOB:
-      return key == Member::GROUPS && array ? Place::GROUPS : Place::SKIPPED;
-    case Place::GROUPS:
-      return array ? Place::SKIPPED : Place::GROUP;
-    case Place::GROUP:
-      return (key == Member::VARIABLES || key == Member::SETTINGS) && array ? Place::LIST
-                                                                            : Place::SKIPPED;
-    case Place::LIST:
-      return array ? Place::SKIPPED : Place::ENTRY;
-    default:
-      return Place::SKIPPED;
+  for (const Start& start : STARTS) {
+    if (start.parent == here() && start.key == keyHere() && start.array == array) {
+      return start.place;
+    }
   }
+  return Place::SKIPPED;
+}
+
+// A member read holds what it names: a container of the wrong kind is
+// refused, never passed over.
+bool JobHandler::refuseContainer() {
+  for (const Refusal& refusal : REFUSALS) {
+    if (refusal.parent != here()) continue;
+    if (refusal.match == Match::EXACT && refusal.key != keyHere()) continue;
+    if (refusal.match == Match::NAMED && keyHere() == Member::OTHER) continue;
+    const char* what = refusal.said == Said::MEMBER  ? memberName()
+                       : refusal.said == Said::ENTRY ? entryWord()
+                                                     : "";
+    return fail(refusal.message, what);
+  }
+  return true;
 }
 
 bool JobHandler::start(bool array) {
   if (depth_ + 1 > MAX_DEPTH) return fail("expected at most 32 levels of nesting%s");
   const Place place = placeOfStart(array);
-  // A member read must hold what it names; a wrong type is never passed over.
-  if (place == Place::SKIPPED && depth_ > 0) {
-    const Place parent = here();
-    const Member key = keyHere();
-    if (parent == Place::ROOT) {
-      if (key == Member::LIBRARY || key == Member::JOB) return fail("expected an object%s");
-      if (key == Member::TIME || key == Member::OPERATION) return fail("expected a text%s");
-    } else if (parent == Place::JOB && key == Member::GROUPS) {
-      return fail("expected an array of groups%s");
-    } else if (parent == Place::GROUPS) {
-      return fail("expected an object for each group%s");
-    } else if (parent == Place::GROUP && (key == Member::VARIABLES || key == Member::SETTINGS)) {
-      return fail("expected an array%s");
-    } else if (parent == Place::GROUP && key != Member::OTHER) {
-      return fail("expected a text as the group's %s", memberName());
-    } else if (parent == Place::LIST) {
-      return fail("expected an object for each %s",
-                  listKey_ == Member::VARIABLES ? "variable" : "setting");
-    } else if (parent == Place::ENTRY && key == Member::UNSTABLE) {
-      return fail("expected true or false%s");
-    } else if (parent == Place::ENTRY && key != Member::OTHER) {
-      return fail("expected a text as the %s", memberName());
-    } else if (parent == Place::LIBRARY && key != Member::OTHER) {
-      return fail("expected a text or null%s");
-    }
-  } else if (place == Place::SKIPPED) {
+  if (place == Place::SKIPPED && depth_ == 0) {
     return fail("expected an object holding a snapshot%s");
   }
+  if (place == Place::SKIPPED && !refuseContainer()) return false;
   ++depth_;
   place_[depth_] = place;
   key_[depth_] = Member::OTHER;
-  if (place == Place::GROUPS) sawGroups_ = true;
-  if (place == Place::GROUP) return startGroup();
-  if (place == Place::LIST) {
-    listKey_ = key_[depth_ - 1];
-    if (listKey_ == Member::VARIABLES) {
-      group_->listed[CONTROL_VARIABLES] = true;
-      group_->hasField[CONTROL_VARIABLES][VALUE_FIELD] = true;
-      if (scope_ >= 0) group_->hasField[CONTROL_VARIABLES][scope_] = true;
-      group_->listsUnstable = true;
-    } else {
-      group_->listsSettings = true;
-    }
+  switch (place) {
+    case Place::GROUPS:
+      sawGroups_ = true;
+      return true;
+    case Place::GROUP:
+      return startGroup();
+    case Place::LIST:
+      startList(key_[depth_ - 1]);
+      return true;
+    case Place::ENTRY:
+      name_ = ABSENT;
+      value_ = ABSENT;
+      scopeText_ = ABSENT;
+      unstable_ = false;
+      entryOffset_ = static_cast<std::uint32_t>(stream_->Tell());
+      return true;
+    default:
+      return true;
   }
-  if (place == Place::ENTRY) {
-    name_ = ABSENT;
-    value_ = ABSENT;
-    scopeText_ = ABSENT;
-    unstable_ = false;
-    entryOffset_ = static_cast<std::uint32_t>(stream_->Tell());
+}
+
+void JobHandler::startList(Member key) {
+  listKey_ = key;
+  if (key == Member::SETTINGS) {
+    group_->listsSettings = true;
+    return;
   }
-  return true;
+  group_->listed[CONTROL_VARIABLES] = true;
+  group_->hasField[CONTROL_VARIABLES][VALUE_FIELD] = true;
+  if (scope_ >= 0) group_->hasField[CONTROL_VARIABLES][scope_] = true;
+  group_->listsUnstable = true;
 }
 
 bool JobHandler::startGroup() {
@@ -387,7 +415,7 @@ bool JobHandler::startGroup() {
   group_ = list_->add();
   std::uint32_t none = 0;
   if (group_ == nullptr || !group_->texts.add("(none)", &none)) return noMemory();
-  group_->readsPerProcess = false;
+  group_->jobGroup = true;
   groupRanks_ = false;
   groupHosts_ = false;
   groupLibrary_ = false;
@@ -441,37 +469,6 @@ bool JobHandler::finish() {
   return true;
 }
 
-bool textBefore(const Snapshot& snapshot, std::uint32_t a, std::uint32_t b) {
-  return std::strcmp(snapshot.texts.at(a), snapshot.texts.at(b)) < 0;
-}
-
-// Sorts a group's variables and settings by name; false with the place of
-// a variable listed twice.
-bool sortGroup(Snapshot* group, const char* data, std::size_t size, SnapshotError* error) {
-  Array<SnapshotObject>& objects = group->objects[CONTROL_VARIABLES];
-  std::sort(objects.begin(), objects.end(), [&](const SnapshotObject& a, const SnapshotObject& b) {
-    const int order = std::strcmp(group->texts.at(a.name), group->texts.at(b.name));
-    return order != 0 ? order < 0 : a.offset < b.offset;
-  });
-  for (std::size_t i = 1; i < objects.size(); ++i) {
-    if (std::strcmp(group->texts.at(objects[i - 1].name), group->texts.at(objects[i].name)) != 0) {
-      continue;
-    }
-    placeOf(data, size, objects[i].offset, error);
-    std::snprintf(error->message, sizeof error->message,
-                  "expected each control variable of a group once, found %.200s again",
-                  group->texts.at(objects[i].name));
-    return false;
-  }
-  std::sort(group->unstable.begin(), group->unstable.end(),
-            [&](std::uint32_t a, std::uint32_t b) { return textBefore(*group, a, b); });
-  std::sort(group->settings.begin(), group->settings.end(),
-            [&](const SnapshotSetting& a, const SnapshotSetting& b) {
-              return textBefore(*group, a.name, b.name);
-            });
-  return true;
-}
-
 constexpr unsigned FLAGS = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
 
 }  // namespace
@@ -494,7 +491,7 @@ bool readJobSnapshot(const char* data, std::size_t size, SnapshotList* list, Sna
     return false;
   }
   for (std::size_t g = 0; g < list->size(); ++g) {
-    if (!sortGroup(&(*list)[g], data, size, error)) return false;
+    if (!sortJobGroup(&(*list)[g], data, size, error)) return false;
   }
   return true;
 }

@@ -64,7 +64,7 @@ TEST(JobSnapshotReader, ReadsWhatTheWriterWroteOneSnapshotForEachGroup) {
     EXPECT_TRUE(group.listed[CONTROL_VARIABLES]);
     EXPECT_FALSE(group.listed[CATEGORIES]);
     EXPECT_FALSE(group.hasField[CONTROL_VARIABLES][1]);
-    EXPECT_FALSE(group.readsPerProcess);
+    EXPECT_TRUE(group.jobGroup);
   }
   // A snapshot of one process is no job's and reads as itself.
   const std::string single = R"({"library": {"version": "x"}, "operation": "snapshot",
@@ -73,7 +73,7 @@ TEST(JobSnapshotReader, ReadsWhatTheWriterWroteOneSnapshotForEachGroup) {
   SnapshotList one;
   ASSERT_TRUE(readSnapshots(single.data(), single.size(), &one, &error)) << error.message;
   EXPECT_EQ(one.size(), 1u);
-  EXPECT_TRUE(one[0].readsPerProcess);
+  EXPECT_FALSE(one[0].jobGroup);
 }
 
 TEST(JobSnapshotReader, RefusesWhatIsNoJobSnapshotWithItsPlace) {

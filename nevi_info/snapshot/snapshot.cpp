@@ -322,6 +322,11 @@ bool Handler::scalar(const Scalar& value) {
 bool Handler::rootScalar(const Scalar& value) {
   switch (member_) {
     case Member::OPERATION:
+      if (value.isString && is(value.text, value.length, "ranks")) {
+        return fail(
+            "expected a snapshot, not the report of -ranks, which holds no values (a job's "
+            "snapshot is -ranks -snapshot)%s");
+      }
       if (!value.isString ||
           (!is(value.text, value.length, "list") && !is(value.text, value.length, "snapshot"))) {
         return fail(
@@ -474,9 +479,10 @@ bool Handler::renderStart(bool array) {
     case EntryMember::VALUE:
       // The value is read from value_text; its own shape is checked all the
       // same, so that a document holding something else is never read as one.
-      if (!array)
+      if (!array) {
         return fail(
             "expected a number, a text, true, false, null or an array of them as the value%s");
+      }
       field_ = -1;
       break;
     case EntryMember::FIELD:

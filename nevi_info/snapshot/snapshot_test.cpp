@@ -39,6 +39,9 @@ TEST(SnapshotReader, RefusesWhatIsNoSnapshotWithItsPlace) {
       {head + "\"variables\": []", 2, 41, "expected ',' or '}' after a member"},
       {R"({"library": {}, "operation": "lookup", "variables": []})", 1, 30,
        "expected a snapshot (nevi_info -snapshot), not the document of another operation"},
+      {R"({"library": {}, "operation": "ranks", "variables": []})", 1, 30,
+       "expected a snapshot, not the report of -ranks, which holds no values (a job's snapshot "
+       "is -ranks -snapshot)"},
       {R"({"library": {"version": "x"}})", 1, 30,
        "expected a \"variables\" member listing the control variables"},
       {std::string("{\"library\"\0:", 12), 1, 11, "expected ':' after a member's name"},

@@ -34,11 +34,11 @@ namespace {
 Failure readNames(Check* check, CheckSink& printer) {
   // A library that died while opening is never asked again here: its names
   // come from a reading without the settings it dies of.
-  if (check->crashed == 0) {
+  if (!diedOpening(check)) {
     if (Failure failure = readDeclaredNames(&check->declared)) return failure;
   }
   if (check->opening == 0) return Failure();
-  findRefusals(check, check->crashed == 0 ? lastDeclaredName(check->declared) : nullptr, &printer);
+  findRefusals(check, !diedOpening(check) ? lastDeclaredName(check->declared) : nullptr, &printer);
   if (check->readingsRanOut) {
     Failure ranOut = makeFailure(FailureKind::READING);
     std::snprintf(ranOut.text, sizeof ranOut.text,
@@ -128,5 +128,6 @@ Failure checkEnvironment(CheckSink& printer, const char* const* environment, boo
   ToolSession session(CrashNotice::SURVIVE);
   check.opening = session.opening();
   check.crashed = session.crashed();
+  check.exited = session.exited();
   return judgeEnvironment(&check, &defaults, defaultsStarted, initTrial, printer);
 }

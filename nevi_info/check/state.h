@@ -76,6 +76,7 @@ struct Check {
   int suggestionCount;
   int opening;               // MPI_T_init_thread's result in this process
   int crashed;               // the signal the library died of while opening here, or 0
+  int exited;                // the status it ended the process with while opening, or 0
   Owned<bool> refused;       // per environment entry: the library refuses it
   Owned<char*> refusalText;  // per environment entry, owned, or null
   Reading base;              // the reading the settings are judged by after a refusal
@@ -115,6 +116,10 @@ struct Check {
   Check(Check&&) = delete;
   Check& operator=(Check&&) = delete;
 };
+
+/// Whether the library ended its opening here, of a signal or by exit():
+/// then it is never asked again by this process.
+inline bool diedOpening(const Check* check) { return check->crashed != 0 || check->exited != 0; }
 
 // ---- Settings (settings.cpp)
 

@@ -6,13 +6,12 @@
 
 #include "nevi_info/compare/compare.h"
 #include "nevi_info/compare/many.h"
+#include "nevi_info/error/failure.h"
 #include "nevi_info/report/report.h"
 #include "nevi_info/snapshot/job.h"
 #include "nevi_info/snapshot/snapshot.h"
 
 namespace {
-
-constexpr int TROUBLE = 255;
 
 Narrowing narrowingOf(const Request& request) {
   Narrowing narrowing;
@@ -22,62 +21,70 @@ Narrowing narrowingOf(const Request& request) {
   return narrowing;
 }
 
-void noMemory(ComparisonPrinter& printer, const char* file) {
-  SnapshotError error;
-  std::snprintf(error.message, sizeof error.message, "cannot be held: out of memory");
-  printer.unreadable(file, error);
+// `file` is no snapshot, for the reason and the place in `error`, which
+// the failure points into; `status` is that of a failed reading of the
+// library, or 0.
+Failure unreadable(const char* file, const SnapshotError& error, int status = 0) {
+  Failure failure = makeFailure(FailureKind::SNAPSHOT, file, static_cast<long long>(error.line));
+  failure.expected = static_cast<long long>(error.column);
+  failure.subject = error.message;
+  failure.code = status;
+  return failure;
+}
+
+Failure noMemory(const char* file, SnapshotError* error) {
+  *error = SnapshotError();
+  std::snprintf(error->message, sizeof error->message, "cannot be held: out of memory");
+  return unreadable(file, *error);
 }
 
 // Reads one file's snapshots (a job snapshot holds one for each group);
-// false when it holds none, said through `printer`.
-bool readFile(ComparisonPrinter& printer, const char* path, SnapshotList* list) {
+// the failure when it holds none.
+Failure readFile(const char* path, SnapshotList* list, SnapshotError* error) {
   Array<char> bytes;
-  SnapshotError error;
-  if (!loadSnapshotFile(path, &bytes, &error) ||
-      !readSnapshots(bytes.data(), bytes.size(), list, &error)) {
-    printer.unreadable(path, error);
-    return false;
+  if (!loadSnapshotFile(path, &bytes, error) ||
+      !readSnapshots(bytes.data(), bytes.size(), list, error)) {
+    return unreadable(path, *error);
   }
-  return true;
+  return Failure();
 }
 
 // The library as it is now, taken as -snapshot takes it and read back.
-int readNow(ComparisonPrinter& printer, std::FILE* err, Snapshot* snapshot) {
+Failure readNow(std::FILE* err, Snapshot* snapshot, SnapshotError* error) {
   char* text = nullptr;
   std::size_t size = 0;
   std::FILE* stream = open_memstream(&text, &size);
-  if (stream == nullptr) {
-    noMemory(printer, "now");
-    return TROUBLE;
-  }
+  if (stream == nullptr) return noMemory("now", error);
   const int status = snapshotNow(stream, err);
   std::fclose(stream);
-  SnapshotError error;
-  const bool read = readSnapshot(text, size, snapshot, &error);
+  const bool read = readSnapshot(text, size, snapshot, error);
   std::free(text);
-  if (!read) {
-    printer.unreadable("now", error);
-    return status != 0 ? status : TROUBLE;
-  }
+  if (!read) return unreadable("now", *error, status);
   if (status != 0) {
     // The library failed while it was read: what stopped it, with its status.
     const char* failure = snapshot->text(snapshot->error);
-    std::snprintf(error.message, sizeof error.message, "cannot be read: %s",
+    *error = SnapshotError();
+    std::snprintf(error->message, sizeof error->message, "cannot be read: %s",
                   failure != nullptr ? failure : "the library failed");
-    printer.unreadable("now", error);
-    return status;
+    return unreadable("now", *error, status);
   }
-  return 0;
+  return Failure();
+}
+
+// A comparison that could not be made, told once and ended with its status.
+int endWith(ComparisonPrinter& printer, const Failure& failure) {
+  printer.unreadable(failure);
+  return printer.finish(exitStatus(failure));
 }
 
 int comparePair(ComparisonPrinter& printer, const Request& request, const Snapshot& older,
                 const Snapshot& newer) {
+  SnapshotError error;
   const char* olderName = request.files[0];
   const char* newerName = request.fileCount > 1 ? request.files[1] : "now";
   Comparison comparison;
   if (!compareSnapshots(older, newer, narrowingOf(request), &comparison)) {
-    noMemory(printer, newerName);
-    return printer.finish(TROUBLE);
+    return endWith(printer, noMemory(newerName, &error));
   }
   printer.pair(comparison, olderName, newerName);
   return printer.finish(comparisonStatus(comparison));
@@ -85,9 +92,9 @@ int comparePair(ComparisonPrinter& printer, const Request& request, const Snapsh
 
 int printSpreads(ComparisonPrinter& printer, const Request& request, const Collection& collection) {
   Array<Spread> spreads;
+  SnapshotError error;
   if (!spreadsOf(collection, narrowingOf(request), &spreads)) {
-    noMemory(printer, request.files[0]);
-    return printer.finish(TROUBLE);
+    return endWith(printer, noMemory(request.files[0], &error));
   }
   printer.many(collection, spreads);
   return printer.finish(spreadStatus(collection, spreads, request.selection != Operation::LIST));
@@ -97,16 +104,16 @@ int printSpreads(ComparisonPrinter& printer, const Request& request, const Colle
 // the other file's or the library as it is now, are grouped as many are.
 int compareFew(ComparisonPrinter& printer, const Request& request, std::FILE* err) {
   SnapshotList lists[2];
+  SnapshotError error;
   for (int i = 0; i < request.fileCount; ++i) {
-    if (!readFile(printer, request.files[i], &lists[i])) return printer.finish(TROUBLE);
+    if (const Failure failure = readFile(request.files[i], &lists[i], &error)) {
+      return endWith(printer, failure);
+    }
   }
   if (request.fileCount == 1) {
     Snapshot* now = lists[1].add();
-    if (now == nullptr) {
-      noMemory(printer, "now");
-      return printer.finish(TROUBLE);
-    }
-    if (const int status = readNow(printer, err, now)) return printer.finish(status);
+    if (now == nullptr) return endWith(printer, noMemory("now", &error));
+    if (const Failure failure = readNow(err, now, &error)) return endWith(printer, failure);
   }
   if (lists[0].size() == 1 && lists[1].size() == 1) {
     return comparePair(printer, request, lists[0][0], lists[1][0]);
@@ -114,8 +121,7 @@ int compareFew(ComparisonPrinter& printer, const Request& request, std::FILE* er
   Collection collection;
   for (int i = 0; i < 2; ++i) {
     if (!addSnapshots(&collection, i < request.fileCount ? request.files[i] : "now", &lists[i])) {
-      noMemory(printer, request.files[0]);
-      return printer.finish(TROUBLE);
+      return endWith(printer, noMemory(request.files[0], &error));
     }
   }
   return printSpreads(printer, request, collection);
@@ -126,8 +132,7 @@ int compareMany(ComparisonPrinter& printer, const Request& request) {
   const char* failedPath = nullptr;
   SnapshotError error;
   if (!collectSnapshots(request.files, request.fileCount, &collection, &failedPath, &error)) {
-    printer.unreadable(failedPath, error);
-    return printer.finish(TROUBLE);
+    return endWith(printer, unreadable(failedPath, error));
   }
   return printSpreads(printer, request, collection);
 }

@@ -291,6 +291,9 @@ int runShielded(const Request& request, std::FILE* out, std::FILE* err) {
     case ShieldSide::LIBRARY_DIED:
       libraryDiedInChild(signal);
       break;
+    case ShieldSide::LIBRARY_EXITED:
+      libraryExitedInChild(status);
+      break;
     case ShieldSide::CHILD:
     case ShieldSide::UNSHIELDED:
       break;

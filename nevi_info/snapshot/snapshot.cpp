@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "nevi_info/ranks_model/readings.h"
 #include "rapidjson_setup.h"
 
 namespace {
@@ -197,6 +198,7 @@ class Handler {
   SnapshotObject entry_{};
   SnapshotSetting setting_{};
   std::uint32_t ownName_ = ABSENT;
+  bool unwritten_ = false;  // the entry's value was not written by the library
   EntryMember entryMember_ = EntryMember::NONE;
   int field_ = -1;
   // A nested value being laid out as text: the containers open in it (true
@@ -391,6 +393,8 @@ bool Handler::entryScalar(const Scalar& value) {
       // shows it.
       if (value.isNull) return true;
       if (!value.isString) return fail("expected a text or null%s");
+      unwritten_ = value.length == sizeof UNWRITTEN_REASON - 1 &&
+                   std::memcmp(value.text, UNWRITTEN_REASON, value.length) == 0;
       if (entry_.fields[VALUE_FIELD] != ABSENT && entry_.fields[VALUE_FIELD] != NULL_TEXT) {
         return true;
       }
@@ -463,6 +467,7 @@ bool Handler::entryStart(bool array) {
   entry_.offset = static_cast<std::uint32_t>(stream_->Tell());
   setting_ = SnapshotSetting{ABSENT, ABSENT, ABSENT};
   ownName_ = ABSENT;
+  unwritten_ = false;
   entryMember_ = EntryMember::NONE;
   return true;
 }
@@ -538,6 +543,9 @@ bool Handler::finishEntry() {
     setting_.name = entry_.name;
     return snapshot_->settings.push(setting_) || noMemory();
   }
+  // A value the library did not write tells snapshots apart only by what a
+  // buffer held: it is left out as an unstable one is.
+  if (unwritten_ && !snapshot_->unstable.push(entry_.name)) return noMemory();
   return snapshot_->objects[kind_].push(entry_) || noMemory();
 }
 

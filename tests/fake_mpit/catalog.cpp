@@ -414,6 +414,8 @@ void parseVariable(const std::vector<Token>& t, FakeCatalog& catalog) {
       if (variable.datatype != MPI_CHAR)
         throw std::invalid_argument("copy=whole needs an MPI_CHAR variable");
       variable.copyWhole = true;
+    } else if (option.key == "write" && bare(option) == "none") {
+      variable.writesNothing = true;
     } else if (option.key == "verbosity") {
       variable.verbosity = parseConstant(bare(option), verbosityConstants(), "verbosity");
     } else if (option.key == "binding") {
@@ -691,6 +693,10 @@ void parseLine(const std::vector<Token>& t, FakeCatalog& catalog) {
     expectShape(t, "ws", R"(abort_unless "NAME")");
     if (t.size() != 2) throw std::invalid_argument(R"(expected: abort_unless "NAME")");
     catalog.abortUnless = t[1].text;
+  } else if (keyword == "exit_if") {
+    expectShape(t, "wsw", R"(exit_if "NAME" STATUS)");
+    if (t.size() != 3) throw std::invalid_argument(R"(expected: exit_if "NAME" STATUS)");
+    catalog.exitIf.emplace_back(t[1].text, parseInt(t[2].text));
   } else if (keyword == "abort_if") {
     expectShape(t, "ws", R"(abort_if "NAME")");
     if (t.size() != 2) throw std::invalid_argument(R"(expected: abort_if "NAME")");

@@ -7,6 +7,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +50,9 @@ struct FakeVariable {
   /// An MPI_CHAR value is read as the whole text and a NUL, whatever
   /// count the handle reported, as Open MPI copies the text it holds.
   bool copyWhole = false;
+  /// MPI_T_cvar_read succeeds and writes nothing into the caller's buffer,
+  /// as a library does with a value it never set.
+  bool writesNothing = false;
 };
 
 struct FakeEnumItem {
@@ -142,6 +146,10 @@ struct FakeCatalog {
   /// The library aborts at the opening when any of these environment names
   /// is set (a library that dies of a setting it reads).
   std::vector<std::string> abortIf;
+  /// The library calls exit() with the status at the opening when the
+  /// environment name is set or a parameter file's line sets it (Open MPI
+  /// does with a parameter file it cannot scan).
+  std::vector<std::pair<std::string, int>> exitIf;
   /// The library aborts in MPI_T_cvar_read when any of these environment
   /// names is set (a setting that broke its state without stopping the
   /// opening).

@@ -332,6 +332,12 @@ int readSettings(FakeState& s) {
     }
   }
   if (deadly != nullptr) dieOf(deadly, "is set");
+  for (const auto& [name, status] : s.catalog.exitIf) {
+    if (std::getenv(name.c_str()) != nullptr || fileSettings(s.catalog).contains(name)) {
+      std::fprintf(stderr, "fake MPI: %s is set: exit(%d)\n", name.c_str(), status);
+      std::exit(status);
+    }
+  }
   const std::map<std::string, std::string> files = fileSettings(s.catalog);
   int refused = MPI_SUCCESS;
   for (size_t i = 0; i < s.declared; ++i) {
@@ -450,6 +456,7 @@ int MPI_T_cvar_read(MPI_T_cvar_handle handle, void* buf) {
   }
   const FakeVariable& v = state().catalog.variables[static_cast<size_t>(index)];
   if (!v.value) return MPI_T_ERR_INVALID;
+  if (v.writesNothing) return MPI_SUCCESS;
   if (v.datatype == MPI_CHAR && v.copyWhole)
     std::memcpy(buf, v.value->text.c_str(), v.value->text.size() + 1);
   else if (v.datatype == MPI_CHAR)

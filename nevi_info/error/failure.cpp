@@ -138,6 +138,7 @@ void writeFailure(std::FILE* stream, const Failure& failure) {
     case FailureKind::NOT_WITH_RANKS:
     case FailureKind::ONLY_WITH_CHECK:
     case FailureKind::MISSING_FILE:
+    case FailureKind::MISSING_PROGRAM:
     case FailureKind::NOT_TOGETHER:
     case FailureKind::TOO_LONG:
       writeCommandLineFailure(stream, failure, what);

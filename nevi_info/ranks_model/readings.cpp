@@ -129,9 +129,23 @@ const char* const PER_PROCESS_VARIABLES[] = {
     "orte_app_num",  "orte_local_daemon_uri", "MPIR_CVAR_CH3_INTERFACE_HOSTNAME",
 };
 
+// Read off two jobs under Open MPI's launcher: it names each job and its
+// own address and session directory, alike in every process of one job.
+const char* const PER_JOB_VARIABLES[] = {
+    "ess_base_jobid",
+    "orte_ess_jobid",
+    "orte_hnp_uri",
+    "orte_jobfam_session_dir",
+};
+
 }  // namespace
 
 bool isPerProcessVariable(const char* name) {
   return std::ranges::any_of(PER_PROCESS_VARIABLES,
+                             [&](const char* known) { return std::strcmp(known, name) == 0; });
+}
+
+bool isPerJobVariable(const char* name) {
+  return std::ranges::any_of(PER_JOB_VARIABLES,
                              [&](const char* known) { return std::strcmp(known, name) == 0; });
 }

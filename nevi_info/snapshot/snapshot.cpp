@@ -4,26 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "nevi_info/ranks_model/readings.h"
-
-// The reader keeps its own stack with malloc: the program carries no C++
-// runtime, so no operator new may be reached. The reader is handed its
-// allocator, so these are never called; they only have to compile.
-template <typename T>
-T* rapidjsonNew() {
-  void* room = std::malloc(sizeof(T));
-  return room != nullptr ? ::new (room) T() : nullptr;
-}
-// RapidJSON's hooks for its allocations are macros by its own design.
-// NOLINTNEXTLINE(cppcoreguidelines-macro-usage)
-#define RAPIDJSON_NEW(x) rapidjsonNew<decltype(x)>()
-// NOLINTNEXTLINE(cppcoreguidelines-macro-usage)
-#define RAPIDJSON_DELETE(x) std::free(x)
-#include <rapidjson/error/error.h>
-#include <rapidjson/memorystream.h>
-#include <rapidjson/reader.h>
+#include "rapidjson_setup.h"
 
 namespace {
 
@@ -42,6 +25,7 @@ struct KindFields {
   const char* fields[MAX_FIELDS];
   int description;
   int datatype;
+  unsigned nested;  // the fields that hold arrays or objects, one bit each
 };
 
 const KindFields KINDS[KIND_COUNT] = {
@@ -51,26 +35,30 @@ const KindFields KINDS[KIND_COUNT] = {
      {"value", "default", "datatype", "scope", "binding", "verbosity", "enumeration", "alias",
       "description", "categories"},
      8,
-     2},
+     2,
+     1U << 6 | 1U << 9},
     {"categories",
      "categories",
      "category",
      {"description", "variables", "subcategories", "performance_variables", "events"},
      0,
-     -1},
+     -1,
+     1U << 1 | 1U << 2 | 1U << 3 | 1U << 4},
     {"performance_variables",
      "performance variables",
      "performance variable",
      {"class", "datatype", "binding", "verbosity", "readonly", "continuous", "atomic",
       "enumeration", "description"},
      8,
-     1},
+     1,
+     1U << 7},
     {"events",
      "event types",
      "event type",
      {"binding", "verbosity", "elements", "enumeration", "description"},
      4,
-     -1},
+     -1,
+     1U << 2 | 1U << 3},
 };
 
 int fieldIndex(SnapshotKind kind, const char* key, std::size_t length) {
@@ -91,7 +79,17 @@ bool is(const char* key, std::size_t length, const char* name) {
 enum class Member { NONE, LIBRARY, HOST, TIME, OPERATION, OBJECTS, UNSTABLE, CHANGED, ERROR, SKIP };
 
 // An entry's member being read.
-enum class EntryMember { NONE, NAME, OWN_NAME, FIELD, VALUE_TEXT, VALUE_ERROR, DEFAULT, SOURCE };
+enum class EntryMember {
+  NONE,
+  NAME,
+  OWN_NAME,
+  FIELD,
+  VALUE,
+  VALUE_TEXT,
+  VALUE_ERROR,
+  DEFAULT,
+  SOURCE
+};
 
 // A scalar as it arrived: its text as written, and what kind it was.
 struct Scalar {
@@ -283,7 +281,9 @@ void Handler::entryKey(const char* key, std::size_t length) {
   } else if (control && is(key, length, "value_error")) {
     entryMember_ = EntryMember::VALUE_ERROR;
     field_ = VALUE_FIELD;
-  } else if (!is(key, length, "value")) {
+  } else if (control && is(key, length, "value")) {
+    entryMember_ = EntryMember::VALUE;
+  } else {
     field_ = fieldIndex(kind_, key, length);
     if (field_ >= 0) entryMember_ = EntryMember::FIELD;
   }
@@ -324,6 +324,11 @@ bool Handler::scalar(const Scalar& value) {
 bool Handler::rootScalar(const Scalar& value) {
   switch (member_) {
     case Member::OPERATION:
+      if (value.isString && is(value.text, value.length, "ranks")) {
+        return fail(
+            "expected a snapshot, not the report of -ranks, which holds no values (a job's "
+            "snapshot is -ranks -snapshot)%s");
+      }
       if (!value.isString ||
           (!is(value.text, value.length, "list") && !is(value.text, value.length, "snapshot"))) {
         return fail(
@@ -476,7 +481,20 @@ bool Handler::renderStart(bool array) {
     case EntryMember::NONE:
       field_ = -1;
       break;
+    case EntryMember::VALUE:
+      // The value is read from value_text; its own shape is checked all the
+      // same, so that a document holding something else is never read as one.
+      if (!array) {
+        return fail(
+            "expected a number, a text, true, false, null or an array of them as the value%s");
+      }
+      field_ = -1;
+      break;
     case EntryMember::FIELD:
+      if ((KINDS[kind_].nested >> field_ & 1U) == 0) {
+        return fail("expected a text, a number, true, false or null as the %s",
+                    KINDS[kind_].fields[field_]);
+      }
       break;
     default:
       return fail("expected a text or null%s");
@@ -489,6 +507,9 @@ bool Handler::renderStart(bool array) {
 }
 
 bool Handler::nestedStart(bool array) {
+  if (entryMember_ == EntryMember::VALUE) {
+    return fail("expected a number, a text, true, false or null for each element of the value%s");
+  }
   if (!separated() || (array && !rendered("[", 1))) return false;
   ++renderDepth_;
   renderArray_[renderDepth_] = array;
@@ -534,54 +555,6 @@ bool Handler::finish() {
     return fail("expected a \"variables\" member listing the control variables%s");
   }
   return true;
-}
-
-void placeOf(const char* data, std::size_t size, std::size_t offset, SnapshotError* error) {
-  if (offset > size) offset = size;
-  error->line = 1;
-  error->column = 1;
-  for (std::size_t i = 0; i < offset; ++i) {
-    if (data[i] == '\n') {
-      ++error->line;
-      error->column = 1;
-    } else {
-      ++error->column;
-    }
-  }
-}
-
-// What the reader expected where the text stopped being JSON.
-const char* expectedText(rapidjson::ParseErrorCode code) {
-  switch (code) {
-    case rapidjson::kParseErrorDocumentEmpty:
-      return "expected a JSON document, found none";
-    case rapidjson::kParseErrorDocumentRootNotSingular:
-      return "expected the end of the document";
-    case rapidjson::kParseErrorObjectMissName:
-      return "expected a member's name in double quotes";
-    case rapidjson::kParseErrorObjectMissColon:
-      return "expected ':' after a member's name";
-    case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
-      return "expected ',' or '}' after a member";
-    case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
-      return "expected ',' or ']' after an element";
-    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
-      return "expected four hexadecimal digits after \\u";
-    case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
-      return "expected a low surrogate after a high one";
-    case rapidjson::kParseErrorStringEscapeInvalid:
-      return "expected a known escape after \\";
-    case rapidjson::kParseErrorStringMissQuotationMark:
-      return "expected '\"' to end the text";
-    case rapidjson::kParseErrorStringInvalidEncoding:
-      return "expected UTF-8 text";
-    case rapidjson::kParseErrorNumberTooBig:
-    case rapidjson::kParseErrorNumberMissFraction:
-    case rapidjson::kParseErrorNumberMissExponent:
-      return "expected a number";
-    default:
-      return "expected a value";
-  }
 }
 
 bool nameBefore(const Snapshot& snapshot, std::uint32_t a, std::uint32_t b) {

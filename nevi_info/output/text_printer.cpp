@@ -238,6 +238,26 @@ void printEntryDescription(std::FILE* stream, const char* description, int descL
   printDescription(stream, description, descLen);
 }
 
+// The other setting of the variable; or of another variable that the
+// library says excludes this one, in its words.
+void printConflict(std::FILE* out, const SettingReport& report) {
+  std::fputs(": ", out);
+  printVisible(out, report.conflictName);
+  std::fputc('=', out);
+  printVisible(out, report.conflictValue);
+  if (report.libraryText != nullptr) {
+    std::fputs(" excludes it: \"", out);
+    printVisible(out, report.libraryText);
+    std::fputc('"', out);
+    return;
+  }
+  std::fprintf(out, " sets %s too", report.variable);
+  if (report.held != nullptr) {
+    std::fputs(", which holds ", out);
+    printVisible(out, report.held);
+  }
+}
+
 }  // namespace
 
 TextPrinter::TextPrinter(std::FILE* out, std::FILE* err, const Request& request)
@@ -300,8 +320,15 @@ void TextPrinter::setting(const SettingReport& report) {
 namespace {
 
 // What an ignored setting's variable holds; a variable that takes only its
-// default says so first.
+// default, or that MPI_Init sets back, says so first. The library's own
+// notice, while MPI_Init ran, that it ignores the value is its words.
 void printIgnored(std::FILE* out, const SettingReport& report) {
+  if (report.libraryText != nullptr) {
+    std::fputs(": the library ignores it: \"", out);
+    printVisible(out, report.libraryText);
+    std::fputc('"', out);
+    return;
+  }
   if (report.reason != nullptr) {
     std::fprintf(out, ": %s, holds ", report.reason);
   } else {
@@ -348,6 +375,8 @@ bool TextPrinter::settingLine(const SettingReport& report) {
     case SettingStatus::MISREAD:
       std::fprintf(out_, ": %s holds ", report.variable);
       printVisible(out_, report.held);
+      // When it holds it: "after MPI_Init".
+      if (report.reason != nullptr) std::fprintf(out_, " %s", report.reason);
       if (report.defaultValue != nullptr) {
         std::fputs(", neither the value set nor its default ", out_);
         printVisible(out_, report.defaultValue);
@@ -367,15 +396,7 @@ bool TextPrinter::settingLine(const SettingReport& report) {
       }
       break;
     case SettingStatus::CONFLICT:
-      std::fputs(": ", out_);
-      printVisible(out_, report.conflictName);
-      std::fputc('=', out_);
-      printVisible(out_, report.conflictValue);
-      std::fprintf(out_, " sets %s too", report.variable);
-      if (report.held != nullptr) {
-        std::fputs(", which holds ", out_);
-        printVisible(out_, report.held);
-      }
+      printConflict(out_, report);
       break;
     case SettingStatus::UNVERIFIED:
       if (report.reason != nullptr) {

@@ -713,6 +713,16 @@ void parseLine(const std::vector<Token>& t, FakeCatalog& catalog) {
     expectShape(t, "ws", R"(init_hangs "NAME")");
     if (t.size() != 2) throw std::invalid_argument(R"(expected: init_hangs "NAME")");
     catalog.initHangs = t[1].text;
+  } else if (keyword == "init_prints") {
+    expectShape(t, "wws", R"(init_prints stdout|stderr "TEXT")");
+    if (t.size() != 3 || (t[1].text != "stdout" && t[1].text != "stderr")) {
+      throw std::invalid_argument(R"(expected: init_prints stdout|stderr "TEXT")");
+    }
+    catalog.initPrints.push_back({t[1].text == "stdout", t[2].text});
+  } else if (keyword == "init_sets") {
+    expectShape(t, "wss", R"(init_sets "NAME" "VALUE")");
+    if (t.size() != 3) throw std::invalid_argument(R"(expected: init_sets "NAME" "VALUE")");
+    catalog.initSets.push_back({t[1].text, t[2].text});
   } else if (keyword == "param_files") {
     expectShape(t, "ws", R"(param_files "VARIABLE")");
     if (t.size() != 2) throw std::invalid_argument(R"(expected: param_files "VARIABLE")");

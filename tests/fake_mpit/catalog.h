@@ -47,6 +47,8 @@ struct FakeVariable {
   /// Holds, unless a setting says otherwise, the id of the process that
   /// opened the library: a value that differs from one start to the next.
   bool variesByProcess = false;
+  /// MPI_Init gave it a value (an `init_sets` line): later openings keep it.
+  bool setByInit = false;
   /// An MPI_CHAR value is read as the whole text and a NUL, whatever
   /// count the handle reported, as Open MPI copies the text it holds.
   bool copyWhole = false;
@@ -163,6 +165,20 @@ struct FakeCatalog {
   std::vector<InitFailure> initFailures;
   /// MPI_Init never returns while this environment name is set.
   std::string initHangs;
+  /// What MPI_Init prints while it runs, whatever is set, on standard
+  /// output (`toOutput`) or error, each with a newline: a library's own
+  /// summary or warning.
+  struct InitPrint {
+    bool toOutput;
+    std::string text;
+  };
+  std::vector<InitPrint> initPrints;
+  /// Values MPI_Init gives variables, whatever was set: a library that
+  /// replaces a setting once it starts.
+  struct InitSet {
+    std::string name, value;
+  };
+  std::vector<InitSet> initSets;
   /// A text variable listing parameter files (separated by commas) whose
   /// `name = value` lines set variables the environment leaves alone.
   std::string parameterFilesVariable;

@@ -306,12 +306,31 @@ Failure reject(const Failure& failure, int argc, const char* const* argv, int re
   return failure;
 }
 
+// -record at `i`: what follows is the application's, not the program's, and
+// no option before it has a meaning for the application's run.
+Failure takeApplication(int argc, const char* const* argv, int i, Seen* seen, Request* request) {
+  Failure failure;
+  if (i + 1 >= argc) {
+    failure = makeFailure(FailureKind::MISSING_PROGRAM, argv[i]);
+  } else if (i > 1) {
+    failure = makeFailure(FailureKind::NOT_TOGETHER, argv[1]);
+    failure.subject = argv[i];
+  } else {
+    *request = Request{};
+    request->operation = Operation::RECORD;
+    request->application = argv + i + 1;
+    return failure;
+  }
+  return reject(failure, argc, argv, argc, seen, request);
+}
+
 }  // namespace
 
 Failure parseArguments(int argc, const char* const* argv, Request* request) {
   Seen seen;
   for (int i = 1; i < argc; ++i) {
     Failure failure;
+    if (equals(argv[i], "-record")) return takeApplication(argc, argv, i, &seen, request);
     if (isVariableOption(argv[i]) || isCategoryOption(argv[i]) || isFindOption(argv[i])) {
       noteOption(argv[i], &seen);
       failure = takeValueOption(argc, argv, &i, &seen);
@@ -377,6 +396,8 @@ void printUsage(std::FILE* err) {
       "[-snapshot] to write everything a later comparison needs, as one JSON document\n"
       "[-compare] OLD [NEW...] to compare snapshots with each other, or one with the library\n"
       "[-init] with -check, to call each setting MPI_Init starts with ok (MPI_Init)\n"
+      "[-record] PROGRAM [ARGS...] to run an MPI application and record its job from inside it "
+      "(under mpiexec)\n"
       "Options may come in any order: -values and -json apply wherever they stand,\n"
       "and of -a and -values the last one wins.\n",
       err);

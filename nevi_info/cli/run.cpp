@@ -19,6 +19,7 @@
 #include "nevi_info/output/json_printer.h"
 #include "nevi_info/output/text_printer.h"
 #include "nevi_info/output/values_printer.h"
+#include "nevi_info/launch/launch.h"
 #include "nevi_info/ranks/ranks.h"
 #include "nevi_info/readings/readings.h"
 #include "nevi_info/views/categories.h"
@@ -77,6 +78,7 @@ Failure runOperation(const Request& request, Printer& printer, Suggestions* sugg
     case Operation::SNAPSHOT:
       return takeSnapshot(printer, environ);
     case Operation::COMPARE:
+    case Operation::RECORD:
     case Operation::HELP:
       break;
   }
@@ -347,6 +349,9 @@ int runInfo(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     return 0;
   }
   if (request.operation == Operation::RANKS) return runRanks(request, out, err);
+  if (request.operation == Operation::RECORD) {
+    return recordApplication(request.application, linkedLibraryFamily(), err);
+  }
   if (request.operation == Operation::COMPARE) return runComparison(request, out, err);
   applyEnvironment(&request);
   if (request.operation == Operation::CHECK || request.operation == Operation::CHANGED) {

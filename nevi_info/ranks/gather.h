@@ -30,6 +30,16 @@ class JobSink {
   JobSink& operator=(JobSink&&) = delete;
 };
 
+/// The binomial tree that the comparison's messages travel along: the
+/// parent of `rank` (0 has none: it is its own), and its children, added to
+/// `children` (false when memory ran out).
+int treeParent(int rank);
+bool treeChildren(int rank, int size, Array<int>* children);
+
+/// The comparison's messages use tags below this one; others that travel
+/// the same communicator use it and those above.
+constexpr int FIRST_FREE_TAG = 16;
+
 /// Tells `sink` that this process cannot go on (`what`, with the failed
 /// call's `cause` when there is one) and aborts `job` with the call's code,
 /// else 1. Returns the failure told.

@@ -215,6 +215,7 @@ bool compareGroups(const JobSummary& summary, const Array<SummaryGroup>& groups,
   coalesceRanges(&everyone);
   report->processes = rankCount(everyone);
   report->hosts = summary.hosts.size();
+  report->groups = groups.size();
   if (groups.empty()) return true;
   return compareLibraries(&c) && compareFailures(&c) && compareVariables(&c) && compareSettings(&c);
 }

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "nevi_info/changed/changed.h"
-#include "nevi_info/check/check.h"
+#include "nevi_info/check_model/changed_model.h"
+#include "nevi_info/check_model/check_model.h"
 #include "nevi_info/error/failure.h"
 #include "nevi_info/identity/identity.h"
 #include "nevi_info/membership/membership.h"

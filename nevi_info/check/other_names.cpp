@@ -40,13 +40,13 @@ int changeReading(const bool* absent, bool* changed, void* context) {
   Owned<bool> keep = keptWithoutRefused(check);
   if (!keep) return -1;
   int candidate = 0;
-  for (int i = 0; i < check->settingCount; ++i) {
+  for (int i = 0; i < check->environment.settingCount; ++i) {
     if (names->candidates[i] < 0) continue;
-    if (absent[candidate++]) keep.get()[check->settings.get()[i].entry] = false;
+    if (absent[candidate++]) keep.get()[check->environment.settings.get()[i].entry] = false;
   }
   Reading reading;
   if (!readWith(check, keep.get(), &reading, names->printer)) return -1;
-  markChanged(check->withNames, reading, changed, check->unstable.get());
+  markChanged(check->library.withNames, reading, changed, check->library.unstable.get());
   releaseReading(&reading);
   return 0;
 }
@@ -56,20 +56,20 @@ int changeReading(const bool* absent, bool* changed, void* context) {
 void tieNames(Check* check, const int* candidates, int count, const Reading& without,
               CheckSink* printer) {
   Owned<bool> changed(
-      static_cast<bool*>(std::calloc(static_cast<size_t>(check->withNames.count) + 1, 1)));
+      static_cast<bool*>(std::calloc(static_cast<size_t>(check->library.withNames.count) + 1, 1)));
   Owned<int> reaches(static_cast<int*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(int))));
   if (!changed || !reaches) return;
-  markChanged(check->withNames, without, changed.get(), check->unstable.get());
+  markChanged(check->library.withNames, without, changed.get(), check->library.unstable.get());
   NameContext context{check, candidates, printer};
-  if (attributeChanges(count, check->withNames.count, changed.get(), changeReading, &context,
-                       reaches.get(), MAX_READINGS - check->readings) < 0) {
+  if (attributeChanges(count, check->library.withNames.count, changed.get(), changeReading,
+                       &context, reaches.get(), MAX_READINGS - check->library.readings) < 0) {
     return;
   }
-  Setting* settings = check->settings.get();
-  for (int i = 0; i < check->settingCount; ++i) {
+  Setting* settings = check->environment.settings.get();
+  for (int i = 0; i < check->environment.settingCount; ++i) {
     const int candidate = candidates[i];
     if (candidate < 0 || reaches.get()[candidate] < 0) continue;
-    const ReadVariable& variable = check->withNames.variables[reaches.get()[candidate]];
+    const ReadVariable& variable = check->library.withNames.variables[reaches.get()[candidate]];
     settings[i].status = SettingStatus::OK;
     settings[i].hidden = false;
     settings[i].reached = variable.name;
@@ -97,16 +97,16 @@ bool allAnswered(Check* check, const Reading* readings, int count, CheckSink* pr
 // to what is left.
 void tieChangingNames(Check* check, const int* candidates, int count, const Reading& without,
                       const Reading* again, CheckSink* printer) {
-  const auto variables = static_cast<size_t>(check->withNames.count);
-  check->unstable.reset(static_cast<bool*>(std::calloc(variables + 1, 1)));
-  if (!check->unstable) return;
-  bool* unstable = check->unstable.get();
-  markChanged(check->withNames, without, unstable, nullptr);
+  const auto variables = static_cast<size_t>(check->library.withNames.count);
+  check->library.unstable.reset(static_cast<bool*>(std::calloc(variables + 1, 1)));
+  if (!check->library.unstable) return;
+  bool* unstable = check->library.unstable.get();
+  markChanged(check->library.withNames, without, unstable, nullptr);
   if (std::find(unstable, unstable + variables, true) == unstable + variables) return;
   Reading own;
-  if (again == nullptr && readOwnValues(check->opening, &own)) again = &own;
+  if (again == nullptr && readOwnValues(check->library.opening, &own)) again = &own;
   if (again != nullptr) {
-    markChanged(check->withNames, *again, unstable, nullptr);
+    markChanged(check->library.withNames, *again, unstable, nullptr);
     tieNames(check, candidates, count, without, printer);
   }
   releaseReading(&own);
@@ -115,14 +115,14 @@ void tieChangingNames(Check* check, const int* candidates, int count, const Read
 }  // namespace
 
 void findOtherNames(Check* check, CheckSink* printer) {
-  Setting* settings = check->settings.get();
-  Owned<int> candidates(
-      static_cast<int*>(std::calloc(static_cast<size_t>(check->settingCount) + 1, sizeof(int))));
+  Setting* settings = check->environment.settings.get();
+  Owned<int> candidates(static_cast<int*>(
+      std::calloc(static_cast<size_t>(check->environment.settingCount) + 1, sizeof(int))));
   Owned<bool> keepAll = keptWithoutRefused(check);
   Owned<bool> keepNone = keptWithoutRefused(check);
   if (!candidates || !keepAll || !keepNone) return;
   int undeclared = 0;
-  for (int i = 0; i < check->settingCount; ++i) {
+  for (int i = 0; i < check->environment.settingCount; ++i) {
     // A misspelt prefix is read as no setting at all: nothing to tie.
     const SettingPrefix* prefix = settings[i].prefix;
     const bool spelt = prefix != nullptr && std::strncmp(settings[i].name, prefix->prefix,
@@ -135,26 +135,27 @@ void findOtherNames(Check* check, CheckSink* printer) {
   // Open MPI holds some values that differ from one start of the library to
   // the next beyond what two readings can tell apart, so its names are not
   // tied to variables by readings: only MPICH's, whose values are stable.
-  if (undeclared == 0 || check->entries.family != LibraryFamily::MPICH_FAMILY) return;
+  if (undeclared == 0 || check->environment.entries.family != LibraryFamily::MPICH_FAMILY) return;
   // Some variables may still differ from one start of the library to the
   // next: a second start with every name shows which, and they are never
   // taken for a name's doing. After a refusal the reading without the
   // refused settings is such a start; when this process's library opened,
   // this process is one, asked only when a name changed something.
-  const bool baseOpened =
-      check->opening != 0 && check->base.end == ReadingEnd::ANSWERED && check->base.opening == 0;
-  const bool ownStart = check->opening == 0;
+  const bool baseOpened = check->library.opening != 0 &&
+                          check->library.base.end == ReadingEnd::ANSWERED &&
+                          check->library.base.opening == 0;
+  const bool ownStart = check->library.opening == 0;
   const int waited = baseOpened || ownStart ? 2 : 3;
-  if (check->readings + waited > MAX_READINGS) return;
+  if (check->library.readings + waited > MAX_READINGS) return;
   PendingReading pending[3];
   startWith(check, keepAll.get(), &pending[0]);
   startWith(check, keepNone.get(), &pending[1]);
   if (waited == 3) startWith(check, keepAll.get(), &pending[2]);
   Reading readings[3];
   finishReadings(pending, waited, readings);
-  check->withNames = readings[0];
+  check->library.withNames = readings[0];
   if (allAnswered(check, readings, waited, printer)) {
-    const Reading* again = baseOpened ? &check->base : waited == 3 ? &readings[2] : nullptr;
+    const Reading* again = baseOpened ? &check->library.base : waited == 3 ? &readings[2] : nullptr;
     tieChangingNames(check, candidates.get(), undeclared, readings[1], again, printer);
   }
   releaseReading(&readings[1]);

@@ -63,8 +63,8 @@ Owned<bool> keptWithoutRefused(const Check* check) {
   Owned<bool> keep(static_cast<bool*>(
       std::calloc(static_cast<size_t>(check->environment.entries.count) + 1, 1)));
   if (!keep) return keep;
-  for (int i = 0; i < check->environment.entries.count; ++i)
-    keep.get()[i] = !check->environment.refused.get()[i];
+  const EnvironmentSettings& environment = check->environment;
+  for (int i = 0; i < environment.entries.count; ++i) keep.get()[i] = !environment.refused.get()[i];
   return keep;
 }
 

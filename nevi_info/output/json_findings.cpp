@@ -58,7 +58,7 @@ void JsonPrinter::setting(const SettingReport& report) {
   json_.key("suggestions");
   json_.beginArray();
   for (int i = 0; report.suggestions != nullptr && i < report.suggestions->count; ++i) {
-    char* text = formatText("%s%s", report.prefix, report.suggestions->names[i]);
+    char* text = printed("%s%s", report.prefix, report.suggestions->names[i]);
     json_.string(text);
     std::free(text);
   }

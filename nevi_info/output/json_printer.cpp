@@ -165,11 +165,11 @@ void JsonPrinter::writeProblems() {
 void JsonPrinter::writeError() {
   char* text = nullptr;
   if (error_.kind == FailureKind::NOT_FOUND) {
-    text = formatText("Didn't find \"%s\" %s", request_.argument, objectWord(request_.operation));
+    text = printed("Didn't find \"%s\" %s", request_.argument, objectWord(request_.operation));
   } else if (error_.kind == FailureKind::NO_MATCH) {
     text = error_.count == 0
-               ? formatText("No %s matches \"%s\"", objectWord(request_.operation), request_.argument)
-               : formatText("No variable matches \"%s\" at this level; %lld %s with %s",
+               ? printed("No %s matches \"%s\"", objectWord(request_.operation), request_.argument)
+               : printed("No variable matches \"%s\" at this level; %lld %s with %s",
                          request_.argument, error_.count, error_.count == 1 ? "matches" : "match",
                          error_.what);
   } else {

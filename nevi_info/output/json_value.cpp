@@ -85,7 +85,7 @@ const char* levelName(Level level) {
   return "basic";
 }
 
-char* formatText(const char* format, ...) {
+char* printed(const char* format, ...) {
   char* text = nullptr;
   size_t size = 0;
   std::FILE* stream = open_memstream(&text, &size);

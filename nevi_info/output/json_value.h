@@ -23,4 +23,4 @@ const char* levelName(Level level);
 
 /// A NUL-terminated text made with printf, or null when memory ran out;
 /// the caller frees it.
-char* formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+char* printed(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -38,7 +38,6 @@ void printConflict(std::FILE* out, const SettingReport& report) {
   }
 }
 
-
 // What an ignored setting's variable holds; a variable that takes only its
 // default, or that MPI_Init sets back, says so first. The library's own
 // notice, while MPI_Init ran, that it ignores the value is its words.

@@ -1,14 +1,18 @@
 #pragma once
 
-// The first phase: the settings of the environment. It takes the entries,
-// finds those that set, or look meant to set, a variable, orders them for
-// the report and hands them on to be judged; the refusal search marks the
-// entries the library refuses here, beside them. Private to the check.
+// The environment's settings: the phase takes the entries and the names
+// the library declares, finds the entries that set, or look meant to set,
+// a variable, judges them against this process's library or the reading
+// after a refusal, and hands them on, ordered for the report. The refusal
+// search marks the entries the library refuses here, beside them. Private
+// to the check.
 
 #include "nevi_info/declared/declared.h"
 #include "nevi_info/memory/owned.h"
 #include "nevi_info/suggest/suggest.h"
 #include "setting.h"
+
+struct Check;
 
 struct EnvironmentSettings {
   Entries entries;

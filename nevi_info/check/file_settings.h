@@ -13,6 +13,8 @@
 #include "nevi_info/suggest/suggest.h"
 #include "setting.h"
 
+struct Check;
+
 /// Temporary copies of Open MPI's parameter files that hold only some of
 /// their lines, for readings and trials that leave lines out: the user's
 /// files are never touched. Removed with the check.

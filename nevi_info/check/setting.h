@@ -9,8 +9,6 @@
 #include "nevi_info/suggest/suggest.h"
 #include "nevi_info/verdict/judging.h"
 
-struct Check;
-
 /// One setting as the check judges it: an environment entry or a
 /// parameter file's line.
 struct Setting {

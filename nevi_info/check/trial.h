@@ -10,6 +10,8 @@
 #include "nevi_info/readings/readings.h"
 #include "setting.h"
 
+struct Check;
+
 struct Trial {
   // The settings in question (positions in the environment's settings) and
   // the trial with all of them, under way.

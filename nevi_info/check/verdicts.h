@@ -9,6 +9,8 @@
 #include "nevi_info/memory/array.h"
 #include "setting.h"
 
+struct Check;
+
 struct Verdicts {
   Array<char*> texts;  // the reasons written for inert settings, owned
 

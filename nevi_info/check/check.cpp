@@ -1,6 +1,6 @@
 // The environment check, top down: read what the library declares, find
-// the settings it refuses, collect and judge the environment's settings,
-// tie undeclared names to what they change, judge the parameter files,
+// the settings it refuses, collect and judge the environment's settings
+// (the family's other names among them), judge the parameter files,
 // weigh what was not taken against the defaults, and report.
 #include "nevi_info/check/check.h"
 
@@ -11,10 +11,14 @@
 #include "state.h"
 
 Check::~Check() {
-  for (int i = 0; i < settingCount; ++i) std::free(settings.get()[i].held);
+  for (int i = 0; i < settingCount; ++i) {
+    std::free(settings.get()[i].held);
+    std::free(settings.get()[i].words);
+  }
   for (int i = 0; i < entries.count && refusalText; ++i) std::free(refusalText.get()[i]);
   for (int i = 0; i < fileSettingCount; ++i) {
     std::free(fileSettings.get()[i].held);
+    std::free(fileSettings.get()[i].words);
     std::free(filePlaces.get()[i]);
     std::free(fileTexts.get()[i]);
   }
@@ -23,7 +27,6 @@ Check::~Check() {
   }
   releaseReading(&base);
   releaseReading(&defaults);
-  releaseReading(&withNames);
 }
 
 namespace {
@@ -85,7 +88,6 @@ void judgeByDefaults(Check* check, PendingReading* pending, CheckSink& printer) 
       judgeOne(check, &check->settings.get()[i], printer);
     }
     findConflicts(check);
-    findOtherNames(check, &printer);
     if (!readParameterFiles(check)) {
       failure = noMemoryFor("the parameter files", check->files.files.settingCount);
     }

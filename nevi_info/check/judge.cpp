@@ -81,7 +81,7 @@ const char* unverifiedReason(const VariableRecord& record) {
 // takes a listed word exactly as written, and only such a word.
 void suggestListedWord(Check* check, Setting* setting) {
   // A library that died while opening here is never asked again.
-  if (check->entries.family != LibraryFamily::MPICH_FAMILY || setting->variable < 0 ||
+  if (!listsWordsInDescriptions(check->entries.family) || setting->variable < 0 ||
       check->crashed != 0) {
     return;
   }
@@ -190,12 +190,38 @@ void judgeComponents(Check* check, Setting* setting, int index, char** text, Sug
   }
 }
 
+namespace {
+
+// An empty value of a variable that holds no text: both libraries read it
+// as they read 0 (false for a boolean), which need not be the default; the
+// words say so, the same for every library. False when it is no such value.
+bool judgeEmptyValue(Setting* setting, const ReadVariable& byDefault) {
+  if (setting->value[0] != '\0' || byDefault.kind == ReadKind::TEXT) return false;
+  if (setting->status != SettingStatus::OK && setting->status != SettingStatus::IGNORED &&
+      setting->status != SettingStatus::MISREAD) {
+    return false;
+  }
+  const bool isDefault = std::strcmp(setting->held, byDefault.value) == 0;
+  char words[2 * VALUE_TEXT_BUFFER_SIZE];
+  std::snprintf(words, sizeof words, "the library reads an empty value as %s, %s%s",
+                setting->held, isDefault ? "its default" : "not as its default ",
+                isDefault ? "" : byDefault.value);
+  std::free(setting->words);
+  setting->words = strdup(words);
+  setting->reason = setting->words;
+  setting->status = isDefault ? SettingStatus::OK : SettingStatus::MISREAD;
+  return true;
+}
+
+}  // namespace
+
 void judgeAgainstDefaultReading(Check* check, Setting* setting) {
   if (setting->variable < 0 || setting->held == nullptr) return;
   const ReadVariable* read =
       findReadVariable(check->defaults, check->declared.list.get()[setting->variable].name);
   if (read == nullptr || read->value == nullptr) return;
   setting->defaultValue = read->value;
+  if (judgeEmptyValue(setting, *read)) return;
   // Only a verdict the value alone gave is weighed again: not a refusal, a
   // conflict, nor a value that could not be read.
   Verdict verdict = Verdict::TAKEN;
@@ -234,7 +260,7 @@ void judgeOne(Check* check, Setting* setting, CheckSink& printer) {
     return;
   }
   judgeSetting(setting, declared.index, check->entries.family, printer);
-  if (check->entries.family != LibraryFamily::OPEN_MPI_FAMILY) return;
+  if (!selectsComponents(check->entries.family)) return;
   Suggestions slot{};
   judgeComponents(check, setting, declared.index, &check->refusalText.get()[setting->entry], &slot);
   if (setting->suggestions == &slot) {

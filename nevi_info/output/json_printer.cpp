@@ -144,12 +144,6 @@ void writeTextObject(JsonWriter& json, const TextMember (&members)[N]) {
 
 }  // namespace
 
-JsonPrinter::JsonPrinter(std::FILE* out, std::FILE* err, const Request& request,
-                         const LibraryIdentity& identity)
-    : JsonPrinter(out, err, request) {
-  begin(identity);
-}
-
 JsonPrinter::JsonPrinter(std::FILE* out, std::FILE* err, const Request& request)
     : err_(err), request_(request), json_(out) {}
 

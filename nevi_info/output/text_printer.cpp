@@ -331,6 +331,11 @@ bool TextPrinter::settingLine(const SettingReport& report) {
       }
       break;
     case SettingStatus::MISREAD:
+      // Words of the check's own (an empty value) say it all.
+      if (report.reason != nullptr) {
+        std::fprintf(out_, ": %s", report.reason);
+        break;
+      }
       std::fprintf(out_, ": %s holds ", report.variable);
       printVisible(out_, report.held);
       if (report.defaultValue != nullptr) {

@@ -59,7 +59,6 @@ void checkValue(const char* text) {
   }
   Components components{};
   considerComponentVariable(&components, "btl", text);
-  considerComponentCategory(&components, "btl", text);
   considerComponentVariable(&components, "btl", "btl_tcp_major_version");
   ComponentListVerdict verdict;
   judgeComponentList(text, components, &verdict);

@@ -1,0 +1,281 @@
+#include "nevi_info/family/family.h"
+
+#include <cstring>
+
+namespace {
+
+// One family's traits.
+struct FamilyTraits {
+  bool readsBareNames;
+  bool readsOnlyPrefixedNames;
+  bool readsParamFiles;
+  bool refusesUnreadText;
+  bool wrapsLongIntegers;
+  bool listsWordsInDescriptions;
+  bool selectsComponents;
+  bool textReportsDefault;
+  bool holdsTextAsSet;
+  bool namesRefusedVariable;
+  bool explainsErrorsBeforeInit;
+};
+
+// Measured on MPICH 4.0.2 and Open MPI 4.1.4; a library of no known family
+// is taken to read any name, and nothing else is assumed of it.
+constexpr FamilyTraits OTHER_TRAITS = {
+    .readsBareNames = true,
+    .readsOnlyPrefixedNames = false,
+    .readsParamFiles = false,
+    .refusesUnreadText = false,
+    .wrapsLongIntegers = false,
+    .listsWordsInDescriptions = false,
+    .selectsComponents = false,
+    .textReportsDefault = false,
+    .holdsTextAsSet = false,
+    .namesRefusedVariable = false,
+    .explainsErrorsBeforeInit = true,
+};
+constexpr FamilyTraits MPICH_TRAITS = {
+    .readsBareNames = true,
+    .readsOnlyPrefixedNames = true,
+    .readsParamFiles = false,
+    .refusesUnreadText = true,
+    .wrapsLongIntegers = true,
+    .listsWordsInDescriptions = true,
+    .selectsComponents = false,
+    .textReportsDefault = true,
+    .holdsTextAsSet = false,
+    .namesRefusedVariable = true,
+    .explainsErrorsBeforeInit = true,
+};
+constexpr FamilyTraits OPEN_MPI_TRAITS = {
+    .readsBareNames = false,
+    .readsOnlyPrefixedNames = true,
+    .readsParamFiles = true,
+    .refusesUnreadText = false,
+    .wrapsLongIntegers = false,
+    .listsWordsInDescriptions = false,
+    .selectsComponents = true,
+    .textReportsDefault = false,
+    .holdsTextAsSet = true,
+    .namesRefusedVariable = false,
+    .explainsErrorsBeforeInit = false,
+};
+
+const FamilyTraits& traitsOf(LibraryFamily family) {
+  switch (family) {
+    case LibraryFamily::MPICH_FAMILY:
+      return MPICH_TRAITS;
+    case LibraryFamily::OPEN_MPI_FAMILY:
+      return OPEN_MPI_TRAITS;
+    case LibraryFamily::OTHER_FAMILY:
+      break;
+  }
+  return OTHER_TRAITS;
+}
+
+const SettingPrefix SETTING_PREFIXES[] = {
+    {LibraryFamily::MPICH_FAMILY, "MPIR_CVAR_", "MPIR_CVAR_", true},
+    {LibraryFamily::MPICH_FAMILY, "MPIR_PARAM_", "MPIR_CVAR_", true},
+    {LibraryFamily::MPICH_FAMILY, "MPICH_", "MPIR_CVAR_", false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_", "", true},
+};
+
+// The names MPICH 4.0.2 reads, under each of its three prefixes, for a
+// variable declared under another name: the `alt-env` names of the
+// variables' declarations in its sources (tag v4.0.2), each confirmed by
+// setting it before a real MPI_Init.
+struct OtherName {
+  LibraryFamily family;
+  const char* stem;
+  const char* variable;
+};
+
+const OtherName OTHER_NAMES[] = {
+    {LibraryFamily::MPICH_FAMILY, "NO_LOCAL", "MPIR_CVAR_NOLOCAL"},
+    {LibraryFamily::MPICH_FAMILY, "PORT_RANGE", "MPIR_CVAR_CH3_PORT_RANGE"},
+    {LibraryFamily::MPICH_FAMILY, "PORTRANGE", "MPIR_CVAR_CH3_PORT_RANGE"},
+    {LibraryFamily::MPICH_FAMILY, "EVEN_ODD_CLIQUES", "MPIR_CVAR_ODD_EVEN_CLIQUES"},
+    {LibraryFamily::MPICH_FAMILY, "INTERFACE_HOSTNAME", "MPIR_CVAR_CH3_INTERFACE_HOSTNAME"},
+    {LibraryFamily::MPICH_FAMILY, "NETWORK_IFACE", "MPIR_CVAR_NEMESIS_TCP_NETWORK_IFACE"},
+    {LibraryFamily::MPICH_FAMILY, "NAMEPUB_DIR", "MPIR_CVAR_NAMESERV_FILE_PUBDIR"},
+};
+
+// What each family's launcher sets for the processes it starts, read off
+// `mpiexec -n 1 env` of MPICH 4.0 and `mpirun -n 1 env` of Open MPI 4.1 (the
+// two oversubscription settings only with --oversubscribe): `exported`, to
+// every process; `perProcess`, a value of each process's own (read off two
+// processes of one job under each launcher: Open MPI's gives each process
+// its rank, node rank and application number and each host its daemon's
+// address; MPICH's names each process's host); `mark`, set by that launcher
+// alone (the process manager's connection for MPICH's, the address of the
+// daemon that started the process for Open MPI's).
+struct LauncherName {
+  LibraryFamily family;
+  const char* name;
+  bool exported;
+  bool perProcess;
+  bool mark;
+};
+
+const LauncherName LAUNCHER_NAMES[] = {
+    {LibraryFamily::MPICH_FAMILY, "MPIR_CVAR_CH3_INTERFACE_HOSTNAME", true, true, false},
+    {LibraryFamily::MPICH_FAMILY, "PMI_FD", false, false, true},
+    {LibraryFamily::MPICH_FAMILY, "PMI_PORT", false, false, true},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_ess", true, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_ess_base_jobid", true, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_ess_base_vpid", true, true, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_initial_wdir", true, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_mpi_oversubscribe", true, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_app_num", true, true, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_bound_at_launch", true, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_ess_node_rank", true, true, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_ess_num_procs", true, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_ess_vpid", false, true, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_hnp_uri", true, false, true},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_jobfam_session_dir", true, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_launch", true, false, true},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_local_daemon_uri", true, true, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_num_nodes", true, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_precondition_transports", true, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_tmpdir_base", true, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_top_session_dir", true, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_pmix", true, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_rmaps_base_oversubscribe", true, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_shmem_RUNTIME_QUERY_hint", true, false, false},
+};
+
+bool sameName(const char* name, size_t length, const char* other) {
+  return std::strlen(other) == length && std::strncmp(name, other, length) == 0;
+}
+
+const LauncherName* launcherName(LibraryFamily family, const char* name, size_t length) {
+  for (const LauncherName& known : LAUNCHER_NAMES) {
+    if (known.family == family && sameName(name, length, known.name)) return &known;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+LibraryFamily familyOfVersion(const char* versionText) {
+  const char* end = std::strchr(versionText, '\n');
+  const size_t length =
+      end != nullptr ? static_cast<size_t>(end - versionText) : std::strlen(versionText);
+  const auto holds = [&](const char* word) {
+    const size_t wordLength = std::strlen(word);
+    for (size_t i = 0; i + wordLength <= length; ++i) {
+      if (std::strncmp(versionText + i, word, wordLength) == 0) return true;
+    }
+    return false;
+  };
+  if (holds("Open MPI")) return LibraryFamily::OPEN_MPI_FAMILY;
+  if (holds("MPICH")) return LibraryFamily::MPICH_FAMILY;
+  return LibraryFamily::OTHER_FAMILY;
+}
+
+const SettingPrefix* settingPrefixOf(LibraryFamily family, const char* name, size_t length) {
+  for (const SettingPrefix& prefix : SETTING_PREFIXES) {
+    const size_t prefixLength = std::strlen(prefix.prefix);
+    if (prefix.family == family && length > prefixLength &&
+        std::strncmp(name, prefix.prefix, prefixLength) == 0) {
+      return &prefix;
+    }
+  }
+  return nullptr;
+}
+
+const SettingPrefix* settingPrefixes(LibraryFamily family, int* count) {
+  const SettingPrefix* first = nullptr;
+  *count = 0;
+  for (const SettingPrefix& prefix : SETTING_PREFIXES) {
+    if (prefix.family != family) continue;
+    if (first == nullptr) first = &prefix;
+    ++*count;
+  }
+  return first;
+}
+
+const char* otherNameOf(LibraryFamily family, const char* stem, size_t length) {
+  for (const OtherName& other : OTHER_NAMES) {
+    if (other.family == family && sameName(stem, length, other.stem)) return other.variable;
+  }
+  return nullptr;
+}
+
+bool readsBareNames(LibraryFamily family) { return traitsOf(family).readsBareNames; }
+
+bool readsOnlyPrefixedNames(LibraryFamily family) {
+  return traitsOf(family).readsOnlyPrefixedNames;
+}
+
+bool isLauncherName(LibraryFamily family, const char* name, size_t length) {
+  const LauncherName* known = launcherName(family, name, length);
+  return known != nullptr && known->exported;
+}
+
+bool isLauncherMark(LibraryFamily family, const char* name, size_t length) {
+  const LauncherName* known = launcherName(family, name, length);
+  return known != nullptr && known->mark;
+}
+
+bool launchedByLauncher(LibraryFamily family, const char* const* environment) {
+  for (const char* const* entry = environment; *entry != nullptr; ++entry) {
+    const char* equalsSign = std::strchr(*entry, '=');
+    if (equalsSign == nullptr) continue;
+    if (isLauncherMark(family, *entry, static_cast<size_t>(equalsSign - *entry))) return true;
+  }
+  return false;
+}
+
+bool isPerProcessName(const char* name) {
+  const size_t length = std::strlen(name);
+  for (const LauncherName& known : LAUNCHER_NAMES) {
+    if (!known.perProcess) continue;
+    if (sameName(name, length, known.name)) return true;
+    // A variable's own name is the entry's without the family's prefix.
+    const SettingPrefix* prefix = settingPrefixOf(known.family, known.name, std::strlen(known.name));
+    if (prefix != nullptr && prefix->variablePrefix[0] == '\0' &&
+        sameName(name, length, known.name + std::strlen(prefix->prefix))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool readsParamFiles(LibraryFamily family) { return traitsOf(family).readsParamFiles; }
+
+int sizeSuffixShift(char letter) {
+  switch (letter) {
+    case 'k':
+    case 'K':
+      return 10;
+    case 'm':
+    case 'M':
+      return 20;
+    case 'g':
+    case 'G':
+      return 30;
+    default:
+      return 0;
+  }
+}
+
+bool refusesUnreadText(LibraryFamily family) { return traitsOf(family).refusesUnreadText; }
+
+bool wrapsLongIntegers(LibraryFamily family) { return traitsOf(family).wrapsLongIntegers; }
+
+bool listsWordsInDescriptions(LibraryFamily family) {
+  return traitsOf(family).listsWordsInDescriptions;
+}
+
+bool selectsComponents(LibraryFamily family) { return traitsOf(family).selectsComponents; }
+
+bool textReportsDefault(LibraryFamily family) { return traitsOf(family).textReportsDefault; }
+
+bool holdsTextAsSet(LibraryFamily family) { return traitsOf(family).holdsTextAsSet; }
+
+bool namesRefusedVariable(LibraryFamily family) { return traitsOf(family).namesRefusedVariable; }
+
+bool explainsErrorsBeforeInit(LibraryFamily family) {
+  return traitsOf(family).explainsErrorsBeforeInit;
+}

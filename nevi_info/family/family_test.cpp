@@ -1,0 +1,200 @@
+#include "nevi_info/family/family.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr LibraryFamily MPICH = LibraryFamily::MPICH_FAMILY;
+constexpr LibraryFamily OPEN_MPI = LibraryFamily::OPEN_MPI_FAMILY;
+constexpr LibraryFamily OTHER = LibraryFamily::OTHER_FAMILY;
+
+TEST(Family, ComesFromTheVersionsFirstLine) {
+  EXPECT_EQ(familyOfVersion("MPICH Version:\t4.0.2\nMPICH Release date: ..."), MPICH);
+  EXPECT_EQ(familyOfVersion("Open MPI v4.1.4, package: Debian OpenMPI"), OPEN_MPI);
+  EXPECT_EQ(familyOfVersion("Some MPI 1.0\nbuilt like MPICH"), OTHER);
+  EXPECT_EQ(familyOfVersion(""), OTHER);
+}
+
+// The prefix a name carries, the variable's prefix it stands for, and
+// whether the library alone uses it; a name must go on past its prefix.
+TEST(Family, PrefixesNameEachFamilysSettings) {
+  const struct {
+    LibraryFamily family;
+    const char* name;
+    const char* prefix;  // null: none
+    const char* variablePrefix;
+    bool strict;
+  } cases[] = {
+      {MPICH, "MPIR_CVAR_ASYNC_PROGRESS", "MPIR_CVAR_", "MPIR_CVAR_", true},
+      {MPICH, "MPIR_PARAM_ASYNC_PROGRESS", "MPIR_PARAM_", "MPIR_CVAR_", true},
+      {MPICH, "MPICH_ASYNC_PROGRESS", "MPICH_", "MPIR_CVAR_", false},
+      {MPICH, "MPIR_CVAR_", nullptr, nullptr, false},
+      {MPICH, "MPICH_", nullptr, nullptr, false},
+      {MPICH, "OMPI_MCA_btl", nullptr, nullptr, false},
+      {MPICH, "PATH", nullptr, nullptr, false},
+      {OPEN_MPI, "OMPI_MCA_btl", "OMPI_MCA_", "", true},
+      {OPEN_MPI, "OMPI_MCA_", nullptr, nullptr, false},
+      {OPEN_MPI, "MPIR_CVAR_ASYNC_PROGRESS", nullptr, nullptr, false},
+      {OPEN_MPI, "PMIX_MCA_mca_base_component_show_load_errors", nullptr, nullptr, false},
+      {OTHER, "OMPI_MCA_btl", nullptr, nullptr, false},
+      {OTHER, "MPIR_CVAR_ASYNC_PROGRESS", nullptr, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    const SettingPrefix* prefix = settingPrefixOf(c.family, c.name, std::strlen(c.name));
+    if (c.prefix == nullptr) {
+      EXPECT_EQ(prefix, nullptr) << c.name;
+      continue;
+    }
+    ASSERT_NE(prefix, nullptr) << c.name;
+    EXPECT_STREQ(prefix->prefix, c.prefix);
+    EXPECT_STREQ(prefix->variablePrefix, c.variablePrefix);
+    EXPECT_EQ(prefix->strict, c.strict) << c.name;
+  }
+  int count = -1;
+  settingPrefixes(MPICH, &count);
+  EXPECT_EQ(count, 3);
+  settingPrefixes(OPEN_MPI, &count);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(settingPrefixes(OTHER, &count), nullptr);
+  EXPECT_EQ(count, 0);
+}
+
+// MPICH 4.0.2's seven `alt-env` names, read under each of its prefixes for a
+// variable declared under another name.
+TEST(Family, OtherNamesReachTheVariableTheyName) {
+  const struct {
+    const char* stem;
+    const char* variable;
+  } names[] = {
+      {"NO_LOCAL", "MPIR_CVAR_NOLOCAL"},
+      {"PORT_RANGE", "MPIR_CVAR_CH3_PORT_RANGE"},
+      {"PORTRANGE", "MPIR_CVAR_CH3_PORT_RANGE"},
+      {"EVEN_ODD_CLIQUES", "MPIR_CVAR_ODD_EVEN_CLIQUES"},
+      {"INTERFACE_HOSTNAME", "MPIR_CVAR_CH3_INTERFACE_HOSTNAME"},
+      {"NETWORK_IFACE", "MPIR_CVAR_NEMESIS_TCP_NETWORK_IFACE"},
+      {"NAMEPUB_DIR", "MPIR_CVAR_NAMESERV_FILE_PUBDIR"},
+  };
+  for (const auto& n : names) {
+    const char* found = otherNameOf(MPICH, n.stem, std::strlen(n.stem));
+    ASSERT_NE(found, nullptr) << n.stem;
+    EXPECT_STREQ(found, n.variable);
+    EXPECT_EQ(otherNameOf(OPEN_MPI, n.stem, std::strlen(n.stem)), nullptr) << n.stem;
+  }
+  // A name's own stem, a longer one, and a prefix of one are none.
+  for (const char* stem : {"NOLOCAL", "NO_LOCALS", "NO_LOCA", "ASYNC_PROGRESS", ""}) {
+    EXPECT_EQ(otherNameOf(MPICH, stem, std::strlen(stem)), nullptr) << stem;
+  }
+  // Only the stem's bytes count: "NO_LOCAL" of "NO_LOCALX".
+  EXPECT_STREQ(otherNameOf(MPICH, "NO_LOCALX", 8), "MPIR_CVAR_NOLOCAL");
+}
+
+TEST(Family, BareNamesAreNoSettingsOfOpenMpi) {
+  EXPECT_FALSE(readsBareNames(OPEN_MPI));
+  EXPECT_TRUE(readsBareNames(MPICH));
+  EXPECT_TRUE(readsBareNames(OTHER));
+  EXPECT_TRUE(readsOnlyPrefixedNames(MPICH));
+  EXPECT_TRUE(readsOnlyPrefixedNames(OPEN_MPI));
+  EXPECT_FALSE(readsOnlyPrefixedNames(OTHER));
+}
+
+bool launcherName(LibraryFamily family, const char* name) {
+  return isLauncherName(family, name, std::strlen(name));
+}
+
+// What each launcher exports to every process it starts, and the marks that
+// show it started this one; the launcher's settings are its only when it
+// did.
+TEST(Family, LaunchersExportTheirOwnNames) {
+  EXPECT_TRUE(launcherName(MPICH, "MPIR_CVAR_CH3_INTERFACE_HOSTNAME"));
+  EXPECT_FALSE(launcherName(OPEN_MPI, "MPIR_CVAR_CH3_INTERFACE_HOSTNAME"));
+  for (const char* name : {"OMPI_MCA_orte_hnp_uri", "OMPI_MCA_mpi_oversubscribe",
+                           "OMPI_MCA_rmaps_base_oversubscribe", "OMPI_MCA_ess",
+                           "OMPI_MCA_shmem_RUNTIME_QUERY_hint"}) {
+    EXPECT_TRUE(launcherName(OPEN_MPI, name)) << name;
+    EXPECT_FALSE(launcherName(MPICH, name)) << name;
+  }
+  for (const char* name : {"OMPI_MCA_btl_tcp_if_inclde", "OMPI_MCA_orte_ess_vpid", "PMI_FD",
+                           "MPIR_CVAR_ASYNC_PROGRES"}) {
+    EXPECT_FALSE(launcherName(OPEN_MPI, name)) << name;
+    EXPECT_FALSE(launcherName(MPICH, name)) << name;
+  }
+  EXPECT_TRUE(isLauncherMark(MPICH, "PMI_FD", 6));
+  EXPECT_TRUE(isLauncherMark(MPICH, "PMI_PORT", 8));
+  EXPECT_FALSE(isLauncherMark(MPICH, "PMI_RANK", 8));
+  EXPECT_TRUE(isLauncherMark(OPEN_MPI, "OMPI_MCA_orte_hnp_uri", 21));
+  EXPECT_FALSE(isLauncherMark(OPEN_MPI, "PMI_FD", 6));
+
+  std::vector<const char*> mpich = {"MPIR_CVAR_CH3_INTERFACE_HOSTNAME=vm", "PMI_RANK=0", "PMI_FD=6",
+                                    "PMI_SIZE=1", nullptr};
+  EXPECT_TRUE(launchedByLauncher(MPICH, mpich.data()));
+  EXPECT_FALSE(launchedByLauncher(OPEN_MPI, mpich.data()));
+  std::vector<const char*> alone = {"MPIR_CVAR_CH3_INTERFACE_HOSTNAME=vm", "PMI_FD", nullptr};
+  EXPECT_FALSE(launchedByLauncher(MPICH, alone.data()));
+  std::vector<const char*> openMpi = {"OMPI_MCA_orte_hnp_uri=1.0;tcp://192.0.2.2:1",
+                                      "OMPI_MCA_mpi_oversubscribe=1", nullptr};
+  EXPECT_TRUE(launchedByLauncher(OPEN_MPI, openMpi.data()));
+  std::vector<const char*> byHand = {"OMPI_MCA_mpi_oversubscribe=1", nullptr};
+  EXPECT_FALSE(launchedByLauncher(OPEN_MPI, byHand.data()));
+}
+
+// A process's own rank, node rank, application number, daemon and host
+// differ in every job by design, under the variable's name or the entry's.
+TEST(Family, PerProcessNamesAreTheLaunchersOwnValues) {
+  for (const char* name : {"ess_base_vpid", "orte_ess_vpid", "orte_ess_node_rank", "orte_app_num",
+                           "orte_local_daemon_uri", "MPIR_CVAR_CH3_INTERFACE_HOSTNAME",
+                           "OMPI_MCA_orte_app_num", "OMPI_MCA_ess_base_vpid"}) {
+    EXPECT_TRUE(isPerProcessName(name)) << name;
+  }
+  for (const char* name : {"ess_base_jobid", "orte_hnp_uri", "btl", "MPIR_CVAR_ASYNC_PROGRESS",
+                           "CH3_INTERFACE_HOSTNAME", "OMPI_MCA_ess_base_jobid", ""}) {
+    EXPECT_FALSE(isPerProcessName(name)) << name;
+  }
+}
+
+TEST(Family, SizeLettersArePowersOf1024InEitherCase) {
+  EXPECT_EQ(sizeSuffixShift('k'), 10);
+  EXPECT_EQ(sizeSuffixShift('K'), 10);
+  EXPECT_EQ(sizeSuffixShift('m'), 20);
+  EXPECT_EQ(sizeSuffixShift('M'), 20);
+  EXPECT_EQ(sizeSuffixShift('g'), 30);
+  EXPECT_EQ(sizeSuffixShift('G'), 30);
+  for (char c : {'t', 'b', 'x', '0', ' ', '\0'}) EXPECT_EQ(sizeSuffixShift(c), 0) << c;
+}
+
+// The traits the rest of the program asks, as measured on MPICH 4.0.2 and
+// Open MPI 4.1.4; a library of no known family is assumed nothing of.
+TEST(Family, TraitsAreEachFamilysOwn) {
+  const struct {
+    bool (*trait)(LibraryFamily);
+    const char* what;
+    bool mpich, openMpi, other;
+  } traits[] = {
+      {readsParamFiles, "reads parameter files", false, true, false},
+      {refusesUnreadText, "refuses what it cannot read", true, false, false},
+      {wrapsLongIntegers, "wraps integers past int", true, false, false},
+      {listsWordsInDescriptions, "lists words in descriptions", true, false, false},
+      {selectsComponents, "selects components", false, true, false},
+      {textReportsDefault, "reports a text's default", true, false, false},
+      {holdsTextAsSet, "holds a text as set", false, true, false},
+      {namesRefusedVariable, "names the refused variable", true, false, false},
+      {explainsErrorsBeforeInit, "explains errors before MPI_Init", true, false, true},
+  };
+  for (const auto& t : traits) {
+    EXPECT_EQ(t.trait(MPICH), t.mpich) << t.what;
+    EXPECT_EQ(t.trait(OPEN_MPI), t.openMpi) << t.what;
+    EXPECT_EQ(t.trait(OTHER), t.other) << t.what;
+  }
+}
+
+TEST(Family, OpenMpisParameterFilesLieInItsConfigurationDirectory) {
+  EXPECT_STREQ(OPEN_MPI_USER_PARAM_FILE, ".openmpi/mca-params.conf");
+  EXPECT_STREQ(OPEN_MPI_SYSTEM_PARAM_FILE, "openmpi-mca-params.conf");
+  EXPECT_STREQ(OPEN_MPI_OVERRIDE_PARAM_FILE, "openmpi-mca-params-override.conf");
+  EXPECT_STREQ(OPEN_MPI_CONFIG_DIRECTORY, "/etc/openmpi");
+}
+
+}  // namespace

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "nevi_info/json/members.h"
+
 // The reader keeps its own stack with malloc: the program carries no C++
 // runtime, so no operator new may be reached. The reader is handed its
 // allocator, so these are never called; they only have to compile.
@@ -33,46 +35,34 @@ constexpr int MAX_DEPTH = 32;
 constexpr std::size_t MAX_NAME = 4096;
 constexpr std::size_t MAX_TEXT = std::size_t{1} << 20;
 
+// The fields of each kind are the members the JSON printer writes, by the
+// same table (nevi_info/json/members.h).
 struct KindFields {
   const char* array;  // the document's member listing the kind
   const char* name;   // the kind in the report
   const char* singular;
-  const char* fields[MAX_FIELDS];
+  const char* const* fields;
+  int fieldCount;
   int description;
   int datatype;
 };
 
 const KindFields KINDS[KIND_COUNT] = {
-    {"variables",
-     "control variables",
-     "control variable",
-     {"value", "default", "datatype", "scope", "binding", "verbosity", "enumeration", "alias",
-      "description", "categories"},
-     8,
-     2},
-    {"categories",
-     "categories",
-     "category",
-     {"description", "variables", "subcategories", "performance_variables", "events"},
-     0,
-     -1},
-    {"performance_variables",
-     "performance variables",
-     "performance variable",
-     {"class", "datatype", "binding", "verbosity", "readonly", "continuous", "atomic",
-      "enumeration", "description"},
-     8,
-     1},
-    {"events",
-     "event types",
-     "event type",
-     {"binding", "verbosity", "elements", "enumeration", "description"},
-     4,
-     -1},
+    {VARIABLES_MEMBER, "control variables", "control variable", VARIABLE_MEMBERS,
+     VARIABLE_MEMBER_COUNT, VARIABLE_DESCRIPTION, VARIABLE_DATATYPE},
+    {CATEGORIES_MEMBER, "categories", "category", CATEGORY_MEMBERS, CATEGORY_MEMBER_COUNT,
+     CATEGORY_DESCRIPTION, -1},
+    {PERFORMANCE_VARIABLES_MEMBER, "performance variables", "performance variable",
+     PERFORMANCE_MEMBERS, PERFORMANCE_MEMBER_COUNT, PERFORMANCE_DESCRIPTION, PERFORMANCE_DATATYPE},
+    {EVENTS_MEMBER, "event types", "event type", EVENT_MEMBERS, EVENT_MEMBER_COUNT,
+     EVENT_DESCRIPTION, -1},
 };
 
+static_assert(VARIABLE_MEMBER_COUNT <= MAX_FIELDS && CATEGORY_MEMBER_COUNT <= MAX_FIELDS &&
+              PERFORMANCE_MEMBER_COUNT <= MAX_FIELDS && EVENT_MEMBER_COUNT <= MAX_FIELDS);
+
 int fieldIndex(SnapshotKind kind, const char* key, std::size_t length) {
-  for (int f = 0; f < MAX_FIELDS && KINDS[kind].fields[f] != nullptr; ++f) {
+  for (int f = 0; f < KINDS[kind].fieldCount; ++f) {
     if (std::strlen(KINDS[kind].fields[f]) == length &&
         std::memcmp(KINDS[kind].fields[f], key, length) == 0) {
       return f;
@@ -616,7 +606,7 @@ bool sortObjects(Snapshot* snapshot, const char* data, std::size_t size, Snapsho
 }  // namespace
 
 const char* fieldName(SnapshotKind kind, int field) {
-  return field >= 0 && field < MAX_FIELDS ? KINDS[kind].fields[field] : nullptr;
+  return field >= 0 && field < KINDS[kind].fieldCount ? KINDS[kind].fields[field] : nullptr;
 }
 
 const char* kindName(SnapshotKind kind) { return KINDS[kind].name; }

@@ -55,9 +55,11 @@ packed=$(tarball_files "$tarball")
 tar -xzf "$tarball" -C "$scratch"
 unpacked=$scratch/$name
 export PKG_CONFIG_PATH='' PKG_CONFIG_LIBDIR=''
+# Built without debugging information and on every core: what is checked is
+# that the tarball holds what the build needs, not the code the compiler makes.
 logged configure "$cmake" -S "$unpacked" -B "$unpacked/build" -DNEVI_TESTS=ON -DNEVI_WERROR=ON \
-  -DNEVI_MPI=auto -DMPI_C_COMPILER="$wrapper"
-logged build "$cmake" --build "$unpacked/build" --target nevi_info
+  -DNEVI_MPI=auto -DMPI_C_COMPILER="$wrapper" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2
+logged build "$cmake" --build "$unpacked/build" --target nevi_info -j"$(nproc)"
 program=$unpacked/build/bin/nevi_info
 [[ $("$program" -version | head -n 1) == "nevi_info $version" ]] ||
   fail "$program -version printed [$("$program" -version 2>&1)]"

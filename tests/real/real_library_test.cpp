@@ -6,12 +6,14 @@
 #include <mpi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/json_schema.h"
@@ -186,13 +188,27 @@ TEST(RealLibrary, UnknownVariableIsNotFound) {
   EXPECT_EQ(r.out, "Didn't find \"no_such_variable_anywhere\" variable\n");
 }
 
+// Each run mostly waits for the library to open its components, so the
+// categories are shown several at a time: the same runs, in seconds.
 TEST(RealLibrary, EveryCategoryCanBeShown) {
+  std::vector<std::string> names;
   for (const std::string& name : declared().categoryNames) {
     // Names holding '-' would be taken for options on the command line.
-    if (name.find('-') != std::string::npos) continue;
-    const ProgramResult r = run({"-c", name, "-a"}, /*showHidden=*/true);
-    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
-    EXPECT_EQ(lines(r.out).at(0), std::string(80, '*')) << name;
+    if (name.find('-') == std::string::npos) names.push_back(name);
+  }
+  std::vector<ProgramResult> results(names.size());
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 16; ++w) {
+    workers.emplace_back([&] {
+      for (size_t i = next++; i < names.size(); i = next++)
+        results[i] = run({"-c", names[i], "-a"}, /*showHidden=*/true);
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(results[i].status, 0) << names[i] << ": " << results[i].err;
+    EXPECT_EQ(lines(results[i].out).at(0), std::string(80, '*')) << names[i];
   }
 }
 

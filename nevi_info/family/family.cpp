@@ -1,5 +1,6 @@
 #include "nevi_info/family/family.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -229,17 +230,14 @@ bool launchedByLauncher(LibraryFamily family, const char* const* environment) {
 
 bool isPerProcessName(const char* name) {
   const size_t length = std::strlen(name);
-  for (const LauncherName& known : LAUNCHER_NAMES) {
-    if (!known.perProcess) continue;
+  return std::ranges::any_of(LAUNCHER_NAMES, [&](const LauncherName& known) {
+    if (!known.perProcess) return false;
     if (sameName(name, length, known.name)) return true;
     // A variable's own name is the entry's without the family's prefix.
     const SettingPrefix* prefix = settingPrefixOf(known.family, known.name, std::strlen(known.name));
-    if (prefix != nullptr && prefix->variablePrefix[0] == '\0' &&
-        sameName(name, length, known.name + std::strlen(prefix->prefix))) {
-      return true;
-    }
-  }
-  return false;
+    return prefix != nullptr && prefix->variablePrefix[0] == '\0' &&
+           sameName(name, length, known.name + std::strlen(prefix->prefix));
+  });
 }
 
 bool readsParamFiles(LibraryFamily family) { return traitsOf(family).readsParamFiles; }

@@ -297,6 +297,25 @@ void TextPrinter::setting(const SettingReport& report) {
   std::fputc('\n', out_);
 }
 
+namespace {
+
+// What a misread setting holds against its default, or the check's own
+// words for it (an empty value) where it has them.
+void printMisread(std::FILE* out, const SettingReport& report) {
+  if (report.reason != nullptr) {
+    std::fprintf(out, ": %s", report.reason);
+    return;
+  }
+  std::fprintf(out, ": %s holds ", report.variable);
+  printVisible(out, report.held);
+  if (report.defaultValue != nullptr) {
+    std::fputs(", neither the value set nor its default ", out);
+    printVisible(out, report.defaultValue);
+  }
+}
+
+}  // namespace
+
 // Writes the setting's line without its end; true when suggestions ended it.
 bool TextPrinter::settingLine(const SettingReport& report) {
   std::fprintf(out_, "%s ", settingStatusWord(report.status));
@@ -331,17 +350,7 @@ bool TextPrinter::settingLine(const SettingReport& report) {
       }
       break;
     case SettingStatus::MISREAD:
-      // Words of the check's own (an empty value) say it all.
-      if (report.reason != nullptr) {
-        std::fprintf(out_, ": %s", report.reason);
-        break;
-      }
-      std::fprintf(out_, ": %s holds ", report.variable);
-      printVisible(out_, report.held);
-      if (report.defaultValue != nullptr) {
-        std::fputs(", neither the value set nor its default ", out_);
-        printVisible(out_, report.defaultValue);
-      }
+      printMisread(out_, report);
       break;
     case SettingStatus::IGNORED:
       std::fprintf(out_, ": %s holds ", report.variable);

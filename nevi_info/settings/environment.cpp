@@ -1,6 +1,7 @@
 #include "nevi_info/settings/environment.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -28,14 +29,12 @@ struct Search {
 // declared variable: as the variable's rest, or as one of the family's other
 // names.
 bool restReaches(const Search& search, const char* rest) {
-  const size_t restLength = std::strlen(rest);
   char variable[MAX_MEANT_NAME + 16];
-  const char* prefix = search.prefix->variablePrefix;
-  if (std::strlen(prefix) + restLength >= sizeof variable) return false;
-  std::memcpy(variable, prefix, std::strlen(prefix));
-  std::memcpy(variable + std::strlen(prefix), rest, restLength + 1);
+  const int written =
+      std::snprintf(variable, sizeof variable, "%s%s", search.prefix->variablePrefix, rest);
+  if (written <= 0 || static_cast<size_t>(written) >= sizeof variable) return false;
   if (search.declared(search.context, variable)) return true;
-  const char* other = otherNameOf(search.family, rest, restLength);
+  const char* other = otherNameOf(search.family, rest, std::strlen(rest));
   return other != nullptr && search.declared(search.context, other);
 }
 
@@ -63,72 +62,70 @@ bool tryCandidate(const Search& search, const Candidate& candidate) {
   return false;
 }
 
-// Tries every way of undoing one slip in the first `window` bytes of
-// `name`: a byte removed (doubled or added), put in (dropped: any byte of
-// the prefix), replaced by a byte of the prefix, moved elsewhere in the
-// window (two neighbours swapped among them), and the head in the other
-// case.
-bool undoOneSlip(const Search& search, const char* name, size_t length) {
-  const size_t window = std::min(length, search.prefixLength + 2);
-  const char* prefix = search.prefix->prefix;
+// The name with its head (the prefix's length) in upper or lower case.
+bool tryOtherCase(const Search& search, const char* name, size_t length) {
   Candidate c;
-  const auto tryWith = [&](auto&& make) {
-    make();
-    return c.length > 0 && tryCandidate(search, c);
-  };
-  // The head in upper or lower case, the rest as written.
+  c.length = length;
   for (int fold = 0; fold < 2; ++fold) {
-    if (tryWith([&] {
-          for (size_t i = 0; i < length; ++i) {
-            c.text[i] = i < search.prefixLength ? (fold == 0 ? upper(name[i]) : lower(name[i]))
-                                                : name[i];
-          }
-          c.length = length;
-        })) {
-      return true;
+    for (size_t i = 0; i < length; ++i) {
+      c.text[i] = i < search.prefixLength ? (fold == 0 ? upper(name[i]) : lower(name[i])) : name[i];
+    }
+    if (tryCandidate(search, c)) return true;
+  }
+  return false;
+}
+
+// The name without its byte at `i` (doubled or added there).
+bool tryRemoved(const Search& search, const char* name, size_t length, size_t i) {
+  Candidate c;
+  std::memcpy(c.text, name, i);
+  std::memcpy(c.text + i, name + i + 1, length - i - 1);
+  c.length = length - 1;
+  return tryCandidate(search, c);
+}
+
+// The name with a byte of the prefix put in at `i` (dropped there), or put
+// in place of the byte there (a wrong one).
+bool tryPutIn(const Search& search, const char* name, size_t length, size_t i) {
+  Candidate c;
+  for (size_t k = 0; k < search.prefixLength; ++k) {
+    const char letter = search.prefix->prefix[k];
+    for (size_t replace = 0; replace < 2; ++replace) {
+      if (replace == 1 && name[i] == letter) continue;
+      std::memcpy(c.text, name, i);
+      c.text[i] = letter;
+      std::memcpy(c.text + i + 1, name + i + replace, length - i - replace);
+      c.length = length + 1 - replace;
+      if (tryCandidate(search, c)) return true;
     }
   }
+  return false;
+}
+
+// The name with its byte at `i` moved to `j` (two neighbours swapped among
+// them).
+bool tryMoved(const Search& search, const char* name, size_t length, size_t i, size_t j) {
+  Candidate c;
+  std::memcpy(c.text, name, length);
+  if (j > i) {
+    std::memmove(c.text + i, c.text + i + 1, j - i);
+  } else {
+    std::memmove(c.text + j + 1, c.text + j, i - j);
+  }
+  c.text[j] = name[i];
+  c.length = length;
+  return tryCandidate(search, c);
+}
+
+// Tries every way of undoing one slip in the first bytes of `name` (the
+// prefix's length and two more), and the head in the other case.
+bool undoOneSlip(const Search& search, const char* name, size_t length) {
+  if (tryOtherCase(search, name, length)) return true;
+  const size_t window = std::min(length, search.prefixLength + 2);
   for (size_t i = 0; i < window; ++i) {
-    // Removed.
-    if (tryWith([&] {
-          std::memcpy(c.text, name, i);
-          std::memcpy(c.text + i, name + i + 1, length - i - 1);
-          c.length = length - 1;
-        })) {
-      return true;
-    }
-    for (size_t k = 0; k < search.prefixLength; ++k) {
-      const char letter = prefix[k];
-      // Put in, or put in place of the byte there.
-      for (int replace = 0; replace < 2; ++replace) {
-        if (replace == 1 && name[i] == letter) continue;
-        if (tryWith([&] {
-              std::memcpy(c.text, name, i);
-              c.text[i] = letter;
-              const size_t from = i + static_cast<size_t>(replace);
-              std::memcpy(c.text + i + 1, name + from, length - from);
-              c.length = length + 1 - static_cast<size_t>(replace);
-            })) {
-          return true;
-        }
-      }
-    }
-    // Moved from i to j.
+    if (tryRemoved(search, name, length, i) || tryPutIn(search, name, length, i)) return true;
     for (size_t j = 0; j < window; ++j) {
-      if (j == i || name[i] == name[j]) continue;
-      if (tryWith([&] {
-            std::memcpy(c.text, name, length);
-            const char moved = name[i];
-            if (j > i) {
-              std::memmove(c.text + i, c.text + i + 1, j - i);
-            } else {
-              std::memmove(c.text + j + 1, c.text + j, i - j);
-            }
-            c.text[j] = moved;
-            c.length = length;
-          })) {
-        return true;
-      }
+      if (j != i && name[i] != name[j] && tryMoved(search, name, length, i, j)) return true;
     }
   }
   return false;

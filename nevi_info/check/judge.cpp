@@ -44,6 +44,7 @@ HeldValue heldValue(const VariableRecord& record) {
     case ElementKind::SIGNED:
       held.kind = HeldKind::SIGNED;
       held.integer = value.integers[0];
+      if (value.count >= 2) held.second = value.integers[1];
       break;
     case ElementKind::UNSIGNED:
       held.kind = HeldKind::UNSIGNED;

@@ -12,6 +12,7 @@ struct FamilyTraits {
   bool readsParamFiles;
   bool refusesUnreadText;
   bool wrapsLongIntegers;
+  bool readsRanges;
   bool listsWordsInDescriptions;
   bool selectsComponents;
   bool textReportsDefault;
@@ -28,6 +29,7 @@ constexpr FamilyTraits OTHER_TRAITS = {
     .readsParamFiles = false,
     .refusesUnreadText = false,
     .wrapsLongIntegers = false,
+    .readsRanges = false,
     .listsWordsInDescriptions = false,
     .selectsComponents = false,
     .textReportsDefault = false,
@@ -41,6 +43,7 @@ constexpr FamilyTraits MPICH_TRAITS = {
     .readsParamFiles = false,
     .refusesUnreadText = true,
     .wrapsLongIntegers = true,
+    .readsRanges = true,
     .listsWordsInDescriptions = true,
     .selectsComponents = false,
     .textReportsDefault = true,
@@ -54,6 +57,7 @@ constexpr FamilyTraits OPEN_MPI_TRAITS = {
     .readsParamFiles = true,
     .refusesUnreadText = false,
     .wrapsLongIntegers = false,
+    .readsRanges = false,
     .listsWordsInDescriptions = false,
     .selectsComponents = true,
     .textReportsDefault = false,
@@ -261,6 +265,8 @@ int sizeSuffixShift(char letter) {
 bool refusesUnreadText(LibraryFamily family) { return traitsOf(family).refusesUnreadText; }
 
 bool wrapsLongIntegers(LibraryFamily family) { return traitsOf(family).wrapsLongIntegers; }
+
+bool readsRanges(LibraryFamily family) { return traitsOf(family).readsRanges; }
 
 bool listsWordsInDescriptions(LibraryFamily family) {
   return traitsOf(family).listsWordsInDescriptions;

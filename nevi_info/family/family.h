@@ -108,6 +108,10 @@ bool refusesUnreadText(LibraryFamily family);
 /// number past the int range wraps (MPICH).
 bool wrapsLongIntegers(LibraryFamily family);
 
+/// Whether `family` reads a variable of two integers as a range
+/// "LOW:HIGH" (MPICH's port range).
+bool readsRanges(LibraryFamily family);
+
 /// Whether `family` lists the words an integer variable takes in its
 /// description, and takes exactly those (MPICH's algorithm variables).
 bool listsWordsInDescriptions(LibraryFamily family);

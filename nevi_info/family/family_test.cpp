@@ -176,6 +176,7 @@ TEST(Family, TraitsAreEachFamilysOwn) {
       {readsParamFiles, "reads parameter files", false, true, false},
       {refusesUnreadText, "refuses what it cannot read", true, false, false},
       {wrapsLongIntegers, "wraps integers past int", true, false, false},
+      {readsRanges, "reads ranges", true, false, false},
       {listsWordsInDescriptions, "lists words in descriptions", true, false, false},
       {selectsComponents, "selects components", false, true, false},
       {textReportsDefault, "reports a text's default", true, false, false},

@@ -155,6 +155,13 @@ Verdict judgeHeld(const char* text, LibraryFamily family, const HeldValue& held)
   if (held.kind == HeldKind::TEXT) {
     return std::strcmp(text, held.text) == 0 ? Verdict::TAKEN : Verdict::CANNOT_TELL;
   }
+  // MPICH holds a range ("1000:2000", the port range) as two integers.
+  int low = 0;
+  int high = 0;
+  if (readsRanges(family) && held.kind == HeldKind::SIGNED && held.count == 2 &&
+      mpichRange(text, &low, &high)) {
+    return low == held.integer && high == held.second ? Verdict::TAKEN : Verdict::NOT_TAKEN;
+  }
   if (held.count != 1) return Verdict::CANNOT_TELL;
   // MPICH wraps a number past the int range: what it holds then is
   // neither the number asked for nor, but by chance, the default.

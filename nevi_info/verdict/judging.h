@@ -20,6 +20,7 @@ struct HeldValue {
   HeldKind kind = HeldKind::OTHER;
   int count = 1;                 // elements held; only one element is judged
   long long integer = 0;         // SIGNED, and UNSIGNED's bits
+  long long second = 0;          // a second SIGNED element, as a range holds
   bool boolean = false;          // BOOLEAN
   double real = 0;               // REAL and FLOAT
   const char* text = "";         // TEXT
@@ -35,7 +36,8 @@ struct HeldValue {
 /// case. Under MPICH also what its own readers take (the empty text as 0);
 /// and since it refuses every text it cannot read, a word it holds for an
 /// integer without refusing was read (as its listed word where the list can
-/// be read). A number MPICH wraps past the int range is misread.
+/// be read), and a range "LOW:HIGH" held as two integers. A number MPICH
+/// wraps past the int range is misread.
 Verdict judgeHeld(const char* text, LibraryFamily family, const HeldValue& held);
 
 /// The verdict on `text` against the value text `held` that a reading of

@@ -76,6 +76,21 @@ bool mpichIntegerWraps(const char* text) {
   return number > (negative ? 2147483648ULL : 2147483647ULL);
 }
 
+bool mpichRange(const char* text, int* low, int* high) {
+  const char* p = skipSpaces(text);
+  unsigned first = 0;
+  unsigned second = 0;
+  while (isDigit(*p)) first = first * 10U + static_cast<unsigned>(*p++ - '0');
+  if (*p == ':') {
+    ++p;
+    while (isDigit(*p)) second = second * 10U + static_cast<unsigned>(*p++ - '0');
+  }
+  if (*p != '\0') return false;
+  *low = static_cast<int>(first);
+  *high = static_cast<int>(second);
+  return true;
+}
+
 int mpichBoolean(const char* text) {
   if (holdsWord(MPICH_TRUE_WORDS, text, false)) return 1;
   if (holdsWord(MPICH_FALSE_WORDS, text, false)) return 0;

@@ -31,6 +31,11 @@ bool mpichInteger(const char* text, int* value);
 /// was asked for nor the default, so the setting is misread.
 bool mpichIntegerWraps(const char* text);
 
+/// MPICH's reading of a range "LOW:HIGH" (the port range, held as two
+/// integers): blanks, digits, optionally ':' and digits; false when
+/// anything else follows.
+bool mpichRange(const char* text, int* low, int* high);
+
 /// MPICH's reading of a boolean: 1 for yes YES true TRUE on ON 1, 0 for
 /// no NO false FALSE off OFF 0, -1 (refused) for anything else ("Yes",
 /// " 1", "").

@@ -64,18 +64,43 @@ TEST(MpichValues, BooleanWordsAreAllLowerOrAllUpperCase) {
   }
 }
 
-// MPICH reads a range (the port range) as two numbers "LOW:HIGH" and
-// refuses anything else itself; what it holds, two elements, is judged by
-// whether it moved from the default, since MPICH refuses what it cannot read.
-TEST(MpichValues, RangesAreJudgedByTheirDefault) {
+TEST(MpichValues, RangesAreLowColonHigh) {
+  const struct {
+    const char* text;
+    bool taken;
+    int low, high;
+  } rows[] = {
+      {"1000:2000", true, 1000, 2000}, {"1000", true, 1000, 0},     {" 5:6", true, 5, 6},
+      {"1000-2000", false, 0, 0},      {"1000:2000 ", false, 0, 0}, {"a:b", false, 0, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    int low = -7;
+    int high = -7;
+    EXPECT_EQ(mpichRange(row.text, &low, &high), row.taken);
+    if (row.taken) {
+      EXPECT_EQ(low, row.low);
+      EXPECT_EQ(high, row.high);
+    }
+  }
+}
+
+// MPICH holds a range as two integers: a range it holds as written was
+// taken, one it holds otherwise was not; another family's pair of integers,
+// or a text MPICH cannot read as a range, the value alone cannot tell.
+TEST(MpichValues, ARangeHeldAsTwoIntegersIsJudgedAsMpichReadsIt) {
   HeldValue range;
   range.kind = HeldKind::SIGNED;
   range.count = 2;
-  for (const char* text : {"1000:2000", "1000", " 5:6"}) {
-    const Verdict held = judgeHeld(text, LibraryFamily::MPICH_FAMILY, range);
-    EXPECT_EQ(held, Verdict::CANNOT_TELL) << text;
-    EXPECT_EQ(judgeAgainstDefault(LibraryFamily::MPICH_FAMILY, held, true), Verdict::TAKEN) << text;
-  }
+  range.integer = 1000;
+  range.second = 2000;
+  EXPECT_EQ(judgeHeld("1000:2000", LibraryFamily::MPICH_FAMILY, range), Verdict::TAKEN);
+  EXPECT_EQ(judgeHeld(" 1000:2000", LibraryFamily::MPICH_FAMILY, range), Verdict::TAKEN);
+  EXPECT_EQ(judgeHeld("1000:3000", LibraryFamily::MPICH_FAMILY, range), Verdict::NOT_TAKEN);
+  EXPECT_EQ(judgeHeld("1000-2000", LibraryFamily::MPICH_FAMILY, range), Verdict::CANNOT_TELL);
+  EXPECT_EQ(judgeHeld("1000:2000", LibraryFamily::OPEN_MPI_FAMILY, range), Verdict::CANNOT_TELL);
+  range.second = 0;
+  EXPECT_EQ(judgeHeld("1000", LibraryFamily::MPICH_FAMILY, range), Verdict::TAKEN);
 }
 
 // What Open MPI 4.1.4 held for each text of an integer or size variable

@@ -234,7 +234,8 @@ bool launchedByLauncher(LibraryFamily family, const char* const* environment) {
 
 bool isPerProcessName(const char* name) {
   const size_t length = std::strlen(name);
-  return std::ranges::any_of(LAUNCHER_NAMES, [&](const LauncherName& known) {
+  const LauncherName* end = LAUNCHER_NAMES + sizeof LAUNCHER_NAMES / sizeof LAUNCHER_NAMES[0];
+  return std::any_of(LAUNCHER_NAMES, end, [&](const LauncherName& known) {
     if (!known.perProcess) return false;
     if (sameName(name, length, known.name)) return true;
     // A variable's own name is the entry's without the family's prefix.

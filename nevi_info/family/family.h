@@ -33,7 +33,8 @@ struct SettingPrefix {
 /// starts with and goes on past, or null.
 const SettingPrefix* settingPrefixOf(LibraryFamily family, const char* name, size_t length);
 
-/// The prefixes of `family`, `*count` of them (none for another family).
+/// The prefixes of `family`, `*count` of them side by side from the one
+/// returned (none, and null, for a library of no known family).
 const SettingPrefix* settingPrefixes(LibraryFamily family, int* count);
 
 /// The variable that `family` sets under another name: the rest of a name

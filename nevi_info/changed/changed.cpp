@@ -9,6 +9,7 @@
 #include "nevi_info/memory/owned.h"
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/readings/readings.h"
+#include "nevi_info/unread/unread.h"
 #include "nevi_info/variables/record.h"
 
 namespace {
@@ -97,6 +98,28 @@ int reportNotShown(ChangedSink& printer, const Entries& entries, const DeclaredN
   return notShown;
 }
 
+// Why the library never reads the changed variable of `record` (at `found`
+// in the names), into `reason`; false when it may read it. A component's
+// selection says where it was set.
+bool unreadReason(const UnreadRules& rules, const Entries& entries, const LibraryParamFiles& files,
+                  int found, const VariableRecord& record, char* reason) {
+  int selection = -1;
+  char held[256];
+  if (unreadByBuild(rules, found, reason, &selection, held, sizeof held)) {
+    if (selection < 0) return true;
+    const char* framework = rules.names->list.get()[selection].name;
+    char source[NAME_BUFFER_SIZE + 32];
+    sourceOf(entries, *rules.names, files, framework, source, sizeof source);
+    const size_t used = std::strlen(reason);
+    std::snprintf(reason + used, UNREAD_REASON_SIZE - used, "%s = %s (from %s)", framework, held,
+                  source);
+    return true;
+  }
+  UnreadGate gate{};
+  return readUnreadGate(rules, record.info.description, &gate) &&
+         unreadByGate(rules, record.info.name, gate, nullptr, reason);
+}
+
 // Hands the printer every variable whose value differs from `defaults`,
 // then the settings whose effect it cannot show. False when memory ran out.
 bool reportChanged(ChangedSink& printer, const Entries& entries, const DeclaredNames& names,
@@ -104,6 +127,9 @@ bool reportChanged(ChangedSink& printer, const Entries& entries, const DeclaredN
   VariableRecord record;
   char buffer[VALUE_TEXT_BUFFER_SIZE];
   char source[NAME_BUFFER_SIZE + 32];
+  char reason[UNREAD_REASON_SIZE];
+  UnreadRules rules{};
+  bool rulesRead = false;
   int changed = 0;
   for (int index = 0; index < names.count; ++index) {
     if (readVariableRecord(index, &record) || namesParamFiles(record.info.name)) continue;
@@ -113,7 +139,15 @@ bool reportChanged(ChangedSink& printer, const Entries& entries, const DeclaredN
     const char* value = valueText(record, buffer);
     if (std::strcmp(value, fallback->value) == 0) continue;
     sourceOf(entries, names, files, record.info.name, source, sizeof source);
-    printer.changedVariable({record.info.name, value, fallback->value, source});
+    // The rules are read with the first changed variable: a run without
+    // one asks the library nothing more.
+    if (!rulesRead) readUnreadRules(&rules, names, entries.family);
+    rulesRead = true;
+    const int found = findDeclared(names, record.info.name);
+    const bool inert =
+        found >= 0 && unreadReason(rules, entries, files, found, record, reason);
+    printer.changedVariable({record.info.name, value, fallback->value, source,
+                             inert ? reason : nullptr});
     ++changed;
   }
   const int notShown = reportNotShown(printer, entries, names, defaults);

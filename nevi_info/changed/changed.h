@@ -8,6 +8,7 @@ struct ChangedReport {
   const char* value;
   const char* defaultValue;
   const char* source;  // the environment entry, file and line, or the launcher's entry
+  const char* inert;   // why the library, as built and configured, never reads it, or null
 };
 
 /// A setting whose effect -changed cannot show: the variable it reaches

@@ -27,6 +27,7 @@ Check::~Check() {
   }
   releaseReading(&base);
   releaseReading(&defaults);
+  for (char* text : texts) std::free(text);
 }
 
 namespace {
@@ -106,6 +107,7 @@ void judgeByDefaults(Check* check, PendingReading* pending, CheckSink& printer) 
   }
   if (defaultsStarted) judgeByDefaults(check, defaults, printer);
   if (trying) judgeByTrial(check, printer);
+  findInert(check);
   return reportSettings(printer, check) ? makeFailure(FailureKind::FINDINGS) : Failure();
 }
 

@@ -6,8 +6,9 @@
 #include "nevi_info/suggest/suggest.h"
 
 /// What the environment check found for one setting. OK and UNVERIFIED are
-/// fine; every other status is a problem.
-enum class SettingStatus { OK, IGNORED, UNKNOWN, CONFLICT, UNVERIFIED, REFUSED, MISREAD };
+/// fine; every other status is a problem. INERT: the setting reaches a
+/// variable that the library, as built and configured, never reads.
+enum class SettingStatus { OK, IGNORED, UNKNOWN, CONFLICT, UNVERIFIED, REFUSED, MISREAD, INERT };
 
 /// Where a setting stands: the environment, the launcher's part of it, or
 /// a parameter file's line.
@@ -21,7 +22,8 @@ struct SettingReport {
   const char* value;               // its value
   const char* variable;            // the control variable it reaches, or null
   const char* held;                // the library's value as text, or null
-  const char* reason;              // why the value could not be judged, or null
+  const char* reason;              // why the value could not be judged (INERT: why it is never
+                                   // read; IGNORED: why the library keeps its value), or null
   const char* conflictName;        // another setting of the same variable (CONFLICT)
   const char* conflictValue;       // and its value
   const Suggestions* suggestions;  // close variable names (UNKNOWN, REFUSED), or null
@@ -35,7 +37,7 @@ struct SettingReport {
 
 /// How many settings had each status.
 struct SettingCounts {
-  int total, ok, ignored, unknown, conflict, unverified, refused, misread;
+  int total, ok, ignored, unknown, conflict, unverified, refused, misread, inert;
 };
 
 /// What the check hands its findings to; every printer is one.

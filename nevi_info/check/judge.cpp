@@ -10,6 +10,7 @@
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/variables/record.h"
 #include "nevi_info/verdict/components.h"
+#include "nevi_info/family/inert.h"
 #include "nevi_info/verdict/listed_words.h"
 #include "state.h"
 
@@ -111,13 +112,15 @@ void suggestListedWord(Check* check, Setting* setting) {
 
 }  // namespace
 
-void judgeSetting(Setting* setting, int index, LibraryFamily family, CheckSink& printer) {
+void judgeSetting(Check* check, Setting* setting, int index, CheckSink& printer) {
+  const LibraryFamily family = check->entries.family;
   VariableRecord record;
   if (readVariableRecord(index, &record)) {
     setting->status = SettingStatus::UNVERIFIED;
     setting->reason = "could not be read";
     return;
   }
+  readSettingGate(check, setting, record.info.description);
   // The check reports what it could not read but goes on: the setting
   // stays unverified rather than ending the check.
   if (Failure failure = readRecordValue(&record)) printer.problem(failure);
@@ -133,7 +136,11 @@ void judgeSetting(Setting* setting, int index, LibraryFamily family, CheckSink& 
     setting->reason = "could not be read";
     return;
   }
-  setting->status = statusOf(judgeHeld(setting->value, family, heldValue(record)));
+  const HeldValue held = heldValue(record);
+  setting->status = statusOf(judgeHeld(setting->value, family, held));
+  setting->keptFromVariable = hasDefaultOnlyVariables(family) &&
+                              setting->status != SettingStatus::OK &&
+                              openMpiReadsWhole(setting->value, held);
 }
 
 void judgeReadSetting(Setting* setting, const Declared& declared) {
@@ -234,6 +241,13 @@ void judgeAgainstDefaultReading(Check* check, Setting* setting) {
     return;
   }
   const bool moved = std::strcmp(setting->held, read->value) != 0;
+  // Open MPI keeps the default of a variable that takes only its default,
+  // whatever is set, and says so while it opens.
+  if (!moved && setting->keptFromVariable) {
+    setting->status = SettingStatus::IGNORED;
+    setting->reason = DEFAULT_ONLY_WORDS;
+    return;
+  }
   setting->status = statusOf(judgeAgainstDefault(check->entries.family, verdict, moved));
 }
 
@@ -260,7 +274,7 @@ void judgeOne(Check* check, Setting* setting, CheckSink& printer) {
     judgeReadSetting(setting, declared);
     return;
   }
-  judgeSetting(setting, declared.index, check->entries.family, printer);
+  judgeSetting(check, setting, declared.index, printer);
   if (!selectsComponents(check->entries.family)) return;
   Suggestions slot{};
   judgeComponents(check, setting, declared.index, &check->refusalText.get()[setting->entry], &slot);

@@ -129,7 +129,7 @@ void judgeFileSettings(Check* check, CheckSink& printer) {
       judgeReadSetting(&setting, declared);
       continue;
     }
-    judgeSetting(&setting, declared.index, check->entries.family, printer);
+    judgeSetting(check, &setting, declared.index, printer);
     judgeComponents(check, &setting, declared.index, &check->fileTexts.get()[i], slot);
   }
 }

@@ -8,7 +8,7 @@ namespace {
 int SettingCounts::*const COUNT_OF_STATUS[] = {
     &SettingCounts::ok,       &SettingCounts::ignored,    &SettingCounts::unknown,
     &SettingCounts::conflict, &SettingCounts::unverified, &SettingCounts::refused,
-    &SettingCounts::misread,
+    &SettingCounts::misread,  &SettingCounts::inert,
 };
 
 void countStatus(SettingCounts* counts, SettingStatus status) {
@@ -54,6 +54,7 @@ bool reportSettings(CheckSink& printer, Check* check) {
   }
   printer.settingsSummary(counts);
   const int problems =
-      counts.ignored + counts.unknown + counts.conflict + counts.refused + counts.misread;
+      counts.ignored + counts.unknown + counts.conflict + counts.refused + counts.misread +
+      counts.inert;
   return problems > 0 || check->readingFailed || check->fileProblems;
 }

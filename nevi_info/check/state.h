@@ -36,6 +36,16 @@ struct Setting {
   const char* place;         // FILE:LINE of a parameter file's setting, or null
   bool hidden;  // a name under a shared prefix, not reported unless it proves to be a setting
   char* words;  // a reason written for this setting, owned, or null
+  // Open MPI holds something else than a text it reads whole: the variable
+  // takes only its default if it still holds that.
+  bool keptFromVariable;
+  // The condition the variable's description puts on another variable's
+  // value, read where the variable is judged: its name and the word that
+  // must hold (or, with gateMustHold false, must not), owned by the check;
+  // null when it has none the rule reads.
+  const char* gateVariable;
+  const char* gateValue;
+  bool gateMustHold;
 };
 
 /// Readings of the library in other processes are bounded: past this many
@@ -96,6 +106,7 @@ struct Check {
   bool trialAsked;  // -init: MPI_Init judges every setting
   PendingReading trialAll;
   int trials;  // started so far
+  Array<char*> texts;  // the reasons written for inert settings, owned
 
   Check() = default;
   ~Check();
@@ -122,7 +133,7 @@ Suggestions* suggestionSlot(Check* check);
 /// refused ones.
 void judgeOne(Check* check, Setting* setting, CheckSink& printer);
 /// Judges a setting against the variable at `index` in this process.
-void judgeSetting(Setting* setting, int index, LibraryFamily family, CheckSink& printer);
+void judgeSetting(Check* check, Setting* setting, int index, CheckSink& printer);
 /// Judges a setting against the value a reading gave its variable.
 void judgeReadSetting(Setting* setting, const Declared& declared);
 /// Judges a framework's component selection (Open MPI).
@@ -196,6 +207,15 @@ bool startInitTrial(Check* check, bool always);
 /// it fail by halving, refused with the library's words, and marks those
 /// MPI_Init took ok.
 void judgeByTrial(Check* check, CheckSink& printer);
+
+// ---- Variables never read (inert.cpp)
+
+/// Reads the condition in the description of the variable a setting
+/// reaches into the setting.
+void readSettingGate(Check* check, Setting* setting, const char* description);
+/// Marks inert every setting judged ok (or unverified by its value alone)
+/// whose variable the library, as built and configured, never reads.
+void findInert(Check* check);
 
 // ---- The report (report.cpp)
 

@@ -42,19 +42,38 @@ bool libraryHolds(const DeclaredNames& names, const char* name, char* out, size_
 
 }  // namespace
 
-LibraryFamily linkedLibraryFamily() {
-  // Asked once per process: the library linked does not change, and the
-  // run asks before it decides whether to check in a child, then the check.
-  // (A plain static: the program has one thread, and a guarded one would
-  // need the C++ runtime.)
-  static bool known = false;
-  static LibraryFamily family = LibraryFamily::OTHER_FAMILY;
-  if (!known) {
-    char version[MPI_MAX_LIBRARY_VERSION_STRING];
-    family = readLibraryVersion(version) ? LibraryFamily::OTHER_FAMILY : familyOfVersion(version);
-    known = true;
+namespace {
+
+// The linked library's version text, asked once per process: the library
+// linked does not change, and the run asks for its family before it decides
+// whether to check in a child, then the check asks again. (A plain static,
+// zero before the program starts: the program has one thread, and a
+// guarded one would need the C++ runtime.)
+struct LinkedVersion {
+  bool known;
+  bool read;
+  char text[MPI_MAX_LIBRARY_VERSION_STRING];
+};
+
+const LinkedVersion& linkedVersion() {
+  static LinkedVersion version;
+  if (!version.known) {
+    version.read = !readLibraryVersion(version.text);
+    version.known = true;
   }
-  return family;
+  return version;
+}
+
+}  // namespace
+
+LibraryFamily linkedLibraryFamily() {
+  const LinkedVersion& version = linkedVersion();
+  return version.read ? familyOfVersion(version.text) : LibraryFamily::OTHER_FAMILY;
+}
+
+const char* linkedLibraryVersion() {
+  const LinkedVersion& version = linkedVersion();
+  return version.read ? version.text : nullptr;
 }
 
 bool isWithdrawn(const Failure& failure) {

@@ -16,6 +16,10 @@
 /// read.
 LibraryFamily linkedLibraryFamily();
 
+/// The linked library's version text, read with its family; null when the
+/// library gave none.
+const char* linkedLibraryVersion();
+
 /// Whether `failure` is a variable that Open MPI withdrew: MPI_Init closes
 /// components and their variables' indices stay, invalid from then on.
 bool isWithdrawn(const Failure& failure);

@@ -15,6 +15,8 @@ struct FamilyTraits {
   bool readsRanges;
   bool listsWordsInDescriptions;
   bool selectsComponents;
+  bool declaresUnbuiltDevices;
+  bool hasDefaultOnlyVariables;
   bool textReportsDefault;
   bool holdsTextAsSet;
   bool namesRefusedVariable;
@@ -32,6 +34,8 @@ constexpr FamilyTraits OTHER_TRAITS = {
     .readsRanges = false,
     .listsWordsInDescriptions = false,
     .selectsComponents = false,
+    .declaresUnbuiltDevices = false,
+    .hasDefaultOnlyVariables = false,
     .textReportsDefault = false,
     .holdsTextAsSet = false,
     .namesRefusedVariable = false,
@@ -46,6 +50,8 @@ constexpr FamilyTraits MPICH_TRAITS = {
     .readsRanges = true,
     .listsWordsInDescriptions = true,
     .selectsComponents = false,
+    .declaresUnbuiltDevices = true,
+    .hasDefaultOnlyVariables = false,
     .textReportsDefault = true,
     .holdsTextAsSet = false,
     .namesRefusedVariable = true,
@@ -60,6 +66,8 @@ constexpr FamilyTraits OPEN_MPI_TRAITS = {
     .readsRanges = false,
     .listsWordsInDescriptions = false,
     .selectsComponents = true,
+    .declaresUnbuiltDevices = false,
+    .hasDefaultOnlyVariables = true,
     .textReportsDefault = false,
     .holdsTextAsSet = true,
     .namesRefusedVariable = false,
@@ -274,6 +282,14 @@ bool listsWordsInDescriptions(LibraryFamily family) {
 }
 
 bool selectsComponents(LibraryFamily family) { return traitsOf(family).selectsComponents; }
+
+bool declaresUnbuiltDevices(LibraryFamily family) {
+  return traitsOf(family).declaresUnbuiltDevices;
+}
+
+bool hasDefaultOnlyVariables(LibraryFamily family) {
+  return traitsOf(family).hasDefaultOnlyVariables;
+}
 
 bool textReportsDefault(LibraryFamily family) { return traitsOf(family).textReportsDefault; }
 

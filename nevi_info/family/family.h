@@ -123,6 +123,16 @@ bool selectsComponents(LibraryFamily family);
 
 // ---- The tool interface
 
+/// Whether `family` declares the variables of every device and network
+/// module, built or not, and names the one built in its version text
+/// (MPICH: "MPICH Device: ch4:ucx"); the others' variables are never read.
+bool declaresUnbuiltDevices(LibraryFamily family);
+
+/// Whether `family` has variables that take only their default: a value it
+/// reads whole but holds otherwise was ignored (Open MPI: "the
+/// user-supplied value was ignored").
+bool hasDefaultOnlyVariables(LibraryFamily family);
+
 /// Whether `family`'s tool interface reports a text variable's default
 /// whatever is set, reading the setting only in MPI_Init (MPICH 4.0.2).
 bool textReportsDefault(LibraryFamily family);

@@ -179,6 +179,8 @@ TEST(Family, TraitsAreEachFamilysOwn) {
       {readsRanges, "reads ranges", true, false, false},
       {listsWordsInDescriptions, "lists words in descriptions", true, false, false},
       {selectsComponents, "selects components", false, true, false},
+      {declaresUnbuiltDevices, "declares unbuilt devices", true, false, false},
+      {hasDefaultOnlyVariables, "has default-only variables", false, true, false},
       {textReportsDefault, "reports a text's default", true, false, false},
       {holdsTextAsSet, "holds a text as set", false, true, false},
       {namesRefusedVariable, "names the refused variable", true, false, false},

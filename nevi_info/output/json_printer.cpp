@@ -531,6 +531,16 @@ JsonPrinter::Section JsonPrinter::lastSection() const {
 
 void JsonPrinter::changedVariable(const ChangedReport& report) {
   if (!openSection(CHANGED)) return;
+  // Why the library never reads it, only where that is so: every other
+  // entry reads as before the rules were known.
+  if (report.inert != nullptr) {
+    writeTextObject(json_, {{"name", report.name},
+                            {"value", report.value},
+                            {"default", report.defaultValue},
+                            {"source", report.source},
+                            {"inert", report.inert}});
+    return;
+  }
   writeTextObject(json_, {{"name", report.name},
                           {"value", report.value},
                           {"default", report.defaultValue},
@@ -603,6 +613,12 @@ int JsonPrinter::finish(const Failure& failure, const Suggestions* suggestions) 
     for (const auto& count : counts) {
       json_.key(count.name, std::strlen(count.name));
       json_.integer(count.count);
+    }
+    // Written only where a setting is inert, so that every other document
+    // reads as before the status was known.
+    if (summary_.inert > 0) {
+      json_.key("inert");
+      json_.integer(summary_.inert);
     }
     json_.endObject();
   } else {

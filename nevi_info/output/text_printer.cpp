@@ -314,6 +314,17 @@ void printMisread(std::FILE* out, const SettingReport& report) {
   }
 }
 
+// What an ignored setting's variable holds; a variable that takes only its
+// default says so first.
+void printIgnored(std::FILE* out, const SettingReport& report) {
+  if (report.reason != nullptr) {
+    std::fprintf(out, ": %s, holds ", report.reason);
+  } else {
+    std::fprintf(out, ": %s holds ", report.variable);
+  }
+  printVisible(out, report.held);
+}
+
 }  // namespace
 
 // Writes the setting's line without its end; true when suggestions ended it.
@@ -353,8 +364,10 @@ bool TextPrinter::settingLine(const SettingReport& report) {
       printMisread(out_, report);
       break;
     case SettingStatus::IGNORED:
-      std::fprintf(out_, ": %s holds ", report.variable);
-      printVisible(out_, report.held);
+      printIgnored(out_, report);
+      break;
+    case SettingStatus::INERT:
+      std::fprintf(out_, ": %s", report.reason);
       break;
     case SettingStatus::UNKNOWN:
       std::fputs(": no such variable", out_);
@@ -399,6 +412,7 @@ void TextPrinter::settingsSummary(const SettingCounts& counts) {
   // counted where they occur, so that a check without them reads as before.
   if (counts.refused > 0) std::fprintf(out_, ", %d refused", counts.refused);
   if (counts.misread > 0) std::fprintf(out_, ", %d misread", counts.misread);
+  if (counts.inert > 0) std::fprintf(out_, ", %d inert", counts.inert);
   std::fputc('\n', out_);
 }
 
@@ -414,7 +428,9 @@ void TextPrinter::changedVariable(const ChangedReport& report) {
   }
   std::fputs(", from ", out_);
   printVisible(out_, report.source);
-  std::fputs(")\n", out_);
+  std::fputc(')', out_);
+  if (report.inert != nullptr) std::fprintf(out_, ", inert: %s", report.inert);
+  std::fputc('\n', out_);
 }
 
 void TextPrinter::settingNotShown(const NotShownReport& report) {
@@ -575,6 +591,6 @@ const char* settingSourceText(const SettingReport& report) {
 
 const char* settingStatusWord(SettingStatus status) {
   static const char* const WORDS[] = {"ok",         "ignored", "unknown", "conflict",
-                                      "unverified", "refused", "misread"};
+                                      "unverified", "refused", "misread", "inert"};
   return WORDS[static_cast<int>(status)];
 }

@@ -196,6 +196,26 @@ Verdict judgeAgainstDefault(LibraryFamily family, Verdict verdict, bool moved) {
   return verdict == Verdict::NOT_TAKEN ? Verdict::MISREAD : verdict;
 }
 
+bool openMpiReadsWhole(const char* text, const HeldValue& held) {
+  switch (held.kind) {
+    case HeldKind::TEXT:
+      return true;
+    case HeldKind::BOOLEAN:
+      return anyLibraryBoolean(text) >= 0;
+    case HeldKind::SIGNED:
+    case HeldKind::UNSIGNED: {
+      if (held.itemName[0] != '\0') return false;
+      const char* p = text[0] == '-' ? text + 1 : text;
+      if (*p < '0' || *p > '9') return false;
+      while (*p >= '0' && *p <= '9') ++p;
+      if (*p != '\0' && std::strchr("kKmMgG", *p) != nullptr) ++p;
+      return *p == '\0';
+    }
+    default:
+      return false;
+  }
+}
+
 bool sameRequest(const char* a, const char* b) {
   if (std::strcmp(a, b) == 0 || sameWord(a, b)) return true;
   long long readingsA[3];

@@ -51,6 +51,14 @@ Verdict judgeReadText(const char* text, const char* held);
 /// library a text not taken that moved the value was misread.
 Verdict judgeAgainstDefault(LibraryFamily family, Verdict verdict, bool moved);
 
+/// Whether Open MPI reads `text` whole for a variable holding `held`: any
+/// text for a text variable, a boolean word for a boolean, plain digits
+/// (with a k, m or g) for a number without an enumeration. A variable that
+/// holds its default after such a setting takes only its default; one that
+/// holds it after anything else may have kept it for a text it could not
+/// read.
+bool openMpiReadsWhole(const char* text, const HeldValue& held);
+
 /// Whether two settings of one variable ask for the same thing: the same
 /// text, the same word in any case, or the same number.
 bool sameRequest(const char* a, const char* b);

@@ -110,6 +110,9 @@ class Agreement : public ::testing::Test {
 struct Row {
   std::string name, value;
   bool asksForDefault = false;
+  // MPI_Init takes it, but the library as built never reads the variable:
+  // the check calls it inert.
+  bool inert = false;
 };
 
 // The settings of the task's examples and more, per library.
@@ -126,8 +129,9 @@ const std::vector<Row>& rows() {
       {"MPIR_CVAR_ASYNC_PROGRESS", "banana"},
       {"MPIR_CVAR_ASYNC_PROGRESS", "1"},
       {"MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE", "2k"},
-      {"MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE", "65536"},
-      {"MPIR_CVAR_POLLS_BEFORE_YIELD", "5"},
+      {"MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE", "65536", false, true},
+      // Read only by ch3's nemesis channel.
+      {"MPIR_CVAR_POLLS_BEFORE_YIELD", "5", false, true},
       {"MPIR_CVAR_ASYNC_PROGRES", "1"},
       {"MPIR_CVAR_DEFAULT_THREAD_LEVEL", "multiple"},
   };
@@ -157,6 +161,8 @@ void expectAgreement(const Row& row, const Judgement& j, const ProgramResult& r,
   SCOPED_TRACE(std::string(where) + ": " + row.name + "=" + row.value + "\n" + r.out);
   if (j.initFails) {
     EXPECT_TRUE(problem) << "MPI_Init fails, the check passes";
+  } else if (row.inert) {
+    EXPECT_TRUE(problem && r.out.starts_with("inert ")) << "the variable is never read";
   } else if (j.changed || row.asksForDefault) {
     EXPECT_FALSE(problem) << "MPI_Init takes it, the check calls it a problem";
   } else {
@@ -187,6 +193,95 @@ TEST_F(Agreement, UnderTheLauncherWithAndWithoutATypo) {
     const Row& row = rows()[i];
     const Environment setting = {{row.name, row.value}};
     expectAgreement(row, judge(setting, true), check(setting, true), "launched");
+  }
+}
+
+// The settings that do nothing in this library as built and configured:
+// MPI_Init takes each, and the check calls it inert (or, for a variable
+// that takes only its default, ignored) with its reason. Open MPI's left-out
+// component was not in use: after MPI_Init in a job of two processes the
+// tool interface no longer describes its variables.
+TEST_F(Agreement, SettingsOfVariablesNeverReadSaySo) {
+  const struct {
+    bool openMpi;
+    Environment settings;
+    std::string line;  // the check's line for the last setting
+    int status;
+    std::string gone;  // a variable no longer described in a job of two, or empty
+  } rows[] = {
+      {false,
+       {{"MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE", "4096"}},
+       "inert MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE=4096: the library is built with ch4:ucx; CH3's "
+       "variables are not read",
+       1, ""},
+      {false, {{"MPICH_PORT_RANGE", "1000:2000"}}, "ok MPICH_PORT_RANGE=1000:2000", 0, ""},
+      {false,
+       {{"MPIR_CVAR_DEVICE_COLLECTIVES", "all"}, {"MPIR_CVAR_BARRIER_DEVICE_COLLECTIVE", "0"}},
+       "inert MPIR_CVAR_BARRIER_DEVICE_COLLECTIVE=0: MPIR_CVAR_BARRIER_DEVICE_COLLECTIVE is read "
+       "only if MPIR_CVAR_DEVICE_COLLECTIVES is percoll; it holds all",
+       1, ""},
+      {true,
+       {{"OMPI_MCA_pml_ucx_tls", "any"}},
+       "inert OMPI_MCA_pml_ucx_tls=any: pml ucx is left out by pml = ^ucx "
+       "(/etc/openmpi/openmpi-mca-params.conf:69)",
+       1, "pml_ucx_tls"},
+      {true,
+       {{"OMPI_MCA_btl", "self,vader"}, {"OMPI_MCA_btl_tcp_eager_limit", "4096"}},
+       "inert OMPI_MCA_btl_tcp_eager_limit=4096: btl tcp is left out by OMPI_MCA_btl=self,vader", 1,
+       "btl_tcp_eager_limit"},
+      {true,
+       {{"OMPI_MCA_coll_tuned_bcast_algorithm", "6"}},
+       "inert OMPI_MCA_coll_tuned_bcast_algorithm=6: coll_tuned_bcast_algorithm is read only if "
+       "coll_tuned_use_dynamic_rules is true; it holds false",
+       1, ""},
+      {true,
+       {{"OMPI_MCA_coll_tuned_use_dynamic_rules", "1"}, {"OMPI_MCA_coll_tuned_bcast_algorithm", "6"}},
+       "ok OMPI_MCA_coll_tuned_bcast_algorithm=6", 0, ""},
+      {true,
+       {{"OMPI_MCA_io_romio321_version", "auto"}},
+       "ignored OMPI_MCA_io_romio321_version=auto: the library takes only its default (\"...the "
+       "user-supplied value was ignored\"), holds from MPICH v3.1.4",
+       1, ""},
+  };
+  for (const auto& row : rows) {
+    if (row.openMpi != OPEN_MPI_BUILD) continue;
+    SCOPED_TRACE(row.line);
+    EXPECT_EQ(runWith({NEVI_JUDGE_BINARY}, environment(row.settings), false).status, 0);
+    const ProgramResult r = check(row.settings, false);
+    EXPECT_EQ(r.status, row.status) << r.out << r.err;
+    const std::string& last = row.settings.back().first;
+    bool found = false;
+    std::istringstream in(r.out);
+    for (std::string line; std::getline(in, line);) {
+      if (line.find(" " + last + "=") == std::string::npos) continue;
+      found = true;
+      EXPECT_EQ(line.substr(0, row.line.size()), row.line) << r.out;
+    }
+    EXPECT_TRUE(found) << r.out;
+    // -changed says the same of the value it shows (but for MPICH's word
+    // held as a number, which only the check's setting beside it names).
+    const bool byWord = !OPEN_MPI_BUILD && row.line.find(" is read only if ") != std::string::npos;
+    if (row.line.starts_with("inert ") && !byWord) {
+      const ProgramResult changed =
+          runWith({NEVI_INFO_BINARY, "-changed"}, environment(row.settings), false);
+      const std::string variable = OPEN_MPI_BUILD ? last.substr(9) : last;
+      const std::string reason = row.line.substr(row.line.find(": ") + 2);
+      EXPECT_NE(("\n" + changed.out).find("\n" + variable + " = "), std::string::npos)
+          << changed.out;
+      // Up to where each says the selection was set, in its own way.
+      const size_t by = reason.find(" by ");
+      const std::string shared = reason.substr(0, by != std::string::npos ? by : reason.find(" ("));
+      EXPECT_NE(changed.out.find(", inert: " + shared), std::string::npos) << changed.out;
+    }
+    if (row.gone.empty()) continue;
+    std::vector<std::string> launch = {"--allow-run-as-root", "--oversubscribe", "-n", "2",
+                                       NEVI_JUDGE_BINARY};
+    const ProgramResult job = nevi_test::runProgram(
+        NEVI_LAUNCHER, launch, {.env = environment(row.settings), .inheritEnvironment = false});
+    ASSERT_EQ(job.status, 0) << job.err;
+    const auto values = valuesOf(job.out);
+    EXPECT_FALSE(values.empty());
+    EXPECT_EQ(values.count(row.gone), 0u) << row.gone << " is described after MPI_Init";
   }
 }
 

@@ -9,6 +9,12 @@
 //   - the named variable moved: the setting took, so its verdict is not
 //     unknown, refused or ignored;
 //   - nothing moved and the name reaches no variable: a problem.
+// Settings of variables the library never reads are drawn too, and judged
+// by the truth of each rule: MPICH's variables of the device categories it
+// was not built with, Open MPI's of components the system's file or a
+// selection beside them leaves out (which a job of two processes under the
+// launcher no longer describes after MPI_Init), and the forced algorithms
+// of the tuned collectives, with and without the rules that read them.
 // The test command draws a fixed number of cases from a fixed seed;
 // NEVI_DRAWN_SEED and NEVI_DRAWN_CASES draw others by hand, and every
 // failure names the seed and the case to run again.
@@ -298,6 +304,131 @@ TEST(DrawnSettings, EachVerdictAsMpiInitJudgesIt) {
           << "MPI_Init takes it, the check says " << verdict;
     } else if (reachesNothing) {
       EXPECT_TRUE(problem) << "the setting reaches nothing, the check passes";
+    }
+  }
+  std::filesystem::remove_all(home);
+}
+
+// The variables that categories `names` list, by name.
+std::set<std::string> membersOf(const std::set<std::string>& names) {
+  std::set<std::string> members;
+  int provided = 0;
+  // MPICH cannot open the tool interface again once it was closed: this
+  // session holds it open for the process, the declared variables read
+  // inside it.
+  if (MPI_T_init_thread(MPI_THREAD_SINGLE, &provided) != MPI_SUCCESS) return members;
+  static_cast<void>(declared());
+  int count = 0;
+  MPI_T_category_get_num(&count);
+  for (int c = 0; c < count; ++c) {
+    char name[256] = "";
+    char description[4096] = "";
+    int nameLen = sizeof name, descLen = sizeof description;
+    int cvars = 0, pvars = 0, subcategories = 0;
+    if (MPI_T_category_get_info(c, name, &nameLen, description, &descLen, &cvars, &pvars,
+                                &subcategories) != MPI_SUCCESS ||
+        names.count(name) == 0 || cvars <= 0) {
+      continue;
+    }
+    std::vector<int> indices(static_cast<size_t>(cvars));
+    if (MPI_T_category_get_cvars(c, cvars, indices.data()) != MPI_SUCCESS) continue;
+    for (const int index : indices) {
+      char variable[256] = "";
+      char text[4096] = "";
+      int variableLen = sizeof variable, textLen = sizeof text;
+      int verbosity = 0, binding = 0, scope = 0;
+      MPI_Datatype datatype = MPI_DATATYPE_NULL;
+      MPI_T_enum enumtype = MPI_T_ENUM_NULL;
+      if (MPI_T_cvar_get_info(index, variable, &variableLen, &verbosity, &datatype, &enumtype, text,
+                              &textLen, &binding, &scope) == MPI_SUCCESS) {
+        members.insert(variable);
+      }
+    }
+  }
+  return members;
+}
+
+// One drawn setting of a variable never read, with what is set beside it.
+struct InertCase {
+  Environment settings;  // the last one is judged
+  bool inert;            // the rule's truth, where no run can show it
+  bool component;        // a component's variable: a job of two shows the truth
+};
+
+std::vector<InertCase> drawInert(unsigned seed, int cases) {
+  std::mt19937 random(seed);
+  const auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(random); };
+  std::vector<const Declared*> pool;
+  const std::set<std::string> devices = membersOf({"CH3", "NEMESIS", "CH4_OFI"});
+  const std::set<std::string> launchers = {"MPIR_CVAR_CH3_PORT_RANGE",
+                                           "MPIR_CVAR_CH3_INTERFACE_HOSTNAME",
+                                           "MPIR_CVAR_NEMESIS_TCP_NETWORK_IFACE"};
+  for (const Declared& d : declared()) {
+    // Not mtl's: with pml ob1 the mtl framework is never opened, and its
+    // components stay described whatever the selection.
+    const bool component = d.name.starts_with("pml_ucx_") || d.name.starts_with("osc_pt2pt_") ||
+                           d.name.starts_with("osc_ucx_") || d.name.starts_with("btl_tcp_") ||
+                           (d.name.starts_with("coll_tuned_") && d.name.ends_with("_algorithm"));
+    if (OPEN_MPI_BUILD ? component : devices.count(d.name) > 0 && launchers.count(d.name) == 0) {
+      if (d.datatype != MPI_CHAR) pool.push_back(&d);
+    }
+  }
+  std::vector<InertCase> drawn;
+  for (int i = 0; i < cases && !pool.empty(); ++i) {
+    const Declared& d = *pool[pick(pool.size())];
+    const std::string value = d.datatype == MPI_C_BOOL ? "1" : std::to_string(1 + pick(4));
+    InertCase c{{{PREFIX + d.name, value}}, true, d.name.starts_with("btl_tcp_") ||
+                                                      d.name.starts_with("pml_") ||
+                                                      d.name.starts_with("osc_")};
+    if (d.name.starts_with("btl_tcp_")) {
+      // tcp is left out only when a selection beside it says so.
+      c.inert = pick(2) == 0;
+      c.settings.insert(c.settings.begin(), {"OMPI_MCA_btl", c.inert ? "self,vader" : "self,vader,tcp"});
+    } else if (d.name.starts_with("coll_tuned_")) {
+      c.inert = pick(2) == 0;
+      if (!c.inert) c.settings.insert(c.settings.begin(), {"OMPI_MCA_coll_tuned_use_dynamic_rules", "1"});
+    }
+    drawn.push_back(c);
+  }
+  return drawn;
+}
+
+TEST(DrawnSettings, InertOnesAsTheRulesTruthHasIt) {
+  const unsigned seed = seedFromEnvironment();
+  const std::string home = ::testing::TempDir() + "nevi_drawn_inert_" + std::to_string(getpid());
+  std::filesystem::create_directories(home);
+  const std::vector<InertCase> cases = drawInert(seed, OPEN_MPI_BUILD ? 8 : 16);
+  ASSERT_FALSE(cases.empty());
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const InertCase& c = cases[i];
+    Environment env = baseEnvironment(home);
+    env.insert(env.end(), c.settings.begin(), c.settings.end());
+    const auto& [name, value] = c.settings.back();
+    const ProgramResult checked = runBounded({NEVI_INFO_BINARY, "-check"}, env);
+    Case shown{name, value, false, name};
+    const std::string verdict = verdictOf(checked.out, shown);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(i) + ": " + name +
+                 "=" + value + "\n" + checked.out + checked.err);
+    ASSERT_TRUE(checked.status == 0 || checked.status == 1) << "the check itself failed";
+    // A setting MPI_Init refuses is a problem of another kind.
+    if (verdict == "refused") continue;
+    bool truth = c.inert;
+    if (c.component) {
+      std::vector<std::string> launch = {"--allow-run-as-root", "--oversubscribe", "-n", "2",
+                                         NEVI_JUDGE_BINARY};
+      launch.insert(launch.begin(), NEVI_LAUNCHER);
+      const ProgramResult job = runBounded(launch, env);
+      if (job.status != 0) continue;
+      truth = valuesOf(job.out).count(name.substr(std::string(PREFIX).size())) == 0;
+    }
+    // A setting never read is a problem: inert, or another problem it has
+    // besides (a version variable's setting is ignored).
+    if (truth) {
+      EXPECT_EQ(checked.status, 1);
+      EXPECT_TRUE(verdict != "ok" && verdict != "unverified") << "never read, the check says "
+                                                                << verdict;
+    } else {
+      EXPECT_NE(verdict, "inert") << "read, the check calls it inert";
     }
   }
   std::filesystem::remove_all(home);

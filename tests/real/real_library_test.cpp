@@ -403,8 +403,9 @@ TEST(RealLibrary, CheckJudgesEachSetting) {
        "misread MPIR_CVAR_POLLS_BEFORE_YIELD=: the library reads an empty value as 0, not as its "
        "default 1000",
        1},
-      {false, "MPIR_PARAM_CH4_OFI_MAX_RMA_SEP_CTX", "",
-       "ok MPIR_PARAM_CH4_OFI_MAX_RMA_SEP_CTX= (the library reads an empty value as 0, its "
+      // (MPIR_CVAR_CH4_OFI_MAX_RMA_SEP_CTX, default 0 too, is inert under ch4:ucx.)
+      {false, "MPIR_PARAM_MAX_SMP_BCAST_MSG_SIZE", "",
+       "ok MPIR_PARAM_MAX_SMP_BCAST_MSG_SIZE= (the library reads an empty value as 0, its "
        "default)",
        0},
       {true, "OMPI_MCA_btl_tcp_eager_limit", "",

@@ -97,6 +97,16 @@ void writeFailure(std::FILE* stream, const Failure& failure) {
                    "of the job may have failed to start",
                    failure.count);
       break;
+    case FailureKind::JOB_APART:
+      std::fprintf(stream, "nevi_info: the launcher announced %lld processes (%s=%lld), but ",
+                   failure.count, what, failure.count);
+      if (failure.subject != nullptr) {
+        std::fprintf(stream, "%s, which this nevi_info uses,", failure.subject);
+      } else {
+        std::fputs("the MPI library this nevi_info uses", stream);
+      }
+      std::fprintf(stream, " started a job of %lld: %s", failure.expected, failure.text);
+      break;
     default:
       break;
   }
@@ -108,6 +118,7 @@ int exitStatus(const Failure& failure) {
     case FailureKind::WRONG_LENGTH:
       return 0;
     case FailureKind::FINDINGS:
+    case FailureKind::JOB_APART:
       return 1;
     default:
       break;

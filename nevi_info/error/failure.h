@@ -34,6 +34,9 @@ enum class FailureKind : unsigned char {
   JOB,             // process `count` of a job cannot go on with the others: `what` says why,
                    // `code` is the error of the call that failed, or 0
   START_TIMEOUT,   // MPI_Init_thread had not returned after `count` seconds
+  JOB_APART,       // the launcher announced `count` processes in the entry `what`, and MPI's
+                   // job holds `expected`: `subject` names the library, or is null, and
+                   // `text` says how to start its processes as one job
 };
 
 struct [[nodiscard]] Failure {
@@ -64,13 +67,13 @@ Failure wrongLength(const char* what, long long count, long long expected);
 /// failed with error CODE" (and ": TEXT" when the library explained the
 /// code), the impossible count, the allocation, the wrong length or the
 /// rejected command line, which is echoed whole. What one process of a job
-/// says (JOB, START_TIMEOUT) begins with the program's name, since every
+/// says (JOB, START_TIMEOUT, JOB_APART) begins with the program's name, since every
 /// process of the job may write to the same terminal. The kinds whose words
 /// depend on the operation (NOT_FOUND, NO_MATCH, FINDINGS) are written by
 /// their printer and write nothing here.
 void writeFailure(std::FILE* stream, const Failure& failure);
 
 /// The exit status of a run that ended with `failure`: 0 for none, 1 for a
-/// check's findings, the library's code when it gave one (1 for a code the
+/// check's findings and for a job that fell apart, the library's code when it gave one (1 for a code the
 /// shell would read as 0), else 255.
 int exitStatus(const Failure& failure);

@@ -1,6 +1,7 @@
 #include "nevi_info/family/family.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -157,6 +158,21 @@ const LauncherName LAUNCHER_NAMES[] = {
     {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_shmem_RUNTIME_QUERY_hint", true, false, false},
 };
 
+// Where the launchers tell each process how many they started: Open MPI's
+// mpirun, MPICH's mpiexec and Slurm's pmi2 plugin, and Slurm's srun with any
+// plugin (its step's task count: SLURM_NTASKS also reaches a batch script
+// and the shell of an allocation, where no step runs). A launcher started
+// inside another's job leaves its own entry beside the one it inherited
+// (MPICH's mpiexec inside an allocation starts its proxies through srun,
+// as one task per host), so the libraries' launchers come first. The PMIx
+// servers of mpirun and srun give a rank (PMIX_RANK) but no size.
+const char* const JOB_SIZE_NAMES[] = {"OMPI_COMM_WORLD_SIZE", "PMI_SIZE", "SLURM_STEP_NUM_TASKS"};
+
+const FamilyLauncher FAMILY_LAUNCHERS[] = {
+    {LibraryFamily::MPICH_FAMILY, "MPICH", "mpiexec", "pmi2"},
+    {LibraryFamily::OPEN_MPI_FAMILY, "Open MPI", "mpirun", "pmix"},
+};
+
 bool sameName(const char* name, size_t length, const char* other) {
   return std::strlen(other) == length && std::strncmp(name, other, length) == 0;
 }
@@ -238,6 +254,30 @@ bool launchedByLauncher(LibraryFamily family, const char* const* environment) {
     if (isLauncherMark(family, *entry, static_cast<size_t>(equalsSign - *entry))) return true;
   }
   return false;
+}
+
+bool announcedJobSize(const char* const* environment, AnnouncedSize* announced) {
+  for (const char* name : JOB_SIZE_NAMES) {
+    const size_t length = std::strlen(name);
+    for (const char* const* entry = environment; *entry != nullptr; ++entry) {
+      if (std::strncmp(*entry, name, length) != 0 || (*entry)[length] != '=') continue;
+      const char* digits = *entry + length + 1;
+      char* end = nullptr;
+      const long long size = std::strtoll(digits, &end, 10);
+      // Not a count: no launcher wrote it, and the next name may tell.
+      if (*digits < '0' || *digits > '9' || *end != '\0' || size <= 0) break;
+      *announced = {name, size};
+      return true;
+    }
+  }
+  return false;
+}
+
+FamilyLauncher familyLauncher(LibraryFamily family) {
+  for (const FamilyLauncher& known : FAMILY_LAUNCHERS) {
+    if (known.family == family) return known;
+  }
+  return {family, nullptr, nullptr, nullptr};
 }
 
 bool isPerProcessName(const char* name) {

@@ -72,6 +72,31 @@ bool isLauncherMark(LibraryFamily family, const char* name, size_t length);
 /// show.
 bool launchedByLauncher(LibraryFamily family, const char* const* environment);
 
+/// How many processes the launcher that started this one announced, and the
+/// entry that said so.
+struct AnnouncedSize {
+  const char* name;  // the entry's name, without its value
+  long long size;
+};
+
+/// The job size announced in `environment` by the launcher that started
+/// the process (Open MPI's, MPICH's, or Slurm's srun, whichever plugin it
+/// ran with), into `announced`; false when no launcher announced one.
+bool announcedJobSize(const char* const* environment, AnnouncedSize* announced);
+
+/// How the processes of a library of a family are started as one job:
+/// with the family's own launcher, or with Slurm's srun and the plugin the
+/// library joins a step through.
+struct FamilyLauncher {
+  LibraryFamily family;
+  const char* library;     // the family's name; null for a family not known
+  const char* launcher;    // the launcher the family's libraries install
+  const char* srunPlugin;  // srun's --mpi= for the family's libraries
+};
+
+/// The launchers of `family`; every name null for a family not known.
+FamilyLauncher familyLauncher(LibraryFamily family);
+
 /// Whether `name`, a variable's own name or an environment entry's, is one
 /// a launcher of any family gives each process a value of its own (a
 /// rank, a host's address): such values differ between the processes of

@@ -200,4 +200,59 @@ TEST(Family, OpenMpisParameterFilesLieInItsConfigurationDirectory) {
   EXPECT_STREQ(OPEN_MPI_CONFIG_DIRECTORY, "/etc/openmpi");
 }
 
+// The size comes from the launcher that started the process: the
+// libraries' own launchers before Slurm's step, whose entries a process
+// started inside an allocation inherits; an allocation's task count and a
+// rank alone say nothing of the job the process is in.
+TEST(AnnouncedJobSize, IsTheStartingLaunchersWord) {
+  const struct {
+    std::vector<const char*> environment;
+    std::string name;  // empty: none announced
+    long long size;
+  } cases[] = {
+      {{"PMI_SIZE=3", "PMI_RANK=2"}, "PMI_SIZE", 3},
+      {{"OMPI_COMM_WORLD_SIZE=16", "PMIX_RANK=0"}, "OMPI_COMM_WORLD_SIZE", 16},
+      {{"SLURM_NTASKS=4", "SLURM_STEP_NUM_TASKS=4", "SLURM_PROCID=1"}, "SLURM_STEP_NUM_TASKS", 4},
+      // MPICH's mpiexec inside an allocation: a proxy's step of one task.
+      {{"SLURM_STEP_NUM_TASKS=1", "PMI_SIZE=2"}, "PMI_SIZE", 2},
+      // Open MPI's mpirun whose daemon srun started.
+      {{"SLURM_STEP_NUM_TASKS=1", "PMI_SIZE=5", "OMPI_COMM_WORLD_SIZE=2"},
+       "OMPI_COMM_WORLD_SIZE",
+       2},
+      // A batch script, an allocation's shell, a PMIx server's rank.
+      {{"SLURM_NTASKS=4", "SLURM_PROCID=0"}, "", 0},
+      {{"PMIX_RANK=3", "PMIX_NAMESPACE=slurm.pmix.2.0"}, "", 0},
+      {{}, "", 0},
+      // What no launcher writes is passed over for the next name.
+      {{"PMI_SIZE=three", "SLURM_STEP_NUM_TASKS=3"}, "SLURM_STEP_NUM_TASKS", 3},
+      {{"PMI_SIZE=0"}, "", 0},
+      {{"PMI_SIZE=", "PMI_SIZE=-2", "PMI_SIZE=4x"}, "", 0},
+      {{"PMI_SIZES=3", "XPMI_SIZE=3", "PMI_SIZE"}, "", 0},
+  };
+  for (auto c : cases) {
+    c.environment.push_back(nullptr);
+    AnnouncedSize announced{nullptr, 0};
+    const bool found = announcedJobSize(c.environment.data(), &announced);
+    ASSERT_EQ(found, !c.name.empty()) << c.environment[0];
+    if (!found) continue;
+    EXPECT_EQ(announced.name, c.name);
+    EXPECT_EQ(announced.size, c.size) << c.name;
+  }
+}
+
+TEST(FamilyLauncher, NamesEachFamilysLauncherAndSrunPlugin) {
+  const FamilyLauncher mpich = familyLauncher(LibraryFamily::MPICH_FAMILY);
+  EXPECT_STREQ(mpich.library, "MPICH");
+  EXPECT_STREQ(mpich.launcher, "mpiexec");
+  EXPECT_STREQ(mpich.srunPlugin, "pmi2");
+  const FamilyLauncher openMpi = familyLauncher(LibraryFamily::OPEN_MPI_FAMILY);
+  EXPECT_STREQ(openMpi.library, "Open MPI");
+  EXPECT_STREQ(openMpi.launcher, "mpirun");
+  EXPECT_STREQ(openMpi.srunPlugin, "pmix");
+  const FamilyLauncher other = familyLauncher(LibraryFamily::OTHER_FAMILY);
+  EXPECT_EQ(other.library, nullptr);
+  EXPECT_EQ(other.launcher, nullptr);
+  EXPECT_EQ(other.srunPlugin, nullptr);
+}
+
 }  // namespace

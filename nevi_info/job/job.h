@@ -57,6 +57,23 @@ class Job {
 /// process themselves instead, with their reasons on standard error.
 int initialiseAndFinalise(const char** failedCall);
 
+/// Whether MPI's job holds every process that the launcher which started
+/// this one announced (`worldSize` is MPI_COMM_WORLD's size, `libraryVersion`
+/// the library's version text). Started by the launcher of another MPI
+/// library, or by srun with a plugin the library cannot join, each process
+/// is a job of its own, and a comparison or record of it would pass for the
+/// whole job's. Returns none, or the JOB_APART failure that says which entry
+/// announced what and how to start this library's processes.
+Failure wholeJobFailure(const char* const* environment, int worldSize, const char* libraryVersion);
+
+/// wholeJobFailure for this process, whose MPI has been initialised: the
+/// check that everything which starts MPI makes on every process before it
+/// relies on the job, and then says the failure it returns on standard error
+/// and ends with a status other than 0. MPI is asked for the job's size and
+/// the library's version only when a launcher announced a size. Returns none,
+/// JOB_APART, or the failed call.
+Failure checkWholeJob(const char* const* environment);
+
 /// Room for a host name, terminator included.
 constexpr int HOST_NAME_SIZE = 256;
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "nevi_info/job/job.h"
+#include "nevi_info/settings/environment.h"
 
 namespace {
 
@@ -110,6 +111,25 @@ Failure MpiJob::start(unsigned timeoutSeconds, std::FILE* err) {
     return failure;
   }
   return checkedCall("MPI_Comm_size", MPI_Comm_size(MPI_COMM_WORLD, &size_));
+}
+
+Failure checkWholeJob(const char* const* environment) {
+  // Without an announced size nothing is asked of MPI: the process was
+  // started alone, or by a launcher that says nothing of its job's size.
+  AnnouncedSize announced{};
+  if (!announcedJobSize(environment, &announced)) return Failure();
+  int size = 0;
+  if (Failure failure = checkedCall("MPI_Comm_size", MPI_Comm_size(MPI_COMM_WORLD, &size))) {
+    return failure;
+  }
+  if (size >= announced.size) return Failure();
+  char version[MPI_MAX_LIBRARY_VERSION_STRING] = "";
+  int length = 0;
+  // Without the version the job is still one that fell apart: only the
+  // library's launchers go unnamed.
+  if (MPI_Get_library_version(version, &length) != MPI_SUCCESS) version[0] = '\0';
+  version[MPI_MAX_LIBRARY_VERSION_STRING - 1] = '\0';
+  return wholeJobFailure(environment, size, version);
 }
 
 Failure MpiJob::hostName(char* name) {

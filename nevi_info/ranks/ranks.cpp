@@ -36,6 +36,11 @@ Failure compareRanks(const char* const* environment, JobSink& sink, std::FILE* e
   if (const Failure failure = job.start(startTimeout(environment), err)) {
     return callFailure(failure.call, failure.code);
   }
+  // Every process of a job that fell apart says so: each is a job of its
+  // own, and each would report its own agreement.
+  if (Failure failure = checkWholeJob(environment)) {
+    return failure.kind == FailureKind::CALL ? callFailure(failure.call, failure.code) : failure;
+  }
   char host[HOST_NAME_SIZE];
   if (MpiJob::hostName(host) || host[0] == '\0') std::strcpy(host, "(unknown host)");
   ProcessReadings readings;

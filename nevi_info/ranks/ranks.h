@@ -16,7 +16,8 @@ constexpr unsigned DEFAULT_START_TIMEOUT = 300;
 /// before any other process may end. Returns the same on every process:
 /// FINDINGS when the report holds an error, else none; or what kept this
 /// process from taking part: MPI did not start (its launcher then ends the
-/// job), or the JOB failure of a process that cannot go on with the others,
+/// job), the job MPI started is not the launcher's whole job (JOB_APART, on
+/// every process), or the JOB failure of a process that cannot go on with the others,
 /// which `sink` was told before the job was aborted. A process whose
 /// MPI_Init_thread does not return says so on `err` (START_TIMEOUT).
 Failure compareRanks(const char* const* environment, JobSink& sink, std::FILE* err);

@@ -151,7 +151,7 @@ bool mayBePrefix(const char* name, size_t length, const char* prefix, size_t pre
 
 // The prefixes of names that process managers and runtimes set for the
 // processes of a job, and never a user's setting.
-const char* const JOB_PREFIXES[] = {"PMI_", "PMIX_", "HYDRA_", "HYDI_"};
+const char* const JOB_PREFIXES[] = {"PMI_", "PMIX_", "HYDRA_", "HYDI_", "SLURM_", "SLURMD_"};
 const char* const JOB_NAMES[] = {"MPI_LOCALRANKID", "MPI_LOCALNRANKS"};
 
 }  // namespace

@@ -38,8 +38,9 @@ bool findMeantName(LibraryFamily family, const char* name, size_t length, IsDecl
 /// Whether the environment entry `entry` ("NAME=VALUE") ties a process to
 /// the job a launcher or process manager started, rather than setting
 /// anything of the user's: the process managers' own names (PMI_, PMIX_,
-/// HYDRA_, HYDI_, MPI_LOCALRANKID...), Open MPI's runtime names (OMPI_
-/// without MCA_) and, with `launched` (launchedByLauncher of either
-/// family), the settings its launcher exports. An MPI_Init given such an
-/// entry tries to join that job; one run alone needs them removed.
+/// HYDRA_, HYDI_, Slurm's SLURM_ and SLURMD_, MPI_LOCALRANKID...), Open
+/// MPI's runtime names (OMPI_ without MCA_) and, with `launched`
+/// (launchedByLauncher of either family), the settings its launcher
+/// exports. An MPI_Init given such an entry tries to join that job; one
+/// run alone needs them removed.
 bool isJobEntry(const char* entry, bool launched);

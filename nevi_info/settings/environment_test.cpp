@@ -37,6 +37,12 @@ TEST(JobEntries, AreTheProcessManagersAndTheRuntimesNotTheUsers) {
       {"PMIX", false, false},
       {"PATH=/usr/bin", true, false},
       {"OMPIX=1", false, false},
+      // Open MPI's MPI_Init run alone refuses to start while Slurm's step
+      // entries say srun started it.
+      {"SLURM_JOB_ID=7", false, true},
+      {"SLURM_STEP_NUM_TASKS=4", false, true},
+      {"SLURMD_NODENAME=vm", false, true},
+      {"SLURMX=1", false, false},
   };
   for (const auto& c : cases) EXPECT_EQ(isJobEntry(c.entry, c.launched), c.job) << c.entry;
 }

@@ -217,4 +217,37 @@ TEST(RealRanks, AJobWithAProcessThatCannotTakePartEnds) {
   }
 }
 
+// Started by the other library's launcher, each process is a job of one;
+// each says which entry announced the job and how to start it, and the job
+// fails.
+TEST(RealRanks, TheOtherLibrarysLauncherStartsAJobThatFellApart) {
+  if (std::string(NEVI_OTHER_LAUNCHER).empty()) GTEST_SKIP() << "no other library's launcher";
+  std::vector<std::string> args{TIMEOUT_SECONDS, NEVI_OTHER_LAUNCHER};
+  if (!OPEN_MPI_BUILD) args.insert(args.end(), {"--allow-run-as-root", "--oversubscribe"});
+  args.insert(args.end(), {"-n", "3", NEVI_INFO_BINARY, "-ranks"});
+  const ProgramResult r = nevi_test::runProgram(
+      "/usr/bin/timeout", args, {.env = {{"PATH", "/usr/bin:/bin"}}, .inheritEnvironment = false});
+  EXPECT_NE(r.status, 0) << r.err;
+  EXPECT_NE(r.status, 124) << "the job had to be ended by timeout";
+  EXPECT_EQ(r.out, "");
+  const std::string said =
+      OPEN_MPI_BUILD
+          ? "nevi_info: the launcher announced 3 processes (PMI_SIZE=3), but Open MPI, which this "
+            "nevi_info uses, started a job of 1: start it with Open MPI's own launcher (mpirun), "
+            "or with srun --mpi=pmix\n"
+          : "nevi_info: the launcher announced 3 processes (OMPI_COMM_WORLD_SIZE=3), but MPICH, "
+            "which this nevi_info uses, started a job of 1: start it with MPICH's own launcher "
+            "(mpiexec), or with srun --mpi=pmi2\n";
+  // Open MPI's launcher ends the job when the first process ends with a
+  // status other than 0: the others may not have said it yet.
+  EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+  if (OPEN_MPI_BUILD) {
+    size_t times = 0;
+    for (size_t at = r.err.find(said); at != std::string::npos; at = r.err.find(said, at + 1)) {
+      ++times;
+    }
+    EXPECT_EQ(times, 3U) << r.err;
+  }
+}
+
 }  // namespace

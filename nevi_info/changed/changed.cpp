@@ -188,15 +188,21 @@ Failure showChanged(ChangedSink& printer, const char* const* environment) {
   // that ran -changed first, is not asked again: -changed cannot show
   // anything, and says so.
   ToolSession session(CrashNotice::SURVIVE);
-  if (session.crashed() != 0) {
+  if (session.crashed() != 0 || session.exited() != 0) {
     Reading lost;
     if (needReading) finishReadings(&pending, 1, &lost);
     releaseReading(&lost);
+    char end[64];
+    if (session.crashed() != 0) {
+      std::snprintf(end, sizeof end, "crashes (SIG%s)", sigabbrev_np(session.crashed()));
+    } else {
+      std::snprintf(end, sizeof end, "ends the process (status %d)", session.exited());
+    }
     Failure crash = makeFailure(FailureKind::READING);
     std::snprintf(crash.text, sizeof crash.text,
-                  "could not be made: the library crashes (SIG%s) with these "
-                  "settings; nevi_info -check finds which",
-                  sigabbrev_np(session.crashed()));
+                  "could not be made: the library %s with these settings; nevi_info -check "
+                  "finds which",
+                  end);
     printer.problem(crash);
     return makeFailure(FailureKind::FINDINGS);
   }

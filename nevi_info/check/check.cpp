@@ -1,7 +1,8 @@
 // The environment check, top down: read what the library declares, find
-// the settings it refuses, collect and judge the environment's settings
-// (the family's other names among them), judge the parameter files,
-// weigh what was not taken against the defaults, and report.
+// the settings it refuses, start MPI_Init with the others, collect and
+// judge the environment's settings (the family's other names among them),
+// judge the parameter files, weigh what was not taken against the
+// defaults, judge by what MPI_Init did, and report.
 #include "nevi_info/check/check.h"
 
 #include <cstdio>
@@ -37,11 +38,11 @@ namespace {
 Failure readNames(Check* check, CheckSink& printer) {
   // A library that died while opening is never asked again here: its names
   // come from a reading without the settings it dies of.
-  if (check->crashed == 0) {
+  if (!diedOpening(check)) {
     if (Failure failure = readDeclaredNames(&check->declared)) return failure;
   }
   if (check->opening == 0) return Failure();
-  findRefusals(check, check->crashed == 0 ? lastDeclaredName(check->declared) : nullptr, &printer);
+  findRefusals(check, !diedOpening(check) ? lastDeclaredName(check->declared) : nullptr, &printer);
   if (check->readingsRanOut) {
     Failure ranOut = makeFailure(FailureKind::READING);
     std::snprintf(ranOut.text, sizeof ranOut.text,
@@ -73,6 +74,33 @@ void judgeByDefaults(Check* check, PendingReading* pending, CheckSink& printer) 
   }
 }
 
+// The check ends early: the children it started are waited for, so that
+// none is left behind.
+void endStarted(Check* check, PendingReading* defaults, bool defaultsStarted, bool fullTrial,
+                bool betweenTrial) {
+  if (defaultsStarted) finishReadings(defaults, 1, &check->defaults);
+  for (PendingReading* pending : {fullTrial ? &check->trialAll : nullptr,
+                                  betweenTrial ? &check->pairTrial : nullptr}) {
+    if (pending == nullptr) continue;
+    Reading trial;
+    finishReadings(pending, 1, &trial);
+    releaseReading(&trial);
+  }
+}
+
+// Judges every environment setting by this process's library (the
+// family's other names among them), then reads the parameter files.
+Failure judgeSettings(Check* check, CheckSink& printer) {
+  for (int i = 0; i < check->settingCount; ++i) {
+    judgeOne(check, &check->settings.get()[i], printer);
+  }
+  findConflicts(check);
+  if (!readParameterFiles(check)) {
+    return noMemoryFor("the parameter files", check->files.files.settingCount);
+  }
+  return Failure();
+}
+
 // Everything after the library opened, in a frame of its own: the buffers
 // of judging and reading again are kilobytes, and inlined into
 // checkEnvironment they would lie between the caller's stack and the
@@ -81,32 +109,32 @@ void judgeByDefaults(Check* check, PendingReading* pending, CheckSink& printer) 
 [[gnu::noinline]] Failure judgeEnvironment(Check* check, PendingReading* defaults,
                                            bool defaultsStarted, bool initTrial, CheckSink& printer) {
   Failure failure = readNames(check, printer);
+  // The refusals known, MPI_Init is tried again without the refused
+  // settings, while the settings are judged and the other readings made.
+  if (failure || check->opening != 0 || check->crashed != 0) {
+    if (check->trialRunning) abandonTrial(&check->trialAll);
+    check->trialRunning = false;
+  }
+  const bool fullTrial = !failure && (check->trialRunning || startFullTrial(check));
   if (!failure && !collectSettings(check)) {
     failure = noMemoryFor("the settings", check->declared.count);
   }
-  if (!failure) {
-    for (int i = 0; i < check->settingCount; ++i) {
-      judgeOne(check, &check->settings.get()[i], printer);
-    }
-    findConflicts(check);
-    if (!readParameterFiles(check)) {
-      failure = noMemoryFor("the parameter files", check->files.files.settingCount);
-    }
-  }
+  // The settings known, two processes try those of transports beside.
+  const bool betweenTrial = !failure && startBetweenTrial(check, &printer);
+  if (!failure) failure = judgeSettings(check, printer);
   if (failure) {
-    if (defaultsStarted) finishReadings(defaults, 1, &check->defaults);
+    endStarted(check, defaults, defaultsStarted, fullTrial, betweenTrial);
     return failure;
   }
   judgeFileSettings(check, printer);
-  // The settings judged, MPI_Init is tried with those the tool interface
-  // could not show taken, while the defaults are still read.
-  const bool trying = startInitTrial(check, initTrial);
+  const bool trying = prepareTrial(check, initTrial);
   if (!defaultsStarted && filesNeedDefaults(check)) {
     startWithoutFiles(check, defaults);
     defaultsStarted = true;
   }
   if (defaultsStarted) judgeByDefaults(check, defaults, printer);
   if (trying) judgeByTrial(check, printer);
+  if (betweenTrial) judgeBetween(check, printer);
   findInert(check);
   return reportSettings(printer, check) ? makeFailure(FailureKind::FINDINGS) : Failure();
 }
@@ -124,11 +152,15 @@ Failure checkEnvironment(CheckSink& printer, const char* const* environment, boo
   // before this process opens the library, so that both run at once.
   PendingReading defaults;
   const bool defaultsStarted = startDefaults(&check, &defaults);
+  // MPI_Init with every setting, beside both: when this process finds that
+  // the library refuses some, it is made again without them.
+  startFullTrial(&check);
 
   // A library that dies of a setting while it opens takes only this
   // opening with it: the settings it dies of are found by readings.
   ToolSession session(CrashNotice::SURVIVE);
   check.opening = session.opening();
   check.crashed = session.crashed();
+  check.exited = session.exited();
   return judgeEnvironment(&check, &defaults, defaultsStarted, initTrial, printer);
 }

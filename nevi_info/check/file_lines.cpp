@@ -112,7 +112,7 @@ bool makeDirectory(FileCopies* copies) {
 
 bool learnParamFiles(Check* check) {
   if (!readsParamFiles(check->entries.family)) return false;
-  if (!check->files.listed && check->crashed == 0 &&
+  if (!check->files.listed && !diedOpening(check) &&
       !readLibraryParamFiles(check->declared, check->entries.family, &check->files)) {
     return false;
   }

@@ -72,6 +72,8 @@ const char* unverifiedReason(const VariableRecord& record) {
       return "is bound to an MPI object: its value cannot be read here";
     case ValueState::UNKNOWN_TYPE:
       return "has a datatype whose value cannot be read here";
+    case ValueState::UNWRITTEN:
+      return "holds no value the library writes: its value cannot be read here";
     case ValueState::READ:
       return nullptr;
     default:
@@ -84,7 +86,7 @@ const char* unverifiedReason(const VariableRecord& record) {
 void suggestListedWord(Check* check, Setting* setting) {
   // A library that died while opening here is never asked again.
   if (!listsWordsInDescriptions(check->entries.family) || setting->variable < 0 ||
-      check->crashed != 0) {
+      diedOpening(check)) {
     return;
   }
   // After a refusal the names come from a reading; this process declares
@@ -229,6 +231,21 @@ void judgeAgainstDefaultReading(Check* check, Setting* setting) {
       findReadVariable(check->defaults, check->declared.list.get()[setting->variable].name);
   if (read == nullptr || read->value == nullptr) return;
   setting->defaultValue = read->value;
+  const char* name = check->declared.list.get()[setting->variable].name;
+  if (readsParamFiles(check->entries.family) && namesParamFiles(name)) {
+    // The defaults were read with this program's own files of none in
+    // place of the library's: its default is what its layout gives.
+    setting->defaultValue = nullptr;
+    char value[VALUE_TEXT_BUFFER_SIZE];
+    const char* home = entryValue(check->entries.entries, "HOME");
+    if (!paramFilesDefault(check->declared, home, name, value, sizeof value)) return;
+    char* kept = strdup(value);
+    if (kept == nullptr || !check->copies.blocks.push(kept)) {
+      std::free(kept);
+      return;
+    }
+    setting->defaultValue = kept;
+  }
   if (judgeEmptyValue(setting, *read)) return;
   // Only a verdict the value alone gave is weighed again: not a refusal, a
   // conflict, nor a value that could not be read.

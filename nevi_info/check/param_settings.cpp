@@ -75,7 +75,13 @@ void markUnknownLine(const Check* check, Setting* setting, Suggestions* slot) {
 
 bool readParameterFiles(Check* check) {
   // The files may be known already: a search for refused settings that
-  // blamed their lines read them.
+  // blamed their lines read them. A library that died while opening here
+  // cannot be asked which files it reads: a reading tells, so that the
+  // files' lines are judged after a deadly setting as without one.
+  if (!check->files.listed && diedOpening(check) &&
+      readsParamFiles(check->entries.family)) {
+    (void)learnParamFiles(check);
+  }
   if (!check->files.listed &&
       !readLibraryParamFiles(check->declared, check->entries.family, &check->files)) {
     return false;

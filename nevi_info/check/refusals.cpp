@@ -70,10 +70,17 @@ bool isRefusalCandidate(const Check* check, int entry, bool lines = false) {
   return hasFamilyPrefix(check, text) && !check->refused.get()[entry];
 }
 
+// A reading the library ended with exit() before it answered for its
+// opening (Open MPI does with a parameter file it cannot scan).
+bool endedOpening(const Reading& reading) {
+  return reading.end == ReadingEnd::EXITED && reading.text == nullptr && reading.detail > 0;
+}
+
 struct RefusalContext {
   Check* check;
   CheckSink* printer;
   int signal;  // what the library died of in a reading, or 0
+  int status;  // the status it ended a reading with before the opening answered, or 0
   bool lines;  // the files' lines are candidates too, after the entries
 };
 
@@ -96,8 +103,12 @@ int refusalReading(const bool* present, void* context) {
   finishReadings(&pending, 1, &reading);
   // A library that dies of a setting refuses it as surely as one that
   // says so.
-  const bool died = reading.end == ReadingEnd::DIED;
-  if (died) refusal->signal = reading.detail;
+  // And so does one that ends the process with exit() before it answered
+  // for its opening.
+  const bool ended = endedOpening(reading);
+  if (ended) refusal->status = reading.detail;
+  const bool died = reading.end == ReadingEnd::DIED || ended;
+  if (reading.end == ReadingEnd::DIED) refusal->signal = reading.detail;
   const bool answered = reading.end == ReadingEnd::ANSWERED || died;
   if (!answered) reportReadingFailure(check, reading, refusal->printer);
   const int refused = died || reading.opening != 0 ? 1 : 0;
@@ -138,7 +149,7 @@ bool searchRefusals(Check* check, CheckSink* printer, bool lines) {
   const int candidates = entries + fileLines;
   Owned<bool> found(static_cast<bool*>(std::calloc(static_cast<size_t>(candidates) + 1, 1)));
   if (!found) return false;
-  RefusalContext context{check, printer, check->crashed, lines};
+  RefusalContext context{check, printer, check->crashed, check->exited, lines};
   if (findRefusedSettings(candidates, refusalReading, &context, found.get(),
                           MAX_READINGS - check->readings) < 0) {
     check->readingsRanOut = check->readings >= MAX_READINGS;
@@ -148,6 +159,10 @@ bool searchRefusals(Check* check, CheckSink* printer, bool lines) {
   if (context.signal != 0) {
     std::snprintf(crash, sizeof crash, "the library crashes (SIG%s) while reading its settings",
                   sigabbrev_np(context.signal));
+  } else if (context.status != 0) {
+    std::snprintf(crash, sizeof crash,
+                  "the library ends the process (status %d) while reading its settings",
+                  context.status);
   }
   int candidate = 0;
   for (int i = 0; i < check->entries.count; ++i) {
@@ -179,10 +194,33 @@ bool refusedByFiles(Check* check) {
   PendingReading pending;
   startWith(check, keep.get(), &pending);
   finishReadings(&pending, 1, &without);
-  const bool refuses = without.end == ReadingEnd::DIED ||
+  const bool refuses = without.end == ReadingEnd::DIED || endedOpening(without) ||
                        (without.end == ReadingEnd::ANSWERED && without.opening != 0);
   releaseReading(&without);
   return refuses;
+}
+
+// Copies of the files hold their lines only, and leave out what is no line
+// (a directory where a file is listed, which Open MPI ends the process on):
+// when the copies with every line are taken, no line is to blame, and the
+// settings are judged by that reading.
+bool judgeByCopies(Check* check) {
+  Owned<bool> keep = keptWithoutRefused(check);
+  Owned<bool> lines(
+      static_cast<bool*>(std::calloc(static_cast<size_t>(check->files.overrideFrom) + 1, 1)));
+  if (!keep || !lines) return false;
+  std::memset(lines.get(), 1, static_cast<size_t>(check->files.overrideFrom));
+  Reading reading;
+  PendingReading pending;
+  startWithLines(check, keep.get(), lines.get(), &pending);
+  finishReadings(&pending, 1, &reading);
+  if (reading.end != ReadingEnd::ANSWERED || reading.opening != 0) {
+    releaseReading(&reading);
+    return false;
+  }
+  releaseReading(&check->base);
+  check->base = reading;
+  return true;
 }
 
 // The files' lines could not be searched: the settings are judged by a
@@ -211,7 +249,7 @@ void findRefusals(Check* check, const char* lastDeclared, CheckSink* printer) {
   // The library's text for this process's own refusal, where it may be
   // asked for one; what is kept of it is copied.
   const Failure refusal =
-      check->crashed == 0 ? callFailure("MPI_T_init_thread", check->opening) : Failure();
+      !diedOpening(check) ? callFailure("MPI_T_init_thread", check->opening) : Failure();
   const char* text = refusal.text[0] != '\0' ? refusal.text : nullptr;
   const bool named = namesRefusedVariable(check->entries.family) &&
                      lastDeclared != nullptr &&
@@ -225,6 +263,7 @@ void findRefusals(Check* check, const char* lastDeclared, CheckSink* printer) {
     judgeWithoutFiles(check, printer);
     return;
   }
+  if (lines && judgeByCopies(check)) return;
   if (!searchRefusals(check, printer, lines) && lines) {
     judgeWithoutFiles(check, printer);
     return;

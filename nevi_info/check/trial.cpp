@@ -1,9 +1,12 @@
-// MPI_Init as the last judge: where the tool interface cannot show whether
-// a setting takes (MPICH checks a text only in MPI_Init; Open MPI reads
-// some texts only there; a framework whose components it does not
-// declare), this program runs MPI_Init alone with the settings in
-// question. One trial when it starts with all of them; when it does not,
-// one without any of them beside the first half, then one per halving; and
+// MPI_Init as the last judge: the tool interface cannot show whether
+// MPI_Init starts with a setting (MPICH checks a text only in MPI_Init;
+// Open MPI reads some texts only there, and refuses there what its tool
+// interface took: a component that cannot be selected, a size below its
+// minimum), so this program runs MPI_Init alone with every setting the
+// tool interface did not refuse, beside the readings. One trial when it
+// starts with all of them; when it does not and its words name a setting's
+// variable, one without that setting; else one without any of them beside
+// the first half, then one per halving; and
 // while 1 + 2 ceil(log2 N) trials for N settings in question are not
 // reached, one with all but the setting found, for those the halving cut
 // off. So at most 2 trials for one setting, 1 + 2 ceil(log2 N) for more. A
@@ -50,7 +53,7 @@ bool verifiedThroughInterface(const Check* check, const Setting& setting) {
 // candidates below -1 stand for the lines, the others for the environment's
 // settings.
 constexpr int lineCandidate(int line) { return -2 - line; }
-constexpr bool isLine(int candidate) { return candidate < -1; }
+constexpr bool isLine(int candidate) { return isLineCandidate(candidate); }
 constexpr int lineOf(int candidate) { return -2 - candidate; }
 
 // Marks the first `lines` lines of the files kept unless refused; true
@@ -64,12 +67,14 @@ bool keepLinesNotRefused(const Check* check, int lines, bool* keepLine) {
   return left;
 }
 
+}  // namespace
+
 // The environment of a trial: every entry but what ties the process to a
 // job and the settings the library refuses, and of the settings in
 // question those `chosen` marks. The parameter files are read whole unless
 // a line is left out: then the trial reads copies without it.
 void startTrialWith(Check* check, const int* candidates, int count, const bool* chosen,
-                    PendingReading* pending) {
+                    PendingReading* pending, const char* const* launch) {
   const int lines = check->files.listed ? check->files.overrideFrom : 0;
   Owned<const char*> environment(static_cast<const char**>(
       std::calloc(static_cast<size_t>(check->entries.count) + 3, sizeof(const char*))));
@@ -112,8 +117,14 @@ void startTrialWith(Check* check, const int* candidates, int count, const bool* 
     environment.get()[kept++] = copies[i];
   }
   environment.get()[kept] = nullptr;
+  if (launch != nullptr) {
+    startPairTrial(launch, environment.get(), pending);
+    return;
+  }
   startTrial(environment.get(), pending);
 }
+
+namespace {
 
 // What a failed trial says, in a few words.
 void trialFailureText(const Reading& trial, char* text, size_t size) {
@@ -147,10 +158,10 @@ void trialFailureText(const Reading& trial, char* text, size_t size) {
 
 bool failed(const Reading& trial) { return trial.end != ReadingEnd::ANSWERED; }
 
-// A setting MPI_Init started with. Only when the trial was asked for
-// (-init) is it called ok on that ground: MPI_Init starting shows that the
-// library did not refuse a text, not that it used it as meant, so
-// otherwise the verdict stays as the tool interface left it.
+// A setting MPI_Init started with. Only when it was asked for (-init) is it
+// called ok on that ground: MPI_Init starting shows that the library did
+// not refuse a text, not that it used it as meant, so otherwise the verdict
+// stays as the tool interface and the values after MPI_Init leave it.
 void markTaken(const Check* check, Setting* setting) {
   if (!check->trialAsked) return;
   setting->status = SettingStatus::OK;
@@ -176,23 +187,63 @@ bool fileLineInQuestion(const Check* check, const Setting& line, bool always) {
 // Applies what the trials found to candidate `c`.
 template <typename Apply>
 void forCandidate(Check* check, int candidate, Apply apply) {
-  if (isLine(candidate)) {
-    const int line = lineOf(candidate);
-    apply(&check->fileSettings.get()[line], &check->fileTexts.get()[line]);
-    return;
+  const CandidateSlot slot = candidateSlot(check, candidate);
+  apply(slot.setting, slot.text);
+}
+
+// Whether an environment setting can meet the library in a trial.
+bool meetsLibrary(const Check* check, int entry) {
+  const char* text = check->entries.entries[entry];
+  return hasFamilyPrefix(check, text) && !check->refused.get()[entry] &&
+         !isJobEntry(text, check->entries.launched);
+}
+
+// Whether a parameter file's line is the user's own: in a file under the
+// home directory, where the user's file lies beside the system's.
+bool userFileLine(const Check* check) {
+  const char* home = nullptr;
+  for (int i = 0; i < check->entries.count && home == nullptr; ++i) {
+    if (std::strncmp(check->entries.entries[i], "HOME=", 5) == 0) home = check->entries.entries[i] + 5;
   }
-  apply(&check->settings.get()[candidate],
-        &check->refusalText.get()[check->settings.get()[candidate].entry]);
+  const size_t length = home != nullptr ? std::strlen(home) : 0;
+  if (length == 0) return false;
+  for (int i = 0; i < check->fileSettingCount; ++i) {
+    const char* place = check->fileSettings.get()[i].place;
+    if (place != nullptr && std::strncmp(place, home, length) == 0 && place[length] == '/') {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
 
-bool startInitTrial(Check* check, bool always) {
+CandidateSlot candidateSlot(Check* check, int candidate) {
+  if (isLine(candidate)) {
+    const int line = lineOf(candidate);
+    return {&check->fileSettings.get()[line], &check->fileTexts.get()[line]};
+  }
+  Setting* setting = &check->settings.get()[candidate];
+  return {setting, &check->refusalText.get()[setting->entry]};
+}
+
+bool startFullTrial(Check* check) {
+  bool any = false;
+  for (int i = 0; i < check->entries.count && !any; ++i) any = meetsLibrary(check, i);
+  if (!any) return false;
+  startTrialWith(check, nullptr, 0, nullptr, &check->trialAll);
+  ++check->trials;
+  check->trialRunning = true;
+  return true;
+}
+
+bool prepareTrial(Check* check, bool asked) {
   Setting* settings = check->settings.get();
+  const bool always = asked || check->trialRunning || userFileLine(check);
   check->trialCandidates.reset(static_cast<int*>(std::calloc(
       static_cast<size_t>(check->settingCount) + static_cast<size_t>(check->fileSettingCount) + 1,
       sizeof(int))));
-  if (!check->trialCandidates) return false;
+  if (!check->trialCandidates) return check->trialRunning;
   int count = 0;
   for (int i = 0; i < check->settingCount; ++i) {
     const Setting& s = settings[i];
@@ -201,7 +252,7 @@ bool startInitTrial(Check* check, bool always) {
     if (!always && verifiedThroughInterface(check, s)) continue;
     check->trialCandidates.get()[count++] = i;
   }
-  check->trialAsked = always;
+  check->trialAsked = asked;
   for (int i = 0; i < check->fileSettingCount; ++i) {
     // A line of the override file cannot be left out: it stays as the
     // tool interface judged it.
@@ -211,11 +262,11 @@ bool startInitTrial(Check* check, bool always) {
     }
   }
   check->trialCandidateCount = count;
+  if (check->trialRunning) return true;
+  // Without an environment setting only the files' lines in question are
+  // tried, once they are judged.
   if (count == 0) return false;
-  Owned<bool> all(static_cast<bool*>(std::calloc(static_cast<size_t>(count) + 1, 1)));
-  if (!all) return false;
-  for (int c = 0; c < count; ++c) all.get()[c] = true;
-  startTrialWith(check, check->trialCandidates.get(), count, all.get(), &check->trialAll);
+  startTrialWith(check, nullptr, 0, nullptr, &check->trialAll);
   ++check->trials;
   return true;
 }
@@ -225,7 +276,7 @@ namespace {
 // The search for the setting MPI_Init fails with: the candidates in
 // [low, high) are still in question, and `text` is what the smallest
 // failing trial said.
-struct Halving {
+struct Search {
   Check* check;
   const int* candidates;
   int count;
@@ -235,7 +286,7 @@ struct Halving {
   char text[FAILURE_TEXT_SIZE];
 };
 
-void markTakenFrom(Halving* search, int from, int to) {
+void markTakenFrom(Search* search, int from, int to) {
   for (int c = from; c < to; ++c) {
     forCandidate(search->check, search->candidates[c],
                  [search](Setting* setting, char**) { markTaken(search->check, setting); });
@@ -243,7 +294,7 @@ void markTakenFrom(Halving* search, int from, int to) {
 }
 
 // Starts the trial with the first half of what is in question.
-void startFirstHalf(Halving* search, int middle, PendingReading* pending) {
+void startFirstHalf(Search* search, int middle, PendingReading* pending) {
   for (int c = 0; c < search->count; ++c) {
     search->chosen.get()[c] = c >= search->low && c < middle;
   }
@@ -253,7 +304,7 @@ void startFirstHalf(Halving* search, int middle, PendingReading* pending) {
 
 // Narrows the search by the first half's trial: the half it fails with, or
 // else the other one, the first half taken.
-void narrow(Halving* search, int middle, const Reading& firstHalf) {
+void narrow(Search* search, int middle, const Reading& firstHalf) {
   if (!failed(firstHalf)) {
     markTakenFrom(search, search->low, middle);
     search->low = middle;
@@ -267,15 +318,17 @@ void narrow(Halving* search, int middle, const Reading& firstHalf) {
 // 1 + 2 ceil(log2 count).
 int trialBound(int count) { return 1 + 2 * halvings(count); }
 
-// The search stopped at the first setting MPI_Init fails with; the
-// settings it cut off above it, [high, count), were never tried without
-// it. While the bound allows, one trial with all of them but that setting
-// shows whether MPI_Init takes them; else they stay unverified.
-void judgeCutOff(Halving* search) {
-  if (search->high >= search->count) return;
+// The setting at `culprit` is the one MPI_Init fails with; those in
+// [from, to) but it were never tried without it. While the bound allows,
+// one trial with all of them but that setting shows whether MPI_Init takes
+// them, and what they hold after it; else they stay unverified.
+void judgeWithout(Search* search, int culprit, int from, int to) {
+  bool tried = false;
+  for (int c = from; c < to; ++c) tried = tried || c != culprit;
+  if (!tried) return;
   bool taken = false;
   if (search->check->trials < trialBound(search->count)) {
-    for (int c = 0; c < search->count; ++c) search->chosen.get()[c] = c != search->low;
+    for (int c = 0; c < search->count; ++c) search->chosen.get()[c] = c != culprit;
     PendingReading pending;
     startTrialWith(search->check, search->candidates, search->count, search->chosen.get(),
                    &pending);
@@ -283,13 +336,17 @@ void judgeCutOff(Halving* search) {
     Reading rest;
     finishReadings(&pending, 1, &rest);
     taken = !failed(rest);
+    if (taken) {
+      for (int c = from; c < to; ++c) {
+        if (c != culprit) markTakenFrom(search, c, c + 1);
+      }
+      judgeAfterInit(search->check, rest);
+    }
     releaseReading(&rest);
   }
-  if (taken) {
-    markTakenFrom(search, search->high, search->count);
-    return;
-  }
-  for (int c = search->high; c < search->count; ++c) {
+  if (taken) return;
+  for (int c = from; c < to; ++c) {
+    if (c == culprit) continue;
     forCandidate(search->check, search->candidates[c], [](Setting* setting, char**) {
       setting->status = SettingStatus::UNVERIFIED;
       setting->reason = "was not tried alone: MPI_Init fails for another setting";
@@ -297,11 +354,22 @@ void judgeCutOff(Halving* search) {
   }
 }
 
+// MPI_Init fails without any setting in question: the failure is no
+// setting's doing.
+void failedWithoutCandidates(const char* text, CheckSink& printer) {
+  Failure failure = makeFailure(FailureKind::READING);
+  std::snprintf(failure.text, sizeof failure.text,
+                "that runs MPI_Init found it failing without the settings in question too, so it "
+                "judges none of them: %s",
+                text);
+  printer.problem(failure);
+}
+
 // The first round: the trial without any setting in question, beside the
 // first half. False when MPI_Init fails without them too: the cause lies
 // elsewhere (no runtime to start, a broken installation), and that judges
 // none of the settings, which keep what the tool interface showed.
-bool firstRound(Halving* search, CheckSink& printer) {
+bool firstRound(Search* search, CheckSink& printer) {
   const bool halves = search->high - search->low > 1;
   const int middle = search->low + (search->high - search->low) / 2;
   PendingReading pending[2];
@@ -316,12 +384,9 @@ bool firstRound(Halving* search, CheckSink& printer) {
   const Reading& without = trials[started - 1];
   const bool fromSettings = !failed(without);
   if (!fromSettings) {
-    Failure failure = makeFailure(FailureKind::READING);
-    const int lead = std::snprintf(failure.text, sizeof failure.text, "%s",
-                                   "that runs MPI_Init found it failing without the settings "
-                                   "in question too, so it judges none of them: ");
-    trialFailureText(without, failure.text + lead, sizeof failure.text - static_cast<size_t>(lead));
-    printer.problem(failure);
+    char text[FAILURE_TEXT_SIZE];
+    trialFailureText(without, text, sizeof text);
+    failedWithoutCandidates(text, printer);
   } else if (halves) {
     narrow(search, middle, trials[0]);
   }
@@ -331,14 +396,63 @@ bool firstRound(Halving* search, CheckSink& printer) {
 
 }  // namespace
 
+namespace {
+
+// One trial with every setting in question but the one at `named`: when
+// MPI_Init starts, that one is refused with the words that named it, and
+// the others are judged by that trial. False when it fails too.
+bool startsWithout(Search* search, int named) {
+  for (int c = 0; c < search->count; ++c) search->chosen.get()[c] = c != named;
+  PendingReading pending;
+  startTrialWith(search->check, search->candidates, search->count, search->chosen.get(), &pending);
+  ++search->check->trials;
+  Reading rest;
+  finishReadings(&pending, 1, &rest);
+  const bool started = !failed(rest);
+  if (started) {
+    const char* text = search->text;
+    forCandidate(search->check, search->candidates[named],
+                 [text](Setting* setting, char** storage) { refuseWith(storage, setting, text); });
+    for (int c = 0; c < search->count; ++c) {
+      if (c != named) markTakenFrom(search, c, c + 1);
+    }
+    judgeAfterInit(search->check, rest);
+  }
+  releaseReading(&rest);
+  return started;
+}
+
+// Halves what is in question until one setting is left, the one MPI_Init
+// fails with.
+void halve(Search* search, CheckSink& printer) {
+  if (!firstRound(search, printer)) return;
+  while (search->high - search->low > 1) {
+    const int middle = search->low + (search->high - search->low) / 2;
+    PendingReading pending;
+    startFirstHalf(search, middle, &pending);
+    Reading firstHalf;
+    finishReadings(&pending, 1, &firstHalf);
+    narrow(search, middle, firstHalf);
+    releaseReading(&firstHalf);
+  }
+  const char* text = search->text;
+  forCandidate(search->check, search->candidates[search->low],
+               [text](Setting* setting, char** storage) { refuseWith(storage, setting, text); });
+  judgeWithout(search, search->low, search->high, search->count);
+}
+
+}  // namespace
+
 void judgeByTrial(Check* check, CheckSink& printer) {
   Reading all;
   finishReadings(&check->trialAll, 1, &all);
-  Halving search{check, check->trialCandidates.get(), check->trialCandidateCount,
-                 0,     check->trialCandidateCount,   Owned<bool>(),
-                 ""};
+  Search search{check, check->trialCandidates.get(), check->trialCandidateCount,
+                0,     check->trialCandidateCount,   Owned<bool>(),
+                ""};
+  check->trialPassed = !failed(all);
   if (!failed(all)) {
     markTakenFrom(&search, 0, search.count);
+    judgeAfterInit(check, all);
     releaseReading(&all);
     return;
   }
@@ -350,19 +464,17 @@ void judgeByTrial(Check* check, CheckSink& printer) {
   }
   trialFailureText(all, search.text, sizeof search.text);
   releaseReading(&all);
-  search.chosen.reset(static_cast<bool*>(std::calloc(static_cast<size_t>(search.count) + 1, 1)));
-  if (!search.chosen || !firstRound(&search, printer)) return;
-  while (search.high - search.low > 1) {
-    const int middle = search.low + (search.high - search.low) / 2;
-    PendingReading pending;
-    startFirstHalf(&search, middle, &pending);
-    Reading firstHalf;
-    finishReadings(&pending, 1, &firstHalf);
-    narrow(&search, middle, firstHalf);
-    releaseReading(&firstHalf);
+  if (search.count == 0) {
+    failedWithoutCandidates(search.text, printer);
+    return;
   }
-  const char* text = search.text;
-  forCandidate(check, search.candidates[search.low],
-               [text](Setting* setting, char** storage) { refuseWith(storage, setting, text); });
-  judgeCutOff(&search);
+  search.chosen.reset(static_cast<bool*>(std::calloc(static_cast<size_t>(search.count) + 1, 1)));
+  if (!search.chosen) return;
+  // The library's words name the setting it fails with: that one is
+  // refused when MPI_Init starts without it, without a search that could
+  // blame another. Words that name an innocent one (a line of the
+  // library's that named its framework) leave the search to the halving.
+  const int named = search.count > 1 ? namedCandidate(check, search.text) : -1;
+  if (named >= 0 && startsWithout(&search, named)) return;
+  halve(&search, printer);
 }

@@ -6,12 +6,11 @@
 
 #include "nevi_info/compare/compare.h"
 #include "nevi_info/compare/many.h"
+#include "nevi_info/error/failure.h"
 #include "nevi_info/report/report.h"
 #include "nevi_info/snapshot/snapshot.h"
 
 namespace {
-
-constexpr int TROUBLE = 255;
 
 Narrowing narrowingOf(const Request& request) {
   Narrowing narrowing;
@@ -21,68 +20,77 @@ Narrowing narrowingOf(const Request& request) {
   return narrowing;
 }
 
-void noMemory(ComparisonPrinter& printer, const char* file) {
-  SnapshotError error;
-  std::snprintf(error.message, sizeof error.message, "cannot be held: out of memory");
-  printer.unreadable(file, error);
+// `file` is no snapshot, for the reason and the place in `error`, which
+// the failure points into; `status` is that of a failed reading of the
+// library, or 0.
+Failure unreadable(const char* file, const SnapshotError& error, int status = 0) {
+  Failure failure = makeFailure(FailureKind::SNAPSHOT, file, static_cast<long long>(error.line));
+  failure.expected = static_cast<long long>(error.column);
+  failure.subject = error.message;
+  failure.code = status;
+  return failure;
 }
 
-// Reads one file as a snapshot; false when it is none, said through `printer`.
-bool readFile(ComparisonPrinter& printer, const char* path, Snapshot* snapshot) {
+Failure noMemory(const char* file, SnapshotError* error) {
+  *error = SnapshotError();
+  std::snprintf(error->message, sizeof error->message, "cannot be held: out of memory");
+  return unreadable(file, *error);
+}
+
+// Reads one file as a snapshot; the failure when it is none.
+Failure readFile(const char* path, Snapshot* snapshot, SnapshotError* error) {
   Array<char> bytes;
-  SnapshotError error;
-  if (!loadSnapshotFile(path, &bytes, &error) ||
-      !readSnapshot(bytes.data(), bytes.size(), snapshot, &error)) {
-    printer.unreadable(path, error);
-    return false;
+  if (!loadSnapshotFile(path, &bytes, error) ||
+      !readSnapshot(bytes.data(), bytes.size(), snapshot, error)) {
+    return unreadable(path, *error);
   }
-  return true;
+  return Failure();
 }
 
 // The library as it is now, taken as -snapshot takes it and read back.
-int readNow(ComparisonPrinter& printer, std::FILE* err, Snapshot* snapshot) {
+Failure readNow(std::FILE* err, Snapshot* snapshot, SnapshotError* error) {
   char* text = nullptr;
   std::size_t size = 0;
   std::FILE* stream = open_memstream(&text, &size);
-  if (stream == nullptr) {
-    noMemory(printer, "now");
-    return TROUBLE;
-  }
+  if (stream == nullptr) return noMemory("now", error);
   const int status = snapshotNow(stream, err);
   std::fclose(stream);
-  SnapshotError error;
-  const bool read = readSnapshot(text, size, snapshot, &error);
+  const bool read = readSnapshot(text, size, snapshot, error);
   std::free(text);
-  if (!read) {
-    printer.unreadable("now", error);
-    return status != 0 ? status : TROUBLE;
-  }
+  if (!read) return unreadable("now", *error, status);
   if (status != 0) {
     // The library failed while it was read: what stopped it, with its status.
     const char* failure = snapshot->text(snapshot->error);
-    std::snprintf(error.message, sizeof error.message, "cannot be read: %s",
+    *error = SnapshotError();
+    std::snprintf(error->message, sizeof error->message, "cannot be read: %s",
                   failure != nullptr ? failure : "the library failed");
-    printer.unreadable("now", error);
-    return status;
+    return unreadable("now", *error, status);
   }
-  return 0;
+  return Failure();
+}
+
+// A comparison that could not be made, told once and ended with its status.
+int endWith(ComparisonPrinter& printer, const Failure& failure) {
+  printer.unreadable(failure);
+  return printer.finish(exitStatus(failure));
 }
 
 int comparePair(ComparisonPrinter& printer, const Request& request, std::FILE* err) {
   Snapshot older;
   Snapshot newer;
+  SnapshotError error;
   const char* olderName = request.files[0];
   const char* newerName = request.fileCount > 1 ? request.files[1] : "now";
-  if (!readFile(printer, olderName, &older)) return printer.finish(TROUBLE);
-  if (request.fileCount > 1) {
-    if (!readFile(printer, newerName, &newer)) return printer.finish(TROUBLE);
-  } else if (const int status = readNow(printer, err, &newer)) {
-    return printer.finish(status);
+  if (const Failure failure = readFile(olderName, &older, &error)) {
+    return endWith(printer, failure);
+  }
+  if (const Failure failure = request.fileCount > 1 ? readFile(newerName, &newer, &error)
+                                                    : readNow(err, &newer, &error)) {
+    return endWith(printer, failure);
   }
   Comparison comparison;
   if (!compareSnapshots(older, newer, narrowingOf(request), &comparison)) {
-    noMemory(printer, newerName);
-    return printer.finish(TROUBLE);
+    return endWith(printer, noMemory(newerName, &error));
   }
   printer.pair(comparison, olderName, newerName);
   return printer.finish(comparisonStatus(comparison));
@@ -93,13 +101,11 @@ int compareMany(ComparisonPrinter& printer, const Request& request) {
   const char* failedPath = nullptr;
   SnapshotError error;
   if (!collectSnapshots(request.files, request.fileCount, &collection, &failedPath, &error)) {
-    printer.unreadable(failedPath, error);
-    return printer.finish(TROUBLE);
+    return endWith(printer, unreadable(failedPath, error));
   }
   Array<Spread> spreads;
   if (!spreadsOf(collection, narrowingOf(request), &spreads)) {
-    noMemory(printer, failedPath);
-    return printer.finish(TROUBLE);
+    return endWith(printer, noMemory(failedPath, &error));
   }
   printer.many(collection, spreads);
   return printer.finish(spreadStatus(collection, spreads, request.selection != Operation::LIST));

@@ -373,7 +373,7 @@ void printUsage(std::FILE* err) {
       "from\n"
       "[-snapshot] to write everything a later comparison needs, as one JSON document\n"
       "[-compare] OLD [NEW...] to compare snapshots with each other, or one with the library\n"
-      "[-init] with -check, to have MPI_Init itself judge the settings as well\n"
+      "[-init] with -check, to call each setting MPI_Init starts with ok (MPI_Init)\n"
       "Options may come in any order: -values and -json apply wherever they stand,\n"
       "and of -a and -values the last one wins.\n",
       err);

@@ -243,13 +243,32 @@ int runRanks(const Request& request, std::FILE* out, std::FILE* err) {
   return output.finish(failure);
 }
 
+// The values after MPI_Init, in a reading's form: what the library made of
+// the settings once it started.
+void answerAfterInit(void* answer) {
+  ToolSession session;
+  (void)writeReadingAnswer(static_cast<std::FILE*>(answer), session.opening());
+}
+
 // The trial mode (see nevi_info/readings): MPI_Init and MPI_Finalize as a
-// program of one process, and what they returned.
-int answerTrial(std::FILE* out) {
+// program of one process, the values between them, and what they
+// returned, on the trial's own descriptor.
+int answerTrial() {
+  std::FILE* answer = fdopen(TRIAL_ANSWER_FD, "w");
+  if (answer == nullptr) return 1;
   const char* failedCall = nullptr;
-  const int result = initialiseAndFinalise(&failedCall);
-  writeTrialAnswer(out, result);
-  return result == 0 ? 0 : 1;
+  const int result = initialiseAndFinalise(&failedCall, answerAfterInit, answer);
+  writeTrialAnswer(answer, result);
+  const bool written = std::fclose(answer) == 0;
+  return result == 0 && written ? 0 : 1;
+}
+
+// The mode of the trial between processes (see nevi_info/readings): one of
+// the two processes the library's launcher started, which exchange one
+// message each way. Its exit status is its answer.
+int answerPair() {
+  const char* failedCall = nullptr;
+  return exchangeInPair(&failedCall) == 0 ? 0 : 1;
 }
 
 // -check and -changed meet the library with the settings under judgement,
@@ -271,6 +290,9 @@ int runShielded(const Request& request, std::FILE* out, std::FILE* err) {
     case ShieldSide::LIBRARY_DIED:
       libraryDiedInChild(signal);
       break;
+    case ShieldSide::LIBRARY_EXITED:
+      libraryExitedInChild(status);
+      break;
     case ShieldSide::CHILD:
     case ShieldSide::UNSHIELDED:
       break;
@@ -290,7 +312,8 @@ int snapshotNow(std::FILE* out, std::FILE* err) {
 
 int runInfo(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   if (isReadingProcess(argc, argv)) return answerReading(out);
-  if (isTrialProcess(argc, argv)) return answerTrial(out);
+  if (isTrialProcess(argc, argv)) return answerTrial();
+  if (isPairProcess(argc, argv)) return answerPair();
   Request request;
   const Failure rejected = parseArguments(argc, argv, &request);
   if (rejected) {

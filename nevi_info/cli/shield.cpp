@@ -6,8 +6,40 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+
+#include "nevi_info/mpit/mpit.h"
 
 namespace {
+
+// A page the child and this process share: the child marks it when the
+// library calls exit() inside its opening, which its status alone cannot
+// tell from the run's own end.
+struct ExitMark {
+  volatile int* page = nullptr;
+};
+
+ExitMark& exitMark() {
+  static ExitMark mark;
+  return mark;
+}
+
+extern "C" void markLibraryExit() {
+  if (exitMark().page != nullptr && libraryOpeningNow()) *exitMark().page = 1;
+}
+
+// The mark, made once and cleared for each child; null when no page could
+// be shared, and then an exit() is taken for the child's own end.
+volatile int* clearedExitMark() {
+  ExitMark& mark = exitMark();
+  if (mark.page == nullptr) {
+    void* page =
+        mmap(nullptr, sizeof(int), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page != MAP_FAILED) mark.page = static_cast<volatile int*>(page);
+  }
+  if (mark.page != nullptr) *mark.page = 0;
+  return mark.page;
+}
 
 // The signals a library dies of when it cannot survive what it read.
 bool isCrash(int signal) {
@@ -40,6 +72,7 @@ ShieldSide shieldRun(std::FILE* out, std::FILE* err, int* status, int* signal) {
   std::fflush(err);
   const int heldOut = memfd_create("nevi_info-output", MFD_CLOEXEC);
   const int heldErr = memfd_create("nevi_info-errors", MFD_CLOEXEC);
+  volatile int* const mark = clearedExitMark();
   const pid_t child = heldOut >= 0 && heldErr >= 0 ? fork() : -1;
   if (child < 0) {
     closeBoth(heldOut, heldErr);
@@ -50,6 +83,7 @@ ShieldSide shieldRun(std::FILE* out, std::FILE* err, int* status, int* signal) {
     // a reading; the memory files' own descriptors do not.
     if (dup2(heldOut, STDOUT_FILENO) < 0 || dup2(heldErr, STDERR_FILENO) < 0) _exit(255);
     closeBoth(heldOut, heldErr);
+    if (mark != nullptr) std::atexit(markLibraryExit);
     return ShieldSide::CHILD;
   }
   int ended = 0;
@@ -63,6 +97,11 @@ ShieldSide shieldRun(std::FILE* out, std::FILE* err, int* status, int* signal) {
     closeBoth(heldOut, heldErr);
     *signal = WTERMSIG(ended);
     return ShieldSide::LIBRARY_DIED;
+  }
+  if (WIFEXITED(ended) && mark != nullptr && *mark != 0) {
+    closeBoth(heldOut, heldErr);
+    *status = WEXITSTATUS(ended);
+    return ShieldSide::LIBRARY_EXITED;
   }
   writeHeld(heldErr, err);
   writeHeld(heldOut, out);

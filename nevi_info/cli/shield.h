@@ -13,6 +13,8 @@ enum class ShieldSide {
   CHILD,        // this is the child: the run goes on here and ends as ever
   ENDED,        // the child ended: its output is written, `status` is its exit status
   LIBRARY_DIED, // the library killed the child: its output is dropped, `signal` names the death
+  LIBRARY_EXITED, // the library called exit() while it opened in the child: its output is
+                  // dropped, `status` is the library's
   UNSHIELDED,   // no child could be made: the run goes on in this process
 };
 

@@ -160,6 +160,19 @@ bool readLibraryParamFiles(const DeclaredNames& names, LibraryFamily family,
   return readListedParamFiles(list, searchPath, override, files);
 }
 
+bool paramFilesDefault(const DeclaredNames& names, const char* home, const char* variable,
+                       char* out, size_t size) {
+  char overrideFile[VALUE_TEXT_BUFFER_SIZE];
+  if (!libraryHolds(names, "mca_base_override_param_file", overrideFile, sizeof overrideFile)) {
+    return false;
+  }
+  if (std::strcmp(variable, "mca_base_override_param_file") != 0) {
+    return defaultParamFileList(home, overrideFile, out, size);
+  }
+  const int written = std::snprintf(out, size, "%s", overrideFile);
+  return written >= 0 && static_cast<size_t>(written) < size;
+}
+
 bool readListedParamFiles(const char* list, const char* searchPath, const char* override,
                           LibraryParamFiles* files) {
   if (!readParamFiles(list, searchPath, &files->files)) return false;

@@ -160,6 +160,15 @@ struct LibraryParamFiles {
 bool readLibraryParamFiles(const DeclaredNames& names, LibraryFamily family,
                            LibraryParamFiles* files);
 
+/// The library's own default of `variable`, one of the variables that name
+/// Open MPI's parameter files (namesParamFiles), which a reading of the
+/// defaults replaces with files of none: the override file this process's
+/// library holds (no setting replaces it), and beside it the list Open MPI's
+/// layout gives for the home directory `home`. False when the library
+/// cannot be asked here or the text does not fit.
+bool paramFilesDefault(const DeclaredNames& names, const char* home, const char* variable,
+                       char* out, size_t size);
+
 /// Reads the files `list` names (searched in `searchPath`), then the
 /// override file `override` (empty: none), as the library reads them.
 /// False when memory ran out.

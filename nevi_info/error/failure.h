@@ -37,6 +37,9 @@ enum class FailureKind : unsigned char {
   JOB_APART,       // the launcher announced `count` processes in the entry `what`, and MPI's
                    // job holds `expected`: `subject` names the library, or is null, and
                    // `text` says how to start its processes as one job
+  SNAPSHOT,        // the file `what` is no snapshot: `subject` says what was expected at
+                   // line `count`, column `expected` (line 0: the whole file); `code` is
+                   // the status of a failed reading of the library, or 0
 };
 
 struct [[nodiscard]] Failure {

@@ -280,6 +280,55 @@ FamilyLauncher familyLauncher(LibraryFamily family) {
   return {family, nullptr, nullptr, nullptr};
 }
 
+namespace {
+
+bool endsWith(const char* text, const char* end) {
+  const size_t length = std::strlen(text);
+  const size_t endLength = std::strlen(end);
+  return length >= endLength && std::strcmp(text + length - endLength, end) == 0;
+}
+
+// Open MPI: a transport framework's selection, or the interfaces one of its
+// components may use.
+bool openMpiBetween(const char* name) {
+  static const char* const FRAMEWORKS[] = {"btl", "pml", "mtl"};
+  const bool interfaces = endsWith(name, "_if_include") || endsWith(name, "_if_exclude");
+  return std::ranges::any_of(FRAMEWORKS, [name, interfaces](const char* framework) {
+    const size_t length = std::strlen(framework);
+    return std::strncmp(name, framework, length) == 0 &&
+           (name[length] == '\0' || (name[length] == '_' && interfaces));
+  });
+}
+
+// MPICH: the variables of its network modules and shared memory, and those
+// that choose between them.
+bool mpichBetween(const char* name) {
+  static const char* const PREFIXES[] = {
+      "MPIR_CVAR_CH4_NETMOD", "MPIR_CVAR_CH4_SHM",     "MPIR_CVAR_CH4_UCX_",
+      "MPIR_CVAR_CH4_OFI_",   "MPIR_CVAR_UCX_",        "MPIR_CVAR_OFI_",
+      "MPIR_CVAR_CH4_IPC_",   "MPIR_CVAR_CH4_XPMEM_",  "MPIR_CVAR_NEMESIS_",
+      "MPIR_CVAR_NOLOCAL",    "MPIR_CVAR_ODD_EVEN_CLIQUES", "MPIR_CVAR_NUM_CLIQUES",
+  };
+  return std::ranges::any_of(PREFIXES, [name](const char* prefix) {
+    return std::strncmp(name, prefix, std::strlen(prefix)) == 0;
+  });
+}
+
+}  // namespace
+
+const char* const* launcherCommands(LibraryFamily family) {
+  static const char* const MPICH_NAMES[] = {"mpiexec.mpich", "mpiexec.hydra", "mpiexec", nullptr};
+  static const char* const OPEN_MPI_NAMES[] = {"mpirun.openmpi", "mpirun", "mpiexec", nullptr};
+  return family == LibraryFamily::OPEN_MPI_FAMILY ? OPEN_MPI_NAMES : MPICH_NAMES;
+}
+
+bool launcherNeedsLeave(LibraryFamily family) { return family == LibraryFamily::OPEN_MPI_FAMILY; }
+
+bool failsOnlyBetweenProcesses(LibraryFamily family, const char* variable) {
+  return family == LibraryFamily::OPEN_MPI_FAMILY ? openMpiBetween(variable)
+                                                  : mpichBetween(variable);
+}
+
 bool isPerProcessName(const char* name) {
   const size_t length = std::strlen(name);
   const LauncherName* end = LAUNCHER_NAMES + sizeof LAUNCHER_NAMES / sizeof LAUNCHER_NAMES[0];

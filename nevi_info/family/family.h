@@ -97,6 +97,23 @@ struct FamilyLauncher {
 /// The launchers of `family`; every name null for a family not known.
 FamilyLauncher familyLauncher(LibraryFamily family);
 
+/// The commands that start `family`'s launcher, its specific name first
+/// (Debian's mpiexec may belong to the other library), NULL-terminated;
+/// MPICH's for a library of no known family.
+const char* const* launcherCommands(LibraryFamily family);
+
+/// Whether `family`'s launcher must be given leave to start more processes
+/// than the host has cores (--oversubscribe) and, as root, to run at all
+/// (--allow-run-as-root): Open MPI's mpirun.
+bool launcherNeedsLeave(LibraryFamily family);
+
+/// Whether a setting of `variable` can start one process and still fail
+/// every job that sends a message: Open MPI's btl, pml and mtl selections
+/// and their components' interfaces; MPICH's network modules and shared
+/// memory and the variables that choose between them (MPICH's for a
+/// library of no known family).
+bool failsOnlyBetweenProcesses(LibraryFamily family, const char* variable);
+
 /// Whether `name`, a variable's own name or an environment entry's, is one
 /// a launcher of any family gives each process a value of its own (a
 /// rank, a host's address): such values differ between the processes of

@@ -255,4 +255,27 @@ TEST(FamilyLauncher, NamesEachFamilysLauncherAndSrunPlugin) {
   EXPECT_EQ(other.srunPlugin, nullptr);
 }
 
+// A transport's settings can start one process and fail every job that
+// sends a message; the launcher that tries two processes is the family's.
+TEST(Family, TransportsFailOnlyBetweenProcesses) {
+  for (const char* name : {"btl", "pml", "mtl", "btl_tcp_if_include", "btl_tcp_if_exclude",
+                           "mtl_ofi_if_include"}) {
+    EXPECT_TRUE(failsOnlyBetweenProcesses(OPEN_MPI, name)) << name;
+  }
+  for (const char* name : {"btl_tcp_eager_limit", "pmlx", "coll", "osc", "mpi_leave_pinned"}) {
+    EXPECT_FALSE(failsOnlyBetweenProcesses(OPEN_MPI, name)) << name;
+  }
+  for (const char* name : {"MPIR_CVAR_CH4_NETMOD", "MPIR_CVAR_CH4_SHM", "MPIR_CVAR_UCX_X",
+                           "MPIR_CVAR_NOLOCAL", "MPIR_CVAR_NEMESIS_TCP_NETWORK_IFACE"}) {
+    EXPECT_TRUE(failsOnlyBetweenProcesses(MPICH, name)) << name;
+    EXPECT_TRUE(failsOnlyBetweenProcesses(OTHER, name)) << name;
+  }
+  EXPECT_FALSE(failsOnlyBetweenProcesses(MPICH, "MPIR_CVAR_ASYNC_PROGRESS"));
+  EXPECT_STREQ(launcherCommands(MPICH)[0], "mpiexec.mpich");
+  EXPECT_STREQ(launcherCommands(OPEN_MPI)[0], "mpirun.openmpi");
+  EXPECT_EQ(launcherCommands(OPEN_MPI)[3], nullptr);
+  EXPECT_TRUE(launcherNeedsLeave(OPEN_MPI));
+  EXPECT_FALSE(launcherNeedsLeave(MPICH));
+}
+
 }  // namespace

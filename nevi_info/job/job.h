@@ -50,12 +50,22 @@ class Job {
   Job& operator=(Job&&) = delete;
 };
 
-/// MPI_Init and at once MPI_Finalize, as a program of one process calls
-/// them: whether the library starts with the settings this process holds
-/// (the MPI_Init trial of the check). Returns 0, or the error of the call
-/// that failed with its name in `*failedCall`; most libraries end the
-/// process themselves instead, with their reasons on standard error.
-int initialiseAndFinalise(const char** failedCall);
+/// MPI_Init and MPI_Finalize, as a program of one process calls them, and
+/// `between(context)` when MPI_Init returned: whether the library starts
+/// with the settings this process holds, and what it holds then (the
+/// MPI_Init trial of the check). Returns 0, or the error of the call that
+/// failed with its name in `*failedCall`; most libraries end the process
+/// themselves instead, with their reasons on standard error.
+int initialiseAndFinalise(const char** failedCall, void (*between)(void*), void* context);
+
+/// MPI_Init, one message each way between the two processes of the job
+/// this process was started in, and MPI_Finalize: whether a job of two
+/// processes communicates with the settings this process holds (the
+/// check's trial between processes). Returns 0, or the error of the call
+/// that failed with its name in `*failedCall` (MPI_Comm_size when the job
+/// is not of two processes); most libraries end the job themselves
+/// instead, with their reasons on standard error.
+int exchangeInPair(const char** failedCall);
 
 /// Whether MPI's job holds every process that the launcher which started
 /// this one announced (`worldSize` is MPI_COMM_WORLD's size, `libraryVersion`

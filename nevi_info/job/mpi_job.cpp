@@ -71,12 +71,60 @@ __lsan_is_turned_off() {  // NOLINT(bugprone-reserved-identifier,readability-ide
   return mpiStartCalled() ? 1 : 0;
 }
 
-int initialiseAndFinalise(const char** failedCall) {
+int initialiseAndFinalise(const char** failedCall, void (*between)(void*), void* context) {
   *failedCall = "MPI_Init";
   mpiStartCalled() = true;
   if (const int rc = MPI_Init(nullptr, nullptr); rc != MPI_SUCCESS) return rc;
+  between(context);
   *failedCall = "MPI_Finalize";
   if (const int rc = MPI_Finalize(); rc != MPI_SUCCESS) return rc;
+  *failedCall = nullptr;
+  return 0;
+}
+
+namespace {
+
+// One message from rank 0 to rank 1 and one back, once MPI started.
+int exchangeStarted(const char** failedCall) {
+  int size = 0;
+  int rank = 0;
+  *failedCall = "MPI_Comm_size";
+  if (const int rc = MPI_Comm_size(MPI_COMM_WORLD, &size); rc != MPI_SUCCESS) return rc;
+  if (size != 2) return MPI_ERR_SIZE;
+  *failedCall = "MPI_Comm_rank";
+  if (const int rc = MPI_Comm_rank(MPI_COMM_WORLD, &rank); rc != MPI_SUCCESS) return rc;
+  const int peer = 1 - rank;
+  int token = rank;
+  for (int turn = 0; turn < 2; ++turn) {
+    if (turn == rank) {
+      *failedCall = "MPI_Send";
+      if (const int rc = MPI_Send(&token, 1, MPI_INT, peer, 0, MPI_COMM_WORLD); rc != MPI_SUCCESS) {
+        return rc;
+      }
+    } else {
+      *failedCall = "MPI_Recv";
+      const int rc = MPI_Recv(&token, 1, MPI_INT, peer, 0, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+      if (rc != MPI_SUCCESS) return rc;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int exchangeInPair(const char** failedCall) {
+  *failedCall = "MPI_Init";
+  mpiStartCalled() = true;
+  if (const int rc = MPI_Init(nullptr, nullptr); rc != MPI_SUCCESS) return rc;
+  const int exchanged = exchangeStarted(failedCall);
+  const char* exchangeCall = *failedCall;
+  *failedCall = "MPI_Finalize";
+  const int finalised = MPI_Finalize();
+  if (exchanged != 0) {
+    *failedCall = exchangeCall;
+    return exchanged;
+  }
+  if (finalised != MPI_SUCCESS) return finalised;
   *failedCall = nullptr;
   return 0;
 }

@@ -71,7 +71,9 @@ int& openingFailure() {
 struct Sessions {
   int open = 0;
   int opening = 0;
-  int diedInChild = 0;  // the signal the library died of in a child with these settings
+  int diedInChild = 0;      // the signal the library died of in a child with these settings
+  int exitedInChild = 0;    // the status the library ended such a child with while opening
+  bool openingNow = false;  // inside MPI_T_init_thread: an exit() then is the library's
 };
 
 Sessions& sessions() {
@@ -109,6 +111,24 @@ sigjmp_buf& crashReturn() {
 }
 
 extern "C" void leaveCrash(int signal) { siglongjmp(crashReturn(), signal); }
+
+constexpr char EXIT_LINE[] =
+    "nevi_info: the MPI library ended the process while opening its tool interface, most likely "
+    "on one of its settings; nevi_info -check finds which\n";
+
+// A library that calls exit() while it opens (Open MPI does with a
+// parameter file it cannot scan) ends the process with its own status: the
+// line says why, and the status stays the library's.
+extern "C" void sayExit() {
+  if (!sessions().openingNow) return;
+  const ssize_t written = write(STDERR_FILENO, EXIT_LINE, sizeof EXIT_LINE - 1);
+  (void)written;
+}
+
+void watchExit() {
+  static bool watching = false;
+  if (!watching) watching = std::atexit(sayExit) == 0;
+}
 
 // The handlers in place before the opening, put back after it unless the
 // library installed its own meanwhile.
@@ -148,9 +168,13 @@ ToolSession::ToolSession(CrashNotice notice) : opening_(MPI_SUCCESS) {
     return;
   }
   CrashWatch watch;
-  if (notice == CrashNotice::SAY) watchCrashes(&watch, sayCrash);
-  if (notice == CrashNotice::SURVIVE && state.diedInChild != 0) {
+  if (notice == CrashNotice::SAY) {
+    watchCrashes(&watch, sayCrash);
+    watchExit();
+  }
+  if (notice == CrashNotice::SURVIVE && (state.diedInChild != 0 || state.exitedInChild != 0)) {
     crashed_ = state.diedInChild;
+    exited_ = state.exitedInChild;
     opening_ = MPI_ERR_OTHER;
     state.opening = opening_;
     return;
@@ -160,6 +184,7 @@ ToolSession::ToolSession(CrashNotice notice) : opening_(MPI_SUCCESS) {
     // library is not blocked from then on.
     const int signal = sigsetjmp(crashReturn(), 1);
     if (signal != 0) {
+      state.openingNow = false;
       unwatchCrashes(&watch);
       crashed_ = signal;
       opening_ = MPI_ERR_OTHER;
@@ -169,7 +194,9 @@ ToolSession::ToolSession(CrashNotice notice) : opening_(MPI_SUCCESS) {
     watchCrashes(&watch, leaveCrash);
   }
   int provided = 0;
+  state.openingNow = true;
   opening_ = MPI_T_init_thread(MPI_THREAD_SINGLE, &provided);
+  state.openingNow = false;
   unwatchCrashes(&watch);
   state.opening = opening_;
   if (opening_ != MPI_SUCCESS) openingFailure() = opening_;
@@ -177,10 +204,14 @@ ToolSession::ToolSession(CrashNotice notice) : opening_(MPI_SUCCESS) {
 
 ToolSession::~ToolSession() {
   if (--sessions().open > 0) return;
-  if (opening_ == MPI_SUCCESS && crashed_ == 0) MPI_T_finalize();
+  if (opening_ == MPI_SUCCESS && crashed_ == 0 && exited_ == 0) MPI_T_finalize();
 }
 
 void libraryDiedInChild(int signal) { sessions().diedInChild = signal; }
+
+void libraryExitedInChild(int status) { sessions().exitedInChild = status; }
+
+bool libraryOpeningNow() { return sessions().openingNow; }
 
 int lastOpeningFailure() { return openingFailure(); }
 
@@ -246,209 +277,6 @@ int libraryDatatypeName(MPI_Datatype datatype, char* name) {
   MPI_Type_get_name(datatype, name, &length);
   name[MPI_MAX_OBJECT_NAME - 1] = '\0';
   return name[0] != '\0' ? 1 : 0;
-}
-
-namespace {
-
-struct ElementType {
-  MPI_Datatype datatype;
-  ElementKind kind;
-  int size;
-};
-
-// The datatypes a value can be read as, with the size of one element.
-const ElementType ELEMENT_TYPES[] = {
-    {MPI_INT, ElementKind::SIGNED, sizeof(int)},
-    {MPI_UNSIGNED, ElementKind::UNSIGNED, sizeof(unsigned)},
-    {MPI_LONG, ElementKind::SIGNED, sizeof(long)},
-    {MPI_UNSIGNED_LONG, ElementKind::UNSIGNED, sizeof(unsigned long)},
-    {MPI_LONG_LONG, ElementKind::SIGNED, sizeof(long long)},
-    {MPI_UNSIGNED_LONG_LONG, ElementKind::UNSIGNED, sizeof(unsigned long long)},
-    {MPI_COUNT, ElementKind::SIGNED, sizeof(MPI_Count)},
-    {MPI_AINT, ElementKind::SIGNED, sizeof(MPI_Aint)},
-    {MPI_OFFSET, ElementKind::SIGNED, sizeof(MPI_Offset)},
-    {MPI_SHORT, ElementKind::SIGNED, sizeof(short)},
-    {MPI_UNSIGNED_SHORT, ElementKind::UNSIGNED, sizeof(unsigned short)},
-    {MPI_INT8_T, ElementKind::SIGNED, 1},
-    {MPI_INT16_T, ElementKind::SIGNED, 2},
-    {MPI_INT32_T, ElementKind::SIGNED, 4},
-    {MPI_INT64_T, ElementKind::SIGNED, 8},
-    {MPI_UINT8_T, ElementKind::UNSIGNED, 1},
-    {MPI_UINT16_T, ElementKind::UNSIGNED, 2},
-    {MPI_UINT32_T, ElementKind::UNSIGNED, 4},
-    {MPI_UINT64_T, ElementKind::UNSIGNED, 8},
-    {MPI_DOUBLE, ElementKind::REAL, sizeof(double)},
-    {MPI_FLOAT, ElementKind::REAL, sizeof(float)},
-    {MPI_C_BOOL, ElementKind::BOOLEAN, 1},
-    {MPI_CHAR, ElementKind::TEXT, 1},
-};
-
-const ElementType* findElementType(MPI_Datatype datatype) {
-  for (const ElementType& type : ELEMENT_TYPES) {
-    if (type.datatype == datatype) return &type;
-  }
-  return nullptr;
-}
-
-long long signedElement(const unsigned char* bytes, int size) {
-  switch (size) {
-    case 1:
-      return static_cast<signed char>(bytes[0]);
-    case 2: {
-      short v = 0;
-      std::memcpy(&v, bytes, 2);
-      return v;
-    }
-    case 4: {
-      int v = 0;
-      std::memcpy(&v, bytes, 4);
-      return v;
-    }
-    default: {
-      long long v = 0;
-      std::memcpy(&v, bytes, 8);
-      return v;
-    }
-  }
-}
-
-unsigned long long unsignedElement(const unsigned char* bytes, int size) {
-  switch (size) {
-    case 1:
-      return bytes[0];
-    case 2: {
-      unsigned short v = 0;
-      std::memcpy(&v, bytes, 2);
-      return v;
-    }
-    case 4: {
-      unsigned v = 0;
-      std::memcpy(&v, bytes, 4);
-      return v;
-    }
-    default: {
-      unsigned long long v = 0;
-      std::memcpy(&v, bytes, 8);
-      return v;
-    }
-  }
-}
-
-double realElement(const unsigned char* bytes, int size) {
-  if (size == sizeof(float)) {
-    float v = 0;
-    std::memcpy(&v, bytes, sizeof v);
-    return v;
-  }
-  double v = 0;
-  std::memcpy(&v, bytes, sizeof v);
-  return v;
-}
-
-Failure failed(VariableValue* value, const Failure& failure) {
-  value->state = ValueState::UNREADABLE;
-  value->failure = failure;
-  return failure;
-}
-
-// Reads through an allocated handle into a buffer sized from the handle's
-// count, then spreads the elements into the value.
-Failure readThroughHandle(MPI_T_cvar_handle handle, const ElementType& type, VariableValue* value,
-                          size_t textRoom) {
-  const int count = value->count;
-  if (type.kind == ElementKind::TEXT) {
-    // One byte more than the larger of the two, zeroed: the text ends
-    // inside the buffer whatever the library wrote, and a library that
-    // copies the whole text it holds past the count it declared still
-    // writes inside it.
-    const size_t room = std::max(static_cast<size_t>(count), textRoom);
-    value->text = static_cast<char*>(std::calloc(room + 1, 1));
-    if (value->text == nullptr) {
-      Failure noMemory =
-          makeFailure(FailureKind::NO_MEMORY, "the value's text", static_cast<long long>(room));
-      noMemory.subject = "bytes";
-      return failed(value, noMemory);
-    }
-    if (const int rc = MPI_T_cvar_read(handle, value->text); rc != MPI_SUCCESS) {
-      return failed(value, callFailure("MPI_T_cvar_read", rc));
-    }
-    value->text[room] = '\0';
-    return Failure();
-  }
-  // Twice the room the count needs, so a library that writes a wider
-  // element than its datatype says still writes inside this buffer.
-  // Only the room the count needs (twice over) is zeroed: that is all that
-  // is read back, whatever the library wrote.
-  alignas(16) unsigned char bytes[MAX_VALUE_ELEMENTS * 8 * 2];
-  const size_t room = static_cast<size_t>(count) * static_cast<size_t>(type.size) * 2;
-  std::memset(bytes, 0, std::min(sizeof bytes, room));
-  if (const int rc = MPI_T_cvar_read(handle, bytes); rc != MPI_SUCCESS) {
-    return failed(value, callFailure("MPI_T_cvar_read", rc));
-  }
-  for (int i = 0; i < count; ++i) {
-    const unsigned char* element = bytes + static_cast<size_t>(i) * type.size;
-    switch (type.kind) {
-      case ElementKind::SIGNED:
-        value->integers[i] = signedElement(element, type.size);
-        break;
-      case ElementKind::UNSIGNED:
-        value->unsignedIntegers[i] = unsignedElement(element, type.size);
-        break;
-      case ElementKind::REAL:
-        value->reals[i] = realElement(element, type.size);
-        break;
-      default:
-        value->booleans[i] = element[0];
-        break;
-    }
-  }
-  return Failure();
-}
-
-}  // namespace
-
-VariableValue::~VariableValue() { std::free(text); }
-
-ElementKind elementKind(MPI_Datatype datatype) {
-  const ElementType* type = findElementType(datatype);
-  return type != nullptr ? type->kind : ElementKind::UNKNOWN;
-}
-
-Failure readVariableValue(int index, const VariableInfo& info, VariableValue* value,
-                          size_t textRoom) {
-  std::free(value->text);
-  value->text = nullptr;
-  value->state = ValueState::NOT_READ;
-  value->kind = ElementKind::UNKNOWN;
-  value->count = 0;
-  value->failure = Failure();
-  if (info.binding != MPI_T_BIND_NO_OBJECT) {
-    value->state = ValueState::PER_OBJECT;
-    return Failure();
-  }
-  const ElementType* type = findElementType(info.datatype);
-  if (type == nullptr) {
-    value->state = ValueState::UNKNOWN_TYPE;
-    return Failure();
-  }
-  value->kind = type->kind;
-  MPI_T_cvar_handle handle = MPI_T_CVAR_HANDLE_NULL;
-  int count = 0;
-  if (const int rc = MPI_T_cvar_handle_alloc(index, nullptr, &handle, &count); rc != MPI_SUCCESS) {
-    return failed(value, callFailure("MPI_T_cvar_handle_alloc", rc));
-  }
-  value->count = count;
-  const int limit = type->kind == ElementKind::TEXT ? MAX_TEXT_VALUE_SIZE : MAX_VALUE_ELEMENTS;
-  if (count < 1 || count > limit) {
-    value->state = ValueState::IMPOSSIBLE;
-    value->failure = impossibleCount("MPI_T_cvar_handle_alloc", "count", count);
-  } else if (!readThroughHandle(handle, *type, value, textRoom)) {
-    value->state = ValueState::READ;
-  }
-  if (const int freed = MPI_T_cvar_handle_free(&handle); freed != MPI_SUCCESS && !value->failure) {
-    (void)failed(value, callFailure("MPI_T_cvar_handle_free", freed));
-  }
-  return value->failure;
 }
 
 Failure readEnumeration(MPI_T_enum enumtype, char* name, int* count) {

@@ -25,7 +25,9 @@
 /// Only the opening is watched, and a handler the library installs there
 /// stays. With CrashNotice::SURVIVE, such a death leaves the opening
 /// instead (`crashed()` names the signal), and the library, whose state is
-/// then anything, must not be called again by this process.
+/// then anything, must not be called again by this process. A library that
+/// calls exit() while it opens ends the process with its own status: with
+/// CrashNotice::SAY, a line on standard error says so first.
 enum class CrashNotice { NONE, SAY, SURVIVE };
 
 class ToolSession {
@@ -42,10 +44,14 @@ class ToolSession {
   /// The signal the library died of while opening (CrashNotice::SURVIVE),
   /// or 0.
   int crashed() const { return crashed_; }
+  /// The status the library ended a child of this process with, by calling
+  /// exit() while it opened (CrashNotice::SURVIVE), or 0.
+  int exited() const { return exited_; }
 
  private:
   int opening_;
   int crashed_ = 0;
+  int exited_ = 0;
 };
 
 /// The library died of `signal` in a child of this process that had this
@@ -53,6 +59,15 @@ class ToolSession {
 /// session that survives a crash opens nothing and reports that death, as
 /// if the library had died in it.
 void libraryDiedInChild(int signal);
+
+/// The library ended such a child by calling exit(`status`) while it
+/// opened: from then on a session that survives a crash opens nothing and
+/// reports that end (`exited()`).
+void libraryExitedInChild(int status);
+
+/// Whether this process is inside the library's opening now: an exit()
+/// called then is the library's own.
+bool libraryOpeningNow();
 
 /// The result of the last MPI_T_init_thread of this process that failed,
 /// or 0: a view that read what the library still answered leaves the

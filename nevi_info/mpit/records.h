@@ -103,6 +103,9 @@ enum class ValueState {
   UNREADABLE,    // a call failed, or memory ran out: `failure` says which
   IMPOSSIBLE,    // the library reported a count that cannot be right: `failure`
   UNKNOWN_TYPE,  // a datatype whose element size this program does not know
+  UNWRITTEN,     // the library wrote no value of its datatype: two readings
+                 // into buffers filled two ways each kept the fill, or a
+                 // boolean's byte is neither 0 nor 1
 };
 
 /// What each element of a value is.

@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <cstdarg>
-#include <ctime>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
+#include "json_value.h"
 #include "nevi_info/output/constants.h"
 #include "nevi_info/output/ranks_text.h"
 
@@ -25,75 +26,6 @@ const char* levelName(Level level) {
   if (level >= LEVEL_HIDDEN) return "hidden";
   if (level >= LEVEL_EXPERT) return "expert";
   return "basic";
-}
-
-void writeElement(JsonWriter& json, const VariableRecord& record, int i) {
-  const VariableValue& value = record.value;
-  switch (value.kind) {
-    case ElementKind::SIGNED:
-      json.integer(value.integers[i]);
-      break;
-    case ElementKind::UNSIGNED:
-      json.unsignedInteger(value.unsignedIntegers[i]);
-      break;
-    case ElementKind::REAL:
-      json.real(value.reals[i], record.info.datatype == MPI_FLOAT);
-      break;
-    case ElementKind::BOOLEAN:
-      json.boolean(value.booleans[i] != 0);
-      break;
-    default:
-      json.null();
-      break;
-  }
-}
-
-void writeValue(JsonWriter& json, const VariableRecord& record) {
-  const VariableValue& value = record.value;
-  if (value.state != ValueState::READ) {
-    json.null();
-  } else if (value.kind == ElementKind::TEXT) {
-    json.string(value.text);
-  } else if (value.count == 1) {
-    writeElement(json, record, 0);
-  } else {
-    json.beginArray();
-    for (int i = 0; i < value.count; ++i) writeElement(json, record, i);
-    json.endArray();
-  }
-}
-
-// A failure's sentence as a NUL-terminated text, or null when memory ran
-// out; the caller frees it.
-char* failureText(const Failure& failure) {
-  char* text = nullptr;
-  size_t size = 0;
-  std::FILE* stream = open_memstream(&text, &size);
-  if (stream == nullptr) return nullptr;
-  writeFailure(stream, failure);
-  std::fclose(stream);
-  return text;
-}
-
-// Why the value is null: null when it was read.
-void writeValueError(JsonWriter& json, const VariableValue& value) {
-  switch (value.state) {
-    case ValueState::READ:
-      json.null();
-      return;
-    case ValueState::PER_OBJECT:
-      json.string("bound to an MPI object");
-      return;
-    case ValueState::UNKNOWN_TYPE:
-      json.string("a datatype whose value cannot be read");
-      return;
-    default: {
-      char* text = failureText(value.failure);
-      json.string(text != nullptr ? text : "out of memory");
-      std::free(text);
-      return;
-    }
-  }
 }
 
 // A NUL-terminated message made with printf, or null when memory ran out.
@@ -474,10 +406,29 @@ void JsonPrinter::categoryEntry(const CategoryInfo& info) { addCategory(info); }
 void JsonPrinter::categoryFrame(const CategoryInfo& info) { addCategory(info); }
 
 void JsonPrinter::problem(const Failure& failure) {
-  // The document keeps the failures that end a walk; one that did not is
-  // said on the error stream, as the text output says it.
+  // The document's error is the failure that ended the run; one that did
+  // not is said on the error stream, as the text output says it, and kept
+  // for the document's problems.
   writeFailure(err_, failure);
   std::fputc('\n', err_);
+  char* text = failureText(failure);
+  std::uint32_t position = 0;
+  if (text == nullptr || !problems_.add(text, &position)) problemsLost_ = true;
+  std::free(text);
+}
+
+void JsonPrinter::writeProblems() {
+  if (problems_.size() == 0 && !problemsLost_) return;
+  json_.lineBreak();
+  json_.key("problems");
+  json_.beginArray();
+  for (std::size_t at = 0; at < problems_.size();) {
+    const char* text = problems_.at(static_cast<std::uint32_t>(at));
+    json_.string(text);
+    at += std::strlen(text) + 1;
+  }
+  if (problemsLost_) json_.string("out of memory: a problem could not be kept");
+  json_.endArray();
 }
 
 void JsonPrinter::setting(const SettingReport& report) {
@@ -633,6 +584,7 @@ int JsonPrinter::finish(const Failure& failure, const Suggestions* suggestions) 
       json_.null();
     }
   }
+  writeProblems();
   json_.lineBreak();
   json_.key("error");
   if (error_) {

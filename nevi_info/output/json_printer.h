@@ -4,12 +4,15 @@
 
 #include "nevi_info/identity/identity.h"
 #include "nevi_info/json/json.h"
+#include "nevi_info/memory/array.h"
 #include "nevi_info/output/printer.h"
 #include "nevi_info/request/request.h"
 
 /// Everything one run found, as one JSON document on `out`, written as the
 /// run goes and closed by `finish` whatever happened: what was read before a
-/// failure stays in it, and the failure is its "error" member. The members
+/// failure stays in it, and the failure is its "error" member; problems that
+/// did not end the run are its "problems" member as well as lines on the
+/// error stream. The members
 /// are described by nevi_info.schema.json; their names are stable.
 class JsonPrinter final : public Printer {
  public:
@@ -77,6 +80,7 @@ class JsonPrinter final : public Printer {
   void writeEnumeration(const EnumerationItems& enumeration);
   void writeMemberNames(const int* indices, int count, char* const* names, int declared);
   void writeError();
+  void writeProblems();
 
   std::FILE* err_;
   const Request& request_;
@@ -93,6 +97,8 @@ class JsonPrinter final : public Printer {
   bool haveSummary_ = false;
   SettingCounts summary_{};
   const JobReport* ranks_ = nullptr;
-  Failure error_;  // the document's error: the first failure met
+  Failure error_;              // the document's error: the first failure met
+  TextStore problems_;         // each problem's sentence, one after the other
+  bool problemsLost_ = false;  // memory ran out for one
   Suggestions errorSuggestions_{};
 };

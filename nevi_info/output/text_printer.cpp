@@ -238,6 +238,26 @@ void printEntryDescription(std::FILE* stream, const char* description, int descL
   printDescription(stream, description, descLen);
 }
 
+// The other setting of the variable; or of another variable that the
+// library says excludes this one, in its words.
+void printConflict(std::FILE* out, const SettingReport& report) {
+  std::fputs(": ", out);
+  printVisible(out, report.conflictName);
+  std::fputc('=', out);
+  printVisible(out, report.conflictValue);
+  if (report.libraryText != nullptr) {
+    std::fputs(" excludes it: \"", out);
+    printVisible(out, report.libraryText);
+    std::fputc('"', out);
+    return;
+  }
+  std::fprintf(out, " sets %s too", report.variable);
+  if (report.held != nullptr) {
+    std::fputs(", which holds ", out);
+    printVisible(out, report.held);
+  }
+}
+
 }  // namespace
 
 TextPrinter::TextPrinter(std::FILE* out, std::FILE* err, const Request& request)
@@ -299,15 +319,17 @@ void TextPrinter::setting(const SettingReport& report) {
 
 namespace {
 
-// What a misread setting holds against its default, or the check's own
-// words for it (an empty value) where it has them.
+// What a misread setting holds (and when: "after MPI_Init") against its
+// default, or the check's own words for it (an empty value) where it has
+// them.
 void printMisread(std::FILE* out, const SettingReport& report) {
-  if (report.reason != nullptr) {
+  if (report.reasonSaysAll) {
     std::fprintf(out, ": %s", report.reason);
     return;
   }
   std::fprintf(out, ": %s holds ", report.variable);
   printVisible(out, report.held);
+  if (report.reason != nullptr) std::fprintf(out, " %s", report.reason);
   if (report.defaultValue != nullptr) {
     std::fputs(", neither the value set nor its default ", out);
     printVisible(out, report.defaultValue);
@@ -315,8 +337,15 @@ void printMisread(std::FILE* out, const SettingReport& report) {
 }
 
 // What an ignored setting's variable holds; a variable that takes only its
-// default says so first.
+// default, or that MPI_Init sets back, says so first. The library's own
+// notice, while MPI_Init ran, that it ignores the value is its words.
 void printIgnored(std::FILE* out, const SettingReport& report) {
+  if (report.libraryText != nullptr) {
+    std::fputs(": the library ignores it: \"", out);
+    printVisible(out, report.libraryText);
+    std::fputc('"', out);
+    return;
+  }
   if (report.reason != nullptr) {
     std::fprintf(out, ": %s, holds ", report.reason);
   } else {
@@ -377,15 +406,7 @@ bool TextPrinter::settingLine(const SettingReport& report) {
       }
       break;
     case SettingStatus::CONFLICT:
-      std::fputs(": ", out_);
-      printVisible(out_, report.conflictName);
-      std::fputc('=', out_);
-      printVisible(out_, report.conflictValue);
-      std::fprintf(out_, " sets %s too", report.variable);
-      if (report.held != nullptr) {
-        std::fputs(", which holds ", out_);
-        printVisible(out_, report.held);
-      }
+      printConflict(out_, report);
       break;
     case SettingStatus::UNVERIFIED:
       if (report.reason != nullptr) {

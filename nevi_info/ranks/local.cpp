@@ -26,17 +26,6 @@ void keepSetting(void* context, const char* name, std::size_t nameLength, const 
   if (!addSetting(settings->readings, name, nameLength, value)) settings->failed = true;
 }
 
-// A boolean is one byte that a library writes as 0 or 1: any other byte was
-// never written.
-bool holdsUnwrittenBoolean(const VariableRecord& record) {
-  if (record.value.state != ValueState::READ) return false;
-  if (record.value.kind != ElementKind::BOOLEAN) return false;
-  for (int i = 0; i < record.value.count && i < MAX_VALUE_ELEMENTS; ++i) {
-    if (record.value.booleans[i] > 1) return true;
-  }
-  return false;
-}
-
 Failure noMemory() { return makeFailure(FailureKind::NO_MEMORY, "the readings", 1); }
 
 // Keeps what ended the reading in the readings, in the words the other
@@ -75,9 +64,14 @@ bool readValueTwice(VariableRecord* record, TextStore* texts, std::uint32_t* fir
   // A value that cannot be read is compared by its text, "(unreadable)".
   (void)readRecordValue(record);
   if (!texts->add(valueText(*record, buffer), first)) return false;
-  *unstable = holdsUnwrittenBoolean(*record);
+  // A value the library does not write can tell two processes apart only
+  // by what their buffers or stacks happened to hold.
+  *unstable = record->value.state == ValueState::UNWRITTEN;
   (void)readRecordValue(record);
-  if (std::strcmp(texts->at(*first), valueText(*record, buffer)) != 0) *unstable = true;
+  if (record->value.state == ValueState::UNWRITTEN ||
+      std::strcmp(texts->at(*first), valueText(*record, buffer)) != 0) {
+    *unstable = true;
+  }
   return true;
 }
 

@@ -15,7 +15,7 @@ Failure readProcess(const char* const* environment, ProcessReadings* readings);
 
 /// Reads the record's value twice and adds the first reading's text to
 /// `texts` at `*first`. `*unstable` is set when the second reading differs,
-/// or a boolean's byte is neither 0 nor 1, which no library writes (memory
-/// it never initialised). False when memory ran out.
+/// or either found a value the library does not write. False when memory
+/// ran out.
 bool readValueTwice(VariableRecord* record, TextStore* texts, std::uint32_t* first,
                     bool* unstable);

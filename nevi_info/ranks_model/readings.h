@@ -14,6 +14,11 @@
 /// processes apart and is not compared.
 constexpr std::uint32_t READING_UNSTABLE = 1;
 
+/// Why a value that the library does not write has none (ValueState's
+/// UNWRITTEN), in the words of the JSON documents' `value_error`: a snapshot
+/// that says so leaves the value out of every comparison.
+constexpr char UNWRITTEN_REASON[] = "not written by the library";
+
 /// One control variable as one process holds it. Names and values are
 /// positions in the readings' texts.
 struct VariableReading {

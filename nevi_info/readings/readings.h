@@ -47,9 +47,10 @@ struct Reading {
   ReadVariable* variables = nullptr;
   int count = 0;
   char* text = nullptr;  // the answer as received, decoded in place
-  /// A trial's standard error as written (at most TRIAL_MESSAGE_SIZE
-  /// bytes, NUL-terminated), or null: what the library said when MPI_Init
-  /// failed.
+  /// A trial's standard output and error as written (at most
+  /// TRIAL_MESSAGE_SIZE bytes, NUL-terminated), or null: what the library
+  /// said while MPI_Init ran, its reasons when it failed. A trial's
+  /// `variables` are the values after MPI_Init.
   char* message = nullptr;
 };
 
@@ -81,6 +82,7 @@ struct PendingReading {
   Received error;
   long long deadline = 0;
   bool trial = false;
+  bool pair = false;  // the trial between processes, under a launcher
 };
 
 /// Starts this program again (never through a shell) in its reading mode,
@@ -93,11 +95,21 @@ void startReading(const char* const* environment, PendingReading* pending);
 /// group, never through a shell) to call MPI_Init and MPI_Finalize as a
 /// single process with `environment` alone, from which the caller has
 /// removed what would tie it to a surrounding job (isJobEntry). Its
-/// standard error is kept as the reading's `message`. It ends as ANSWERED
+/// standard output and error are kept as the reading's `message`. It ends as ANSWERED
 /// when MPI_Init and MPI_Finalize succeeded, EXITED or DIED as the library
 /// ended it, or HUNG when it had not ended after TRIAL_SECONDS: then it is
 /// killed with the processes it started.
 void startTrial(const char* const* environment, PendingReading* pending);
+
+/// The trial between processes: the library's launcher, `launch` (its
+/// path and arguments before the program, NULL-terminated), starting this
+/// program in the mode that sends one message each way between two
+/// processes, with `environment` alone (from which the caller has removed
+/// what would tie it to a surrounding job). Its launcher's output and
+/// error are kept as the reading's `message`; it ends as ANSWERED when the
+/// launcher ended with status 0, else as a trial does.
+void startPairTrial(const char* const* launch, const char* const* environment,
+                    PendingReading* pending);
 
 /// How long a trial may take: Open MPI starts a runtime daemon for a
 /// process without a launcher, which takes seconds on a busy machine.
@@ -112,6 +124,10 @@ constexpr size_t TRIAL_MESSAGE_SIZE = size_t{64} * 1024;
 void startReadingWith(const char* const* environment, int count, const bool* keep,
                       const char* const* extra, PendingReading* pending);
 
+/// Ends a trial that is no longer wanted, with every process it started,
+/// and collects it.
+void abandonTrial(PendingReading* pending);
+
 /// Waits for every pending reading, taking their answers as they come so
 /// that none waits on a full pipe, and decodes each into `readings[i]`.
 void finishReadings(PendingReading* pending, int count, Reading* readings);
@@ -123,10 +139,25 @@ bool isReadingProcess(int argc, const char* const* argv);
 /// Whether this process was started as a trial, marked as a reading is.
 bool isTrialProcess(int argc, const char* const* argv);
 
-/// The answer of a trial, written by the process in the trial mode once
-/// MPI_Init and MPI_Finalize returned: 0, or the error of the one that
-/// failed.
+/// Whether this process was started as one of the trial between
+/// processes, marked as a reading is.
+bool isPairProcess(int argc, const char* const* argv);
+
+/// The descriptor a trial writes its answer on: neither of the streams the
+/// library writes its own words to, which the trial's `message` keeps.
+constexpr int TRIAL_ANSWER_FD = 3;
+
+/// The end of a trial's answer, written by the process in the trial mode
+/// once MPI_Init and MPI_Finalize returned: 0, or the error of the one that
+/// failed. Between MPI_Init and MPI_Finalize the process writes every
+/// variable's value as a reading does (writeReadingOpening ...).
 void writeTrialAnswer(std::FILE* out, int result);
+
+/// Decodes a trial's answer (exposed for its tests), taking ownership of
+/// `text` (`size` bytes, from malloc): the values after MPI_Init into
+/// `reading` when a whole reading came before the last line, and returns
+/// that line's result, or -1 when the answer does not end in one.
+int decodeTrialAnswer(char* text, size_t size, Reading* reading);
 
 /// The answer of a reading, written by the process in the reading mode:
 /// the opening's result and the library's text for it (or null), each

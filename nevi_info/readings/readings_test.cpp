@@ -63,4 +63,34 @@ TEST(DecodeReading, TakesOnlyAWholeAnswer) {
   for (const auto& c : cases) EXPECT_EQ(decode(c.answer), c.seen) << c.answer;
 }
 
+// A trial's answer: the values after MPI_Init, then its result line. The
+// result stands without the values, and only a last line gives it: what
+// the library printed can never end the answer with one of its own.
+TEST(DecodeTrialAnswer, TheLastLineIsTheResultAndTheValuesComeBeforeIt) {
+  const struct {
+    std::string answer;
+    int result;
+    int variables;
+  } cases[] = {
+      {"opening 0\n= A\t1\n= B\t2\nend 2\ntrial 0\n", 0, 2},
+      {"trial 0\n", 0, 0},
+      {"trial 15\n", 15, 0},
+      {"opening 0\n= A\t1\ntrial 0\n", 0, 0},
+      {"opening 0\n= A\t1\nend 1\n", -1, 0},
+      {"trial 0\nopening 0\nend 0\n", -1, 0},
+      {"trial 0", -1, 0},
+      {"trial x\n", -1, 0},
+      {"", -1, 0},
+  };
+  for (const auto& c : cases) {
+    char* text = static_cast<char*>(std::malloc(c.answer.size() + 1));
+    std::memcpy(text, c.answer.data(), c.answer.size());
+    text[c.answer.size()] = '\0';
+    Reading reading;
+    EXPECT_EQ(decodeTrialAnswer(text, c.answer.size(), &reading), c.result) << c.answer;
+    EXPECT_EQ(reading.count, c.variables) << c.answer;
+    releaseReading(&reading);
+  }
+}
+
 }  // namespace

@@ -204,17 +204,10 @@ void writeMany(JsonWriter& json, const Collection& collection, const Array<Sprea
 }
 
 // A file that is no snapshot, as the document's error; null when none was.
-void writeFileError(JsonWriter& json, const char* file, const SnapshotError& error) {
-  if (file == nullptr) {
+void writeFileError(JsonWriter& json, const char* message) {
+  if (message == nullptr) {
     json.null();
     return;
-  }
-  char message[sizeof error.message + 4096];
-  if (error.line == 0) {
-    std::snprintf(message, sizeof message, "%s: %s", file, error.message);
-  } else {
-    std::snprintf(message, sizeof message, "%s:%zu:%zu: %s", file, error.line, error.column,
-                  error.message);
   }
   json.beginObject();
   json.key("message");
@@ -243,9 +236,13 @@ void JsonComparisonPrinter::many(const Collection& collection, const Array<Sprea
   spreads_ = &spreads;
 }
 
-void JsonComparisonPrinter::unreadable(const char* file, const SnapshotError& error) {
-  file_ = file;
-  error_ = error;
+void JsonComparisonPrinter::unreadable(const Failure& failure) {
+  unreadable_ = true;
+  // The last byte stays the terminator whatever the length.
+  std::FILE* stream = fmemopen(message_, sizeof message_ - 1, "w");
+  if (stream == nullptr) return;
+  writeFailure(stream, failure);
+  std::fclose(stream);
 }
 
 int JsonComparisonPrinter::finish(int status) {
@@ -295,7 +292,7 @@ int JsonComparisonPrinter::finish(int status) {
   }
   json.lineBreak();
   json.key("error");
-  writeFileError(json, file_, error_);
+  writeFileError(json, unreadable_ ? message_ : nullptr);
   json.endObject();
   json.flush();
   return status;

@@ -8,6 +8,7 @@
 
 #include "nevi_info/compare/compare.h"
 #include "nevi_info/compare/many.h"
+#include "nevi_info/error/failure.h"
 #include "nevi_info/snapshot/snapshot.h"
 
 class ComparisonPrinter {
@@ -17,8 +18,9 @@ class ComparisonPrinter {
   virtual void pair(const Comparison& comparison, const char* olderName, const char* newerName) = 0;
   /// Three or more snapshots: their groups and every field that differs.
   virtual void many(const Collection& collection, const Array<Spread>& spreads) = 0;
-  /// A snapshot that could not be read: `file` and what was wrong where.
-  virtual void unreadable(const char* file, const SnapshotError& error) = 0;
+  /// A snapshot that could not be read (a SNAPSHOT failure, or memory that
+  /// ran out): said as writeFailure words it.
+  virtual void unreadable(const Failure& failure) = 0;
   /// Ends the report with the run's exit status, which is returned.
   virtual int finish(int status) = 0;
 
@@ -39,7 +41,7 @@ class TextComparisonPrinter final : public ComparisonPrinter {
       : out_(out), err_(err), full_(full) {}
   void pair(const Comparison& comparison, const char* olderName, const char* newerName) override;
   void many(const Collection& collection, const Array<Spread>& spreads) override;
-  void unreadable(const char* file, const SnapshotError& error) override;
+  void unreadable(const Failure& failure) override;
   int finish(int status) override { return status; }
 
  private:
@@ -55,7 +57,7 @@ class JsonComparisonPrinter final : public ComparisonPrinter {
   explicit JsonComparisonPrinter(std::FILE* out) : out_(out) {}
   void pair(const Comparison& comparison, const char* olderName, const char* newerName) override;
   void many(const Collection& collection, const Array<Spread>& spreads) override;
-  void unreadable(const char* file, const SnapshotError& error) override;
+  void unreadable(const Failure& failure) override;
   int finish(int status) override;
 
  private:
@@ -64,8 +66,10 @@ class JsonComparisonPrinter final : public ComparisonPrinter {
   const char* names_[2] = {};
   const Collection* collection_ = nullptr;
   const Array<Spread>* spreads_ = nullptr;
-  const char* file_ = nullptr;
-  SnapshotError error_{};
+  bool unreadable_ = false;
+  // The failure's sentence, written when it is handed over: what it points
+  // to need not outlive that call.
+  char message_[sizeof(SnapshotError::message) + 4096] = {};
 };
 
 /// The exit status of a comparison: 0 when the snapshots agree, 1 when they

@@ -287,12 +287,9 @@ void putSpread(std::FILE* out, const Collection& collection, const Spread& sprea
 
 }  // namespace
 
-void TextComparisonPrinter::unreadable(const char* file, const SnapshotError& error) {
-  if (error.line == 0) {
-    std::fprintf(err_, "%s: %s\n", file, error.message);
-  } else {
-    std::fprintf(err_, "%s:%zu:%zu: %s\n", file, error.line, error.column, error.message);
-  }
+void TextComparisonPrinter::unreadable(const Failure& failure) {
+  writeFailure(err_, failure);
+  std::fputc('\n', err_);
 }
 
 void TextComparisonPrinter::pair(const Comparison& comparison, const char* olderName,

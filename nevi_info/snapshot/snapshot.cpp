@@ -7,6 +7,7 @@
 #include <new>
 
 #include "nevi_info/json/members.h"
+#include "nevi_info/ranks_model/readings.h"
 
 // The reader keeps its own stack with malloc: the program carries no C++
 // runtime, so no operator new may be reached. The reader is handed its
@@ -188,6 +189,7 @@ class Handler {
   SnapshotObject entry_{};
   SnapshotSetting setting_{};
   std::uint32_t ownName_ = ABSENT;
+  bool unwritten_ = false;  // the entry's value was not written by the library
   EntryMember entryMember_ = EntryMember::NONE;
   int field_ = -1;
   // A nested value being laid out as text: the containers open in it (true
@@ -375,6 +377,8 @@ bool Handler::entryScalar(const Scalar& value) {
       // shows it.
       if (value.isNull) return true;
       if (!value.isString) return fail("expected a text or null%s");
+      unwritten_ = value.length == sizeof UNWRITTEN_REASON - 1 &&
+                   std::memcmp(value.text, UNWRITTEN_REASON, value.length) == 0;
       if (entry_.fields[VALUE_FIELD] != ABSENT && entry_.fields[VALUE_FIELD] != NULL_TEXT) {
         return true;
       }
@@ -447,6 +451,7 @@ bool Handler::entryStart(bool array) {
   entry_.offset = static_cast<std::uint32_t>(stream_->Tell());
   setting_ = SnapshotSetting{ABSENT, ABSENT, ABSENT};
   ownName_ = ABSENT;
+  unwritten_ = false;
   entryMember_ = EntryMember::NONE;
   return true;
 }
@@ -506,6 +511,9 @@ bool Handler::finishEntry() {
     setting_.name = entry_.name;
     return snapshot_->settings.push(setting_) || noMemory();
   }
+  // A value the library did not write tells snapshots apart only by what a
+  // buffer held: it is left out as an unstable one is.
+  if (unwritten_ && !snapshot_->unstable.push(entry_.name)) return noMemory();
   return snapshot_->objects[kind_].push(entry_) || noMemory();
 }
 

@@ -158,6 +158,8 @@ const char* valueText(const VariableRecord& record, char* buffer) {
       return "(per object)";
     case ValueState::UNKNOWN_TYPE:
       return "(unknown datatype)";
+    case ValueState::UNWRITTEN:
+      return "(not written)";
     case ValueState::READ:
       break;
     default:

@@ -1,5 +1,7 @@
 #include "nevi_info/verdict/init_message.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 namespace {
@@ -77,11 +79,28 @@ bool isNoise(const Line& line) {
   for (const char* mark : MARKS) {
     if (holds(line, mark)) return true;
   }
+  // A frame of glibc's backtrace, as MPICH prints after a failed
+  // assertion: a path, the symbol or offset in parentheses, the address.
+  if (line.length > 0 && line.start[line.length - 1] == ']' && holds(line, "(") &&
+      holds(line, " [0x") && (startsWith(line, "/") || startsWith(line, "."))) {
+    return true;
+  }
   // A stack frame: a number, then a library's path or the program's.
   size_t i = 0;
   while (i < line.length && line.start[i] >= '0' && line.start[i] <= '9') ++i;
   return i > 0 && i + 1 < line.length && line.start[i] == ' ' &&
          (line.start[i + 1] == '/' || line.start[i + 1] == '.' || line.start[i + 1] == ' ');
+}
+
+// "Local host: vm", "Process 1 ([[30462,1],1]) is on host: vm": the host
+// says nothing of the setting, and the process's name changes per run.
+bool namesHost(const Line& line) {
+  for (size_t i = 4; i + 1 < line.length; ++i) {
+    if (line.start[i] == ':' && line.start[i + 1] == ' ') {
+      return strncasecmp(line.start + i - 4, "host", 4) == 0;
+    }
+  }
+  return false;
 }
 
 void add(Explanation* explanation, const char* text, size_t length, bool continues) {
@@ -149,7 +168,7 @@ void explainBox(const Line* lines, size_t count, Explanation* explanation) {
     }
     const bool indented = isBlank(lines[i].start[0]);
     const bool keyed = holds(line, ": ") || holds(line, ":\t");
-    if (startsWith(line, "Host:") || startsWith(line, "Please")) continue;
+    if (startsWith(line, "Host:") || startsWith(line, "Please") || namesHost(line)) continue;
     if (indented || keyed) add(explanation, line.start, line.length, false);
   }
 }

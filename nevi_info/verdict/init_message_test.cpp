@@ -36,6 +36,21 @@ TEST(InitFailure, KeepsTheLinesThatSayWhy) {
        "MPIR_CVAR_BCAST_INTRA_ALGORITHM value (bogus)\n",
        "Other MPI error, Invalid MPIR_CVAR_BCAST_INTRA_ALGORITHM value (bogus)"},
       {"Unrecognized thread level multiple\n", "Unrecognized thread level multiple"},
+      {box("At least one pair of MPI processes are unable to reach each other for\n"
+           "MPI communications.  This means that no Open MPI device has indicated\n\n"
+           "  Process 1 ([[28849,1],0]) is on host: vm\n"
+           "  Process 2 ([[28849,1],1]) is on host: vm\n"
+           "  BTLs attempted: self\n\n"
+           "Your MPI job is now going to abort; sorry.\n"),
+       "At least one pair of MPI processes are unable to reach each other for MPI "
+       "communications; BTLs attempted: self"},
+      {"Assertion failed in file src/mpid/ch4/src/ch4_init.c at line 407: "
+       "MPIDI_global.n_vcis <= MPIDI_CH4_MAX_VCIS\n"
+       "/lib/x86_64-linux-gnu/libmpich.so.12(+0x30c7c5) [0x7f0fccd0c7c5]\n"
+       "/lib/x86_64-linux-gnu/libmpich.so.12(MPI_Init+0x1c) [0x7f0fccb38c2c]\n"
+       "./im(+0x116c) [0x556694ad916c]\n",
+       "Assertion failed in file src/mpid/ch4/src/ch4_init.c at line 407: "
+       "MPIDI_global.n_vcis <= MPIDI_CH4_MAX_VCIS"},
       {box("A requested component was not found, or was unable to be opened.  This\n"
            "means that this component is either not installed or is unable to be\n"
            "used on your system.\n\n"

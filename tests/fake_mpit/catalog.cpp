@@ -414,6 +414,8 @@ void parseVariable(const std::vector<Token>& t, FakeCatalog& catalog) {
       if (variable.datatype != MPI_CHAR)
         throw std::invalid_argument("copy=whole needs an MPI_CHAR variable");
       variable.copyWhole = true;
+    } else if (option.key == "write" && bare(option) == "none") {
+      variable.writesNothing = true;
     } else if (option.key == "verbosity") {
       variable.verbosity = parseConstant(bare(option), verbosityConstants(), "verbosity");
     } else if (option.key == "binding") {
@@ -691,6 +693,10 @@ void parseLine(const std::vector<Token>& t, FakeCatalog& catalog) {
     expectShape(t, "ws", R"(abort_unless "NAME")");
     if (t.size() != 2) throw std::invalid_argument(R"(expected: abort_unless "NAME")");
     catalog.abortUnless = t[1].text;
+  } else if (keyword == "exit_if") {
+    expectShape(t, "wsw", R"(exit_if "NAME" STATUS)");
+    if (t.size() != 3) throw std::invalid_argument(R"(expected: exit_if "NAME" STATUS)");
+    catalog.exitIf.emplace_back(t[1].text, parseInt(t[2].text));
   } else if (keyword == "abort_if") {
     expectShape(t, "ws", R"(abort_if "NAME")");
     if (t.size() != 2) throw std::invalid_argument(R"(expected: abort_if "NAME")");
@@ -707,6 +713,16 @@ void parseLine(const std::vector<Token>& t, FakeCatalog& catalog) {
     expectShape(t, "ws", R"(init_hangs "NAME")");
     if (t.size() != 2) throw std::invalid_argument(R"(expected: init_hangs "NAME")");
     catalog.initHangs = t[1].text;
+  } else if (keyword == "init_prints") {
+    expectShape(t, "wws", R"(init_prints stdout|stderr "TEXT")");
+    if (t.size() != 3 || (t[1].text != "stdout" && t[1].text != "stderr")) {
+      throw std::invalid_argument(R"(expected: init_prints stdout|stderr "TEXT")");
+    }
+    catalog.initPrints.push_back({t[1].text == "stdout", t[2].text});
+  } else if (keyword == "init_sets") {
+    expectShape(t, "wss", R"(init_sets "NAME" "VALUE")");
+    if (t.size() != 3) throw std::invalid_argument(R"(expected: init_sets "NAME" "VALUE")");
+    catalog.initSets.push_back({t[1].text, t[2].text});
   } else if (keyword == "param_files") {
     expectShape(t, "ws", R"(param_files "VARIABLE")");
     if (t.size() != 2) throw std::invalid_argument(R"(expected: param_files "VARIABLE")");

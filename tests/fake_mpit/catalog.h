@@ -7,6 +7,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,9 +47,14 @@ struct FakeVariable {
   /// Holds, unless a setting says otherwise, the id of the process that
   /// opened the library: a value that differs from one start to the next.
   bool variesByProcess = false;
+  /// MPI_Init gave it a value (an `init_sets` line): later openings keep it.
+  bool setByInit = false;
   /// An MPI_CHAR value is read as the whole text and a NUL, whatever
   /// count the handle reported, as Open MPI copies the text it holds.
   bool copyWhole = false;
+  /// MPI_T_cvar_read succeeds and writes nothing into the caller's buffer,
+  /// as a library does with a value it never set.
+  bool writesNothing = false;
 };
 
 struct FakeEnumItem {
@@ -142,6 +148,10 @@ struct FakeCatalog {
   /// The library aborts at the opening when any of these environment names
   /// is set (a library that dies of a setting it reads).
   std::vector<std::string> abortIf;
+  /// The library calls exit() with the status at the opening when the
+  /// environment name is set or a parameter file's line sets it (Open MPI
+  /// does with a parameter file it cannot scan).
+  std::vector<std::pair<std::string, int>> exitIf;
   /// The library aborts in MPI_T_cvar_read when any of these environment
   /// names is set (a setting that broke its state without stopping the
   /// opening).
@@ -155,6 +165,20 @@ struct FakeCatalog {
   std::vector<InitFailure> initFailures;
   /// MPI_Init never returns while this environment name is set.
   std::string initHangs;
+  /// What MPI_Init prints while it runs, whatever is set, on standard
+  /// output (`toOutput`) or error, each with a newline: a library's own
+  /// summary or warning.
+  struct InitPrint {
+    bool toOutput;
+    std::string text;
+  };
+  std::vector<InitPrint> initPrints;
+  /// Values MPI_Init gives variables, whatever was set: a library that
+  /// replaces a setting once it starts.
+  struct InitSet {
+    std::string name, value;
+  };
+  std::vector<InitSet> initSets;
   /// A text variable listing parameter files (separated by commas) whose
   /// `name = value` lines set variables the environment leaves alone.
   std::string parameterFilesVariable;

@@ -332,12 +332,18 @@ int readSettings(FakeState& s) {
     }
   }
   if (deadly != nullptr) dieOf(deadly, "is set");
+  for (const auto& [name, status] : s.catalog.exitIf) {
+    if (std::getenv(name.c_str()) != nullptr || fileSettings(s.catalog).contains(name)) {
+      std::fprintf(stderr, "fake MPI: %s is set: exit(%d)\n", name.c_str(), status);
+      std::exit(status);
+    }
+  }
   const std::map<std::string, std::string> files = fileSettings(s.catalog);
   int refused = MPI_SUCCESS;
   for (size_t i = 0; i < s.declared; ++i) {
     FakeVariable& v = s.catalog.variables[i];
     if (v.variesByProcess) v.value->text = std::to_string(getpid());
-    const char* setting = settingOf(v, files);
+    const char* setting = v.setByInit ? nullptr : settingOf(v, files);
     if (setting == nullptr || applySetting(v, setting)) continue;
     refused = s.catalog.refusalCode;
     s.lastRefused = v.name.text;
@@ -450,6 +456,7 @@ int MPI_T_cvar_read(MPI_T_cvar_handle handle, void* buf) {
   }
   const FakeVariable& v = state().catalog.variables[static_cast<size_t>(index)];
   if (!v.value) return MPI_T_ERR_INVALID;
+  if (v.writesNothing) return MPI_SUCCESS;
   if (v.datatype == MPI_CHAR && v.copyWhole)
     std::memcpy(buf, v.value->text.c_str(), v.value->text.size() + 1);
   else if (v.datatype == MPI_CHAR)
@@ -748,12 +755,23 @@ int MPI_Init(int* /*argc*/, char*** /*argv*/) {
   FakeCatalog& c = state().catalog;
   if (c.initialized || c.finalized) die("MPI_Init called twice");
   const std::map<std::string, std::string> files = fileSettings(c);
+  for (const FakeCatalog::InitPrint& print : c.initPrints) {
+    std::fprintf(print.toOutput ? stdout : stderr, "%s\n", print.text.c_str());
+  }
+  std::fflush(stdout);
   for (const FakeCatalog::InitFailure& failure : c.initFailures) {
     if (std::getenv(failure.name.c_str()) == nullptr && !files.contains(failure.name)) continue;
     std::fprintf(stderr, "%s\n", failure.message.c_str());
     std::exit(1);
   }
   while (!c.initHangs.empty() && std::getenv(c.initHangs.c_str()) != nullptr) pause();
+  for (const FakeCatalog::InitSet& given : c.initSets) {
+    for (FakeVariable& v : c.variables) {
+      if (v.name.text != given.name) continue;
+      if (!applySetting(v, given.value.c_str())) die("init_sets value cannot be read: " + given.value);
+      v.setByInit = true;
+    }
+  }
   c.initialized = true;
   return MPI_SUCCESS;
 }

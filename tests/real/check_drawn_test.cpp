@@ -6,6 +6,8 @@
 // texts, component lists with typos and '^', misspelt names and prefixes,
 // and (Open MPI) some as a line of a parameter file in a temporary HOME.
 //   - MPI_Init fails: the check must call the setting a problem;
+//   - MPI_Init says the value of the named variable will be ignored: a
+//     problem too;
 //   - the named variable moved: the setting took, so its verdict is not
 //     unknown, refused or ignored;
 //   - nothing moved and the name reaches no variable: a problem.
@@ -27,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <random>
 #include <set>
@@ -256,6 +259,24 @@ int casesFromEnvironment() {
   return text != nullptr ? std::atoi(text) : FIXED_CASES;
 }
 
+// The judge's and the check's runs of one case, in a HOME of its own.
+struct Runs {
+  ProgramResult judged, checked;
+};
+
+Runs runCase(const Case& c, const std::string& home) {
+  std::filesystem::create_directories(home + "/.openmpi");
+  Environment env = baseEnvironment(home);
+  std::ofstream(home + "/.openmpi/mca-params.conf")
+      << (c.inFile ? c.name + " = " + c.value + "\n" : "");
+  if (!c.inFile) env.emplace_back(c.name, c.value);
+  return {runBounded({NEVI_JUDGE_BINARY}, env), runBounded({NEVI_INFO_BINARY, "-check"}, env)};
+}
+
+// The cases run four at a time, each mostly waiting for MPI_Init, and are
+// judged in order.
+constexpr int AT_ONCE = 4;
+
 TEST(DrawnSettings, EachVerdictAsMpiInitJudgesIt) {
   ASSERT_FALSE(declared().empty());
   const std::string home = ::testing::TempDir() + "nevi_drawn_home_" + std::to_string(getpid());
@@ -269,14 +290,23 @@ TEST(DrawnSettings, EachVerdictAsMpiInitJudgesIt) {
   const auto again = valuesOf(runBounded({NEVI_JUDGE_BINARY}, baseEnvironment(home)).out);
   Drawer drawer(seed);
   const int cases = casesFromEnvironment();
-  for (int i = 0; i < cases; ++i) {
-    const Case c = drawer.draw();
-    Environment env = baseEnvironment(home);
-    std::ofstream(home + "/.openmpi/mca-params.conf")
-        << (c.inFile ? c.name + " = " + c.value + "\n" : "");
-    if (!c.inFile) env.emplace_back(c.name, c.value);
-    const ProgramResult judged = runBounded({NEVI_JUDGE_BINARY}, env);
-    const ProgramResult checked = runBounded({NEVI_INFO_BINARY, "-check"}, env);
+  std::vector<Case> drawn;
+  for (int i = 0; i < cases; ++i) drawn.push_back(drawer.draw());
+  std::vector<Runs> runs(drawn.size());
+  for (size_t first = 0; first < drawn.size(); first += AT_ONCE) {
+    std::vector<std::future<Runs>> started;
+    for (size_t i = first; i < drawn.size() && i < first + AT_ONCE; ++i) {
+      started.push_back(std::async(std::launch::async, runCase, drawn[i],
+                                   home + "_" + std::to_string(i - first)));
+    }
+    for (size_t i = first; i < drawn.size() && i < first + AT_ONCE; ++i) {
+      runs[i] = started[i - first].get();
+    }
+  }
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    const Case& c = drawn[i];
+    const ProgramResult& judged = runs[i].judged;
+    const ProgramResult& checked = runs[i].checked;
     const bool initFails = judged.status != 0;
     const auto after = valuesOf(judged.out);
     bool moved = false;
@@ -291,6 +321,11 @@ TEST(DrawnSettings, EachVerdictAsMpiInitJudgesIt) {
     const bool reachesNothing =
         (c.inFile || c.name.rfind(PREFIX, 0) == 0) ? !isDeclared(name) : true;
     const std::string verdict = verdictOf(checked.out, c);
+    // Open MPI's notice while MPI_Init runs: "An invalid value was given
+    // for NAME.  This\nvalue will be ignored."
+    const bool libraryIgnores = !initFails && !reachesNothing &&
+                                judged.err.find("given for " + name + ".") != std::string::npos &&
+                                judged.err.find("will be ignored") != std::string::npos;
     SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(i) + ": " +
                  (c.inFile ? "file line " : "") + c.name + "=" + c.value.substr(0, 60) +
                  "\nMPI_Init " + (initFails ? "fails: " + judged.err.substr(0, 400) : "works") +
@@ -299,6 +334,8 @@ TEST(DrawnSettings, EachVerdictAsMpiInitJudgesIt) {
     const bool problem = checked.status == 1;
     if (initFails) {
       EXPECT_TRUE(problem) << "MPI_Init fails, the check passes";
+    } else if (libraryIgnores) {
+      EXPECT_TRUE(problem) << "MPI_Init ignores the value, the check passes";
     } else if (moved) {
       EXPECT_TRUE(verdict != "unknown" && verdict != "refused" && verdict != "ignored")
           << "MPI_Init takes it, the check says " << verdict;
@@ -307,6 +344,9 @@ TEST(DrawnSettings, EachVerdictAsMpiInitJudgesIt) {
     }
   }
   std::filesystem::remove_all(home);
+  for (int slot = 0; slot < AT_ONCE; ++slot) {
+    std::filesystem::remove_all(home + "_" + std::to_string(slot));
+  }
 }
 
 // The variables that categories `names` list, by name.

@@ -112,6 +112,24 @@ TEST(RealComparison, TwoSettingsAreExactlyTheValuesThatDifferBothWaysRound) {
   EXPECT_NE(same.out.find("the snapshots agree"), std::string::npos) << same.out;
 }
 
+// Values the library never writes (Open MPI 4.1.4 copies
+// pml_ucx_multi_send_nb from a place it never set) differ from one process
+// to the next: snapshots of one library without settings agree all the
+// same, and -changed never lists such a value.
+TEST(RealComparison, SixSnapshotsWithoutSettingsAgree) {
+  const nevi_test::TempDir dir;
+  std::vector<std::string> args = {"-compare"};
+  for (int i = 0; i < 6; ++i) {
+    args.push_back(snapshot(dir, "plain" + std::to_string(i) + ".json", {}));
+    const ProgramResult changed = run({"-changed"}, {});
+    EXPECT_EQ(changed.status, 0) << changed.err;
+    EXPECT_EQ(changed.out.find("unknown source"), std::string::npos) << changed.out;
+  }
+  const ProgramResult r = run(args, {});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("6 snapshots in 1 group: 0 differences"), std::string::npos) << r.out;
+}
+
 TEST(RealComparison, TheOtherFamilyOfLibrariesIsOneLine) {
   const nevi_test::TempDir dir;
   const std::string mine = snapshot(dir, "mine.json", {});

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -666,6 +667,59 @@ TEST(RealLibrary, TheJudgeReadsTheUsersParameterFile) {
   // The environment wins over the file.
   values = valuesOf(judge({{"OMPI_MCA_btl_tcp_links", "2"}}, home.path().string()).out);
   EXPECT_EQ(values["btl_tcp_links"], "2");
+}
+
+// Open MPI calls exit(2) while it opens with a directory for a parameter
+// file ("input in flex scanner failed"), and dies (SIGSEGV) of CUDA support
+// it was built without: the check names the setting either way and keeps
+// the system file's lines, the views end with a line that says why, and a
+// JSON check keeps its problems.
+TEST(RealLibrary, TheLibrarysOwnEndsAreSaid) {
+  if (!OPEN_MPI_BUILD) GTEST_SKIP() << "the exit while opening is Open MPI's";
+  const Environment scanned = {{"OMPI_MCA_mca_base_param_files", "/tmp"}};
+  ProgramResult r = run({"-check"}, false, scanned);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("refused OMPI_MCA_mca_base_param_files=/tmp: refused by the library: the "
+                       "library ends the process (status 2) while reading its settings\n"),
+            std::string::npos)
+      << r.out;
+  r = run({"-values"}, false, scanned);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("nevi_info: the MPI library ended the process while opening"),
+            std::string::npos)
+      << r.err;
+
+  auto fileLines = [](const std::string& out) {
+    std::vector<std::string> kept;
+    for (const std::string& line : lines(out)) {
+      if (line.find("/etc/openmpi/openmpi-mca-params.conf:") != std::string::npos) {
+        kept.push_back(line);
+      }
+    }
+    return kept;
+  };
+  const std::vector<std::string> plain = fileLines(run({"-check"}).out);
+  ASSERT_FALSE(plain.empty());
+  EXPECT_EQ(fileLines(run({"-check"}, false, {{"OMPI_MCA_opal_cuda_support", "1"}}).out), plain);
+  // A directory where the user's file belongs ends the library's opening
+  // too; it is named, and no line of the system's file is blamed for it.
+  const nevi_test::TempDir directoryHome;
+  std::filesystem::create_directories(directoryHome.path() / ".openmpi" / "mca-params.conf");
+  r = run({"-check"}, false, {{"HOME", directoryHome.path().string()}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(fileLines(r.out), plain);
+  EXPECT_NE(r.err.find("mca-params.conf: cannot be read: Is a directory"), std::string::npos)
+      << r.err;
+
+  const nevi_test::TempDir home;
+  std::filesystem::create_directory(home.path() / ".openmpi");
+  std::ofstream(home.path() / ".openmpi" / "mca-params.conf") << "btl_tcp_links 3\n";
+  r = run({"-check", "-json"}, false, {{"HOME", home.path().string()}});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(nevi_test::schemaViolations(r.out), "");
+  const json document = json::parse(r.out);
+  ASSERT_TRUE(document.contains("problems")) << r.out;
+  EXPECT_NE(document["problems"][0].get<std::string>().find("malformed line"), std::string::npos);
 }
 
 // The performance variables and event types as a direct walk finds them,

@@ -1,3 +1,5 @@
+// The children of readings and trials: this program started again, the
+// pipes its answers come on, and how each ended.
 #include "nevi_info/readings/readings.h"
 
 #include <fcntl.h>
@@ -9,23 +11,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-
-// The reading format, one line each, texts escaped (\\, \t, \n and other
-// control bytes as \xNN) so that any byte of a name or value survives:
-//   opening RC          MPI_T_init_thread's result
-//   reason TEXT         the library's text for a refused opening (optional)
-//   = NAME<TAB>VALUE    a variable and its value as -values prints it
-//   ! NAME              a variable whose value could not be read
-//   end COUNT           the answer is complete: COUNT variable lines
-// A process that dies mid-answer never writes the last line, so a cut
-// answer is never taken for a whole one. A trial answers one line,
-//   trial RESULT        0 once MPI_Init and MPI_Finalize returned, else
-//                       the error of the one that failed
 
 namespace {
 
@@ -35,6 +24,7 @@ namespace {
 constexpr const char* MARK_VARIABLE = "NEVI_INFO_READING";
 constexpr const char* MARK_OPTION = "--reading";
 constexpr const char* TRIAL_OPTION = "--trial";
+constexpr const char* PAIR_OPTION = "--pair";
 constexpr size_t TOKEN_LENGTH = 32;
 
 // A fresh token per run, so that no reading mode can be reached by a
@@ -56,142 +46,6 @@ const char* readingToken() {
   }
   token[TOKEN_LENGTH] = '\0';
   return token;
-}
-
-void writeEscaped(std::FILE* out, const char* text) {
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != '\0'; ++p) {
-    if (*p == '\\') {
-      std::fputs("\\\\", out);
-    } else if (*p == '\t') {
-      std::fputs("\\t", out);
-    } else if (*p == '\n') {
-      std::fputs("\\n", out);
-    } else if (*p < 0x20 || *p == 0x7f) {
-      std::fprintf(out, "\\x%02x", *p);
-    } else {
-      std::fputc(*p, out);
-    }
-  }
-}
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// Decodes the escaped text from `from` up to `stop` (a tab or the line's
-// end) in place, NUL-terminating it; returns where decoding stopped, or null
-// when an escape is malformed or the text holds a NUL.
-char* unescape(char* from, char stop) {
-  char* to = from;
-  for (;;) {
-    const char c = *from;
-    if (c == stop || c == '\0') break;
-    if (c == '\t') return nullptr;
-    ++from;
-    if (c != '\\') {
-      *to++ = c;
-      continue;
-    }
-    const char kind = *from++;
-    if (kind == '\\') {
-      *to++ = '\\';
-    } else if (kind == 't') {
-      *to++ = '\t';
-    } else if (kind == 'n') {
-      *to++ = '\n';
-    } else if (kind == 'x' && hexDigit(from[0]) >= 0 && hexDigit(from[1]) >= 0) {
-      const int byte = hexDigit(from[0]) * 16 + hexDigit(from[1]);
-      if (byte == 0) return nullptr;
-      *to++ = static_cast<char>(byte);
-      from += 2;
-    } else {
-      return nullptr;
-    }
-  }
-  const bool atStop = *from == stop;
-  *to = '\0';
-  return atStop ? from : nullptr;
-}
-
-// A whole number of a line: digits with an optional minus sign, within int.
-bool readInt(const char* text, int* value) {
-  char* end = nullptr;
-  errno = 0;
-  const long number = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || errno != 0 || number < INT_MIN || number > INT_MAX) {
-    return false;
-  }
-  *value = static_cast<int>(number);
-  return true;
-}
-
-// Decodes one variable line (after its marker) into `variable`.
-bool decodeVariable(char* line, bool hasValue, ReadVariable* variable) {
-  char* nameEnd = unescape(line, hasValue ? '\t' : '\n');
-  if (nameEnd == nullptr) return false;
-  variable->name = line;
-  variable->value = nullptr;
-  variable->kind = ReadKind::OTHER;
-  if (!hasValue) return true;
-  char* value = nameEnd + 1;
-  if (unescape(value, '\n') == nullptr) return false;
-  variable->value = value;
-  return true;
-}
-
-// Whether a line gives a variable's value: its first byte is the kind of
-// variable (ReadKind), then a blank.
-bool isValueLine(const char* line) {
-  return (line[0] == static_cast<char>(ReadKind::OTHER) ||
-          line[0] == static_cast<char>(ReadKind::TEXT) ||
-          line[0] == static_cast<char>(ReadKind::SELECTION)) &&
-         line[1] == ' ';
-}
-
-// Decodes a variable's line ("K NAME\tVALUE", or "! NAME" without a value)
-// into the reading's next variable.
-bool decodeVariableLine(char* line, Reading* reading) {
-  const bool hasValue = isValueLine(line);
-  ReadVariable& variable = reading->variables[reading->count];
-  if (!decodeVariable(line + 2, hasValue, &variable)) return false;
-  if (hasValue) variable.kind = static_cast<ReadKind>(line[0]);
-  ++reading->count;
-  return true;
-}
-
-bool decodeLines(char* text, size_t size, Reading* reading) {
-  // Every variable takes a line of at least four bytes, which bounds the
-  // array whatever the answer claims.
-  reading->variables =
-      static_cast<ReadVariable*>(std::calloc(size / 4 + 1, sizeof(ReadVariable)));
-  if (reading->variables == nullptr) return false;
-  bool opened = false;
-  for (char* line = text; line < text + size;) {
-    char* newline = static_cast<char*>(std::memchr(line, '\n', text + size - line));
-    if (newline == nullptr) return false;
-    char* next = newline + 1;
-    if (isValueLine(line) || std::strncmp(line, "! ", 2) == 0) {
-      if (!opened || !decodeVariableLine(line, reading)) return false;
-    } else if (std::strncmp(line, "reason ", 7) == 0 && opened && reading->count == 0 &&
-               reading->reason == nullptr) {
-      if (unescape(line + 7, '\n') == nullptr) return false;
-      reading->reason = line + 7;
-    } else if (std::strncmp(line, "opening ", 8) == 0 && !opened) {
-      *newline = '\0';
-      if (!readInt(line + 8, &reading->opening)) return false;
-      opened = true;
-    } else if (std::strncmp(line, "end ", 4) == 0 && opened) {
-      *newline = '\0';
-      int count = 0;
-      return readInt(line + 4, &count) && count == reading->count && next == text + size;
-    } else {
-      return false;
-    }
-    line = next;
-  }
-  return false;
 }
 
 // False when memory runs out: what was received is then dropped.
@@ -218,21 +72,16 @@ bool appendData(Received* received, const char* bytes, size_t length) {
   return true;
 }
 
-// A trial's end: its one line, and how the process ended.
+// A trial's end: its answer, and how the process ended.
 void settleTrial(PendingReading* pending, int status, Reading* reading) {
   char* data = pending->answer.data;
   const size_t size = pending->answer.size;
   pending->answer = Received{};
   reading->message = pending->error.data;
   pending->error = Received{};
-  reading->text = data;
-  int result = -1;
-  // One whole line, and nothing else.
-  if (data != nullptr && size > 6 && std::strncmp(data, "trial ", 6) == 0 &&
-      std::memchr(data, '\n', size) == data + size - 1) {
-    data[size - 1] = '\0';
-    if (!readInt(data + 6, &result)) result = -1;
-  }
+  // The trial between processes answers by its launcher's status alone.
+  const int result = pending->pair ? 0 : decodeTrialAnswer(data, size, reading);
+  if (pending->pair) reading->text = data;
   reading->opening = result > 0 ? result : 0;
   if (WIFSIGNALED(status)) {
     reading->end = ReadingEnd::DIED;
@@ -382,129 +231,136 @@ bool endLateTrials(PendingReading* pending, int count, int* statuses, bool* coll
 
 }  // namespace
 
-Failure readingFailure(const Reading& reading) {
-  Failure failure = makeFailure(FailureKind::READING);
-  switch (reading.end) {
-    case ReadingEnd::NOT_STARTED:
-      std::snprintf(failure.text, sizeof failure.text, "could not be started: %s",
-                    std::strerror(reading.detail));
-      break;
-    case ReadingEnd::DIED:
-      std::snprintf(failure.text, sizeof failure.text, "died of signal %d (%s)", reading.detail,
-                    strsignal(reading.detail));
-      break;
-    case ReadingEnd::EXITED:
-      std::snprintf(failure.text, sizeof failure.text, "ended with status %d before answering",
-                    reading.detail);
-      break;
-    default:
-      std::snprintf(failure.text, sizeof failure.text, "gave an answer that cannot be read");
-      break;
-  }
-  return failure;
-}
-
-void releaseReading(Reading* reading) {
-  std::free(reading->variables);
-  std::free(reading->text);
-  std::free(reading->message);
-  reading->variables = nullptr;
-  reading->text = nullptr;
-  reading->message = nullptr;
-  reading->count = 0;
-}
-
-const ReadVariable* findReadVariable(const Reading& reading, const char* name) {
-  for (int i = 0; i < reading.count; ++i) {
-    if (std::strcmp(reading.variables[i].name, name) == 0) return &reading.variables[i];
-  }
-  return nullptr;
-}
-
-bool decodeReading(char* text, size_t size, Reading* reading) {
-  reading->text = text;
-  reading->count = 0;
-  reading->reason = nullptr;
-  if (text == nullptr) return false;
-  if (decodeLines(text, size, reading)) return true;
-  std::free(reading->variables);
-  reading->variables = nullptr;
-  reading->count = 0;
-  return false;
-}
-
 namespace {
 
-// Starts this program again in the reading mode, or with `trial` in the
-// trial mode, its standard error then kept on a pipe of its own.
-void start(const char* const* environment, PendingReading* pending, bool trial) {
-  *pending = PendingReading{};
-  pending->trial = trial;
+// How a child is started: this program in the reading mode, in the trial
+// mode, or in the mode of the trial between processes, under the library's
+// launcher.
+enum class Mode { READING, TRIAL, PAIR };
+
+// What one start needs until the child runs; released by its end.
+struct Spawn {
+  char* mark = nullptr;
+  const char** environment = nullptr;
+  const char** argv = nullptr;
+  int answer[2] = {-1, -1};
+  int words[2] = {-1, -1};
+};
+
+void release(Spawn* spawn) {
+  std::free(spawn->mark);
+  std::free(spawn->environment);
+  std::free(spawn->argv);
+  for (const int fd : {spawn->answer[0], spawn->answer[1], spawn->words[0], spawn->words[1]}) {
+    if (fd >= 0) close(fd);
+  }
+}
+
+// This program's own path, for a launcher to start: /proc/self/exe would
+// name the launcher there.
+const char* programPath() {
+  static char path[4096];
+  if (path[0] != '\0') return path;
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  path[length > 0 ? length : 0] = '\0';
+  return path;
+}
+
+// The child's environment (`environment` and the mark), its argument
+// vector (`launch`, the launcher's command, before the program for PAIR)
+// and its pipes. False when one cannot be had.
+bool prepare(const char* const* environment, Mode mode, const char* const* launch, Spawn* spawn) {
   const char* token = readingToken();
   size_t entries = 0;
   while (environment[entries] != nullptr) ++entries;
+  size_t launchCount = 0;
+  while (mode == Mode::PAIR && launch[launchCount] != nullptr) ++launchCount;
   const size_t markSize = std::strlen(MARK_VARIABLE) + TOKEN_LENGTH + 2;
-  char* mark = static_cast<char*>(std::malloc(markSize));
-  const char** childEnvironment =
-      static_cast<const char**>(std::calloc(entries + 2, sizeof(const char*)));
-  int pipeFds[2] = {-1, -1};
-  int errorFds[2] = {-1, -1};
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  if (mark == nullptr || childEnvironment == nullptr || pipe2(pipeFds, O_CLOEXEC) != 0 ||
-      (trial && pipe2(errorFds, O_CLOEXEC) != 0) || posix_spawn_file_actions_init(&actions) != 0) {
-    pending->startError = errno != 0 ? errno : ENOMEM;
-    std::free(mark);
-    std::free(childEnvironment);
-    for (const int fd : {pipeFds[0], pipeFds[1], errorFds[0], errorFds[1]}) {
-      if (fd >= 0) close(fd);
-    }
+  spawn->mark = static_cast<char*>(std::malloc(markSize));
+  spawn->environment = static_cast<const char**>(std::calloc(entries + 2, sizeof(const char*)));
+  spawn->argv = static_cast<const char**>(std::calloc(launchCount + 4, sizeof(const char*)));
+  if (spawn->mark == nullptr || spawn->environment == nullptr || spawn->argv == nullptr ||
+      pipe2(spawn->answer, O_CLOEXEC) != 0 ||
+      (mode != Mode::READING && pipe2(spawn->words, O_CLOEXEC) != 0)) {
+    return false;
+  }
+  std::snprintf(spawn->mark, markSize, "%s=%s", MARK_VARIABLE, token);
+  for (size_t i = 0; i < entries; ++i) spawn->environment[i] = environment[i];
+  spawn->environment[entries] = spawn->mark;
+  size_t argument = 0;
+  for (size_t i = 0; i < launchCount; ++i) spawn->argv[argument++] = launch[i];
+  spawn->argv[argument++] = mode == Mode::PAIR ? programPath() : "nevi_info";
+  spawn->argv[argument++] = mode == Mode::READING ? MARK_OPTION
+                            : mode == Mode::TRIAL ? TRIAL_OPTION
+                                                  : PAIR_OPTION;
+  spawn->argv[argument] = token;
+  return true;
+}
+
+// The answer goes to its pipe; what the library says on its own streams
+// belongs to that process alone, so it goes nowhere, but for a trial,
+// where it is the library's reason for failing MPI_Init or its warning:
+// both streams then go to a pipe of their own, and the answer to one the
+// library never writes to, so that nothing it prints reads as an answer.
+// The trial between processes answers by its launcher's status alone.
+void setStreams(posix_spawn_file_actions_t* actions, posix_spawnattr_t* attributes,
+                const Spawn& spawn, Mode mode) {
+  posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (mode == Mode::READING) {
+    posix_spawn_file_actions_adddup2(actions, spawn.answer[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     return;
   }
-  posix_spawnattr_init(&attributes);
-  std::snprintf(mark, markSize, "%s=%s", MARK_VARIABLE, token);
-  size_t kept = 0;
-  for (size_t i = 0; i < entries; ++i) childEnvironment[kept++] = environment[i];
-  childEnvironment[kept++] = mark;
-  childEnvironment[kept] = nullptr;
-  // The answer goes to the pipe; what the library says on its own streams
-  // belongs to that process alone, so it goes nowhere, but for a trial,
-  // where it is the library's reason for failing MPI_Init.
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (trial) {
-    posix_spawn_file_actions_adddup2(&actions, errorFds[1], STDERR_FILENO);
-    // A group of its own, so that a trial that hangs is ended with the
-    // processes it started (Open MPI's runtime daemon).
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    pending->error.limit = TRIAL_MESSAGE_SIZE;
-  } else {
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(actions, spawn.words[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(actions, spawn.words[1], STDERR_FILENO);
+  if (mode == Mode::TRIAL) {
+    posix_spawn_file_actions_adddup2(actions, spawn.answer[1], TRIAL_ANSWER_FD);
   }
-  const char* const argv[] = {"nevi_info", trial ? TRIAL_OPTION : MARK_OPTION, token, nullptr};
+  // A group of its own, so that a trial that hangs is ended with the
+  // processes it started (Open MPI's runtime daemon, the launcher's).
+  posix_spawnattr_setflags(attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(attributes, 0);
+}
+
+// Starts this program again in `mode`, under `launch` for PAIR.
+void start(const char* const* environment, PendingReading* pending, Mode mode,
+           const char* const* launch = nullptr) {
+  *pending = PendingReading{};
+  pending->trial = mode != Mode::READING;
+  pending->pair = mode == Mode::PAIR;
+  Spawn spawn;
+  posix_spawn_file_actions_t actions;
+  if (!prepare(environment, mode, launch, &spawn) || posix_spawn_file_actions_init(&actions) != 0) {
+    pending->startError = errno != 0 ? errno : ENOMEM;
+    release(&spawn);
+    return;
+  }
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  setStreams(&actions, &attributes, spawn, mode);
   pid_t pid = -1;
   // posix_spawn's prototype predates const; it does not write the strings.
   const int rc = posix_spawn(
-      &pid, "/proc/self/exe", &actions, &attributes,
-      const_cast<char* const*>(argv),               // NOLINT(cppcoreguidelines-pro-type-const-cast)
-      const_cast<char* const*>(childEnvironment));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+      &pid, mode == Mode::PAIR ? launch[0] : "/proc/self/exe", &actions, &attributes,
+      const_cast<char* const*>(spawn.argv),          // NOLINT(cppcoreguidelines-pro-type-const-cast)
+      const_cast<char* const*>(spawn.environment));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  close(pipeFds[1]);
-  if (errorFds[1] >= 0) close(errorFds[1]);
-  std::free(mark);
-  std::free(childEnvironment);
   if (rc != 0) {
-    close(pipeFds[0]);
-    if (errorFds[0] >= 0) close(errorFds[0]);
     pending->startError = rc;
+    release(&spawn);
     return;
   }
   pending->pid = pid;
-  pending->fd = pipeFds[0];
-  pending->errorFd = errorFds[0];
-  if (trial) pending->deadline = nowMilliseconds() + TRIAL_SECONDS * 1000LL;
+  pending->fd = spawn.answer[0];
+  pending->errorFd = spawn.words[0];
+  spawn.answer[0] = -1;
+  spawn.words[0] = -1;
+  release(&spawn);
+  if (pending->trial) {
+    pending->error.limit = TRIAL_MESSAGE_SIZE;
+    pending->deadline = nowMilliseconds() + TRIAL_SECONDS * 1000LL;
+  }
 }
 
 // The mark of either mode: the mode's option and the token the
@@ -518,11 +374,16 @@ bool markedAs(int argc, const char* const* argv, const char* option) {
 }  // namespace
 
 void startReading(const char* const* environment, PendingReading* pending) {
-  start(environment, pending, false);
+  start(environment, pending, Mode::READING);
 }
 
 void startTrial(const char* const* environment, PendingReading* pending) {
-  start(environment, pending, true);
+  start(environment, pending, Mode::TRIAL);
+}
+
+void startPairTrial(const char* const* launch, const char* const* environment,
+                    PendingReading* pending) {
+  start(environment, pending, Mode::PAIR, launch);
 }
 
 void startReadingWith(const char* const* environment, int count, const bool* keep,
@@ -597,6 +458,13 @@ void finishReadings(PendingReading* pending, int count, Reading* readings) {
   std::free(collected);
 }
 
+void abandonTrial(PendingReading* pending) {
+  if (pending->pid > 0) kill(-pending->pid, SIGKILL);
+  Reading ended;
+  finishReadings(pending, 1, &ended);
+  releaseReading(&ended);
+}
+
 bool isReadingProcess(int argc, const char* const* argv) {
   return markedAs(argc, argv, MARK_OPTION);
 }
@@ -605,25 +473,7 @@ bool isTrialProcess(int argc, const char* const* argv) {
   return markedAs(argc, argv, TRIAL_OPTION);
 }
 
-void writeTrialAnswer(std::FILE* out, int result) { std::fprintf(out, "trial %d\n", result); }
-
-void writeReadingOpening(std::FILE* out, int opening, const char* reason) {
-  std::fprintf(out, "opening %d\n", opening);
-  if (reason == nullptr) return;
-  std::fputs("reason ", out);
-  writeEscaped(out, reason);
-  std::fputc('\n', out);
+bool isPairProcess(int argc, const char* const* argv) {
+  return markedAs(argc, argv, PAIR_OPTION);
 }
 
-void writeReadingVariable(std::FILE* out, const char* name, const char* value, ReadKind kind) {
-  std::fputc(value != nullptr ? static_cast<char>(kind) : '!', out);
-  std::fputc(' ', out);
-  writeEscaped(out, name);
-  if (value != nullptr) {
-    std::fputc('\t', out);
-    writeEscaped(out, value);
-  }
-  std::fputc('\n', out);
-}
-
-void writeReadingEnd(std::FILE* out, int count) { std::fprintf(out, "end %d\n", count); }

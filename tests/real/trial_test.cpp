@@ -1,0 +1,165 @@
+// MPI_Init as the check's last judge, on the real libraries: settings the
+// tool interface takes and MPI_Init fails on, settings the library prints
+// a notice of while it starts, and output of its own on standard output,
+// each with the verdict the check must give. The runs of one library go
+// four at a time: each mostly waits for MPI_Init.
+#include <gtest/gtest.h>
+#include <mpi.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+
+namespace {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// Open MPI's mpi.h defines OPEN_MPI.
+#ifdef OPEN_MPI
+constexpr bool OPEN_MPI_BUILD = true;
+#else
+constexpr bool OPEN_MPI_BUILD = false;
+#endif
+
+struct Row {
+  Environment settings;
+  std::string homeFileLine;  // a line of the user's parameter file, or empty
+  std::vector<std::string> arguments;
+  // The line of the report that must be there, from its start, and a
+  // verdict that must not (an innocent line blamed), or empty.
+  std::string line, absent;
+  int status;
+  // Open MPI prints a notice of a process without a launcher through the
+  // runtime daemon it starts, which may end before it prints: with 24 such
+  // processes at once, 2 lose the notice even of a program that only calls
+  // MPI_Init. The check can say only what the library said, so such a row
+  // is run again, up to twice, when its line is missing.
+  bool noticeMayBeLost = false;
+};
+
+const std::vector<Row>& rows() {
+  static const std::vector<Row> mpich = {
+      {{{"MPIR_CVAR_CH4_MT_MODEL", "direct"}, {"MPIR_CVAR_DEBUG_SUMMARY", "1"}},
+       "",
+       {"-check", "-init"},
+       "ok MPIR_CVAR_DEBUG_SUMMARY=1 (MPI_Init)",
+       "refused",
+       0},
+      {{{"MPIR_CVAR_CH4_NUM_VCIS", "1000"}},
+       "",
+       {"-check"},
+       "refused MPIR_CVAR_CH4_NUM_VCIS=1000: refused by the library: MPI_Init fails: Assertion "
+       "failed",
+       "",
+       1},
+      // Between processes: two processes under the launcher start with it.
+      {{{"MPIR_CVAR_NOLOCAL", "1"}}, "", {"-check"}, "ok MPIR_CVAR_NOLOCAL=1", "", 0},
+  };
+  static const std::vector<Row> openMpi = {
+      {{{"OMPI_MCA_pml", "ucx"}}, "", {"-check"}, "refused OMPI_MCA_pml=ucx: ", "", 1},
+      {{{"OMPI_MCA_btl", "self,vader"}, {"OMPI_MCA_pml", "cm"}},
+       "",
+       {"-check"},
+       "refused OMPI_MCA_pml=cm: ",
+       "",
+       1},
+      {{{"OMPI_MCA_btl_tcp_eager_limit", "10"}},
+       "",
+       {"-check", "-init"},
+       "refused OMPI_MCA_btl_tcp_eager_limit=10: ",
+       "refused /",
+       1},
+      {{{"OMPI_MCA_mca_component_disable_dlopen", "true"}},
+       "",
+       {"-check"},
+       "refused OMPI_MCA_mca_component_disable_dlopen=true: ",
+       "",
+       1},
+      {{{"OMPI_MCA_oob", "^tcp"}}, "", {"-check"}, "refused OMPI_MCA_oob=^tcp: ", "", 1},
+      // One process starts with it; two cannot reach each other. Whether
+      // the launcher prints its processes' words before it ends the job
+      // depends on who wins a race inside it, so only the verdict is held.
+      {{{"OMPI_MCA_btl", "self"}},
+       "",
+       {"-check"},
+       "refused OMPI_MCA_btl=self: refused by the library: a job of two processes fails",
+       "",
+       1},
+      {{{"OMPI_MCA_btl", "self,vader,tcp"}}, "", {"-check"}, "ok OMPI_MCA_btl=self,vader,tcp", "", 0},
+      {{}, "dss_buffer_initial_size = -1", {"-check"}, "refused ", "", 1},
+      {{{"OMPI_MCA_btl_tcp_if_include", "nosuchif0"}},
+       "",
+       {"-check"},
+       "ignored OMPI_MCA_btl_tcp_if_include=nosuchif0: the library ignores it: \"An invalid "
+       "value was given for btl_tcp_if_include. This value will be ignored.\"",
+       "",
+       1,
+       true},
+      {{{"OMPI_MCA_btl_tcp_if_include", "lo"}, {"OMPI_MCA_btl_tcp_if_exclude", "eth0"}},
+       "",
+       {"-check"},
+       "conflict OMPI_MCA_btl_tcp_if_include=lo: OMPI_MCA_btl_tcp_if_exclude=eth0 excludes it: "
+       "\"Two mutually-exclusive MCA variables were specified.\"",
+       "",
+       1,
+       true},
+  };
+  return OPEN_MPI_BUILD ? openMpi : mpich;
+}
+
+nevi_test::ProgramResult runRow(const Row& row, const std::string& home) {
+  std::filesystem::create_directories(home + "/.openmpi");
+  if (!row.homeFileLine.empty()) {
+    std::ofstream(home + "/.openmpi/mca-params.conf") << row.homeFileLine << "\n";
+  }
+  Environment env = {{"PATH", "/usr/bin:/bin"}, {"HOME", home}};
+  env.insert(env.end(), row.settings.begin(), row.settings.end());
+  return nevi_test::runProgram(NEVI_INFO_BINARY, row.arguments,
+                               {.env = env, .inheritEnvironment = false});
+}
+
+bool holdsLine(const std::string& out, const std::string& line) {
+  return out.rfind(line, 0) == 0 || out.find("\n" + line) != std::string::npos;
+}
+
+TEST(InitTrial, EachExampleGetsItsVerdict) {
+  const std::string base =
+      ::testing::TempDir() + "nevi_trial_home_" + std::to_string(getpid()) + "_";
+  const std::vector<Row>& table = rows();
+  for (size_t first = 0; first < table.size(); first += 4) {
+    std::vector<std::future<nevi_test::ProgramResult>> started;
+    for (size_t i = first; i < table.size() && i < first + 4; ++i) {
+      started.push_back(std::async(std::launch::async, runRow, table[i], base + std::to_string(i)));
+    }
+    for (size_t i = first; i < table.size() && i < first + 4; ++i) {
+      nevi_test::ProgramResult r = started[i - first].get();
+      const Row& row = table[i];
+      for (int again = 0; row.noticeMayBeLost && again < 2 && !holdsLine(r.out, row.line);
+           ++again) {
+        r = runRow(row, base + std::to_string(i));
+      }
+      SCOPED_TRACE(row.line + "\n" + r.out + r.err);
+      EXPECT_EQ(r.status, row.status);
+      bool found = false;
+      bool blamed = false;
+      size_t start = 0;
+      while (start < r.out.size()) {
+        const size_t end = r.out.find('\n', start);
+        const std::string line = r.out.substr(start, end - start);
+        found = found || line.rfind(row.line, 0) == 0;
+        blamed = blamed || (!row.absent.empty() && line.rfind(row.absent, 0) == 0);
+        start = end == std::string::npos ? r.out.size() : end + 1;
+      }
+      EXPECT_TRUE(found) << "no line starts with: " << row.line;
+      EXPECT_FALSE(blamed) << "a line starts with: " << row.absent;
+      std::filesystem::remove_all(base + std::to_string(i));
+    }
+  }
+}
+
+}  // namespace

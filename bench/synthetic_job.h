@@ -85,25 +85,37 @@ inline bool subtreeSummary(const Shape& shape, const Digest* digests, int rank,
   return true;
 }
 
-/// Merges the whole job and compares its groups into `report`.
-inline bool compareJobOfShape(const Shape& shape, JobReport* report) {
+/// The whole job as its first process holds it once merged: the summary,
+/// its groups, and for each group the readings its representative sends.
+struct MergedJob {
+  JobSummary summary;
+  Array<SummaryGroup> groups;
+  ProcessReadings readings[3];
+  const ProcessReadings* pointers[3] = {};
+
+  JobReadings view() const { return JobReadings{&summary, &groups, pointers}; }
+};
+
+inline bool mergeJobOfShape(const Shape& shape, MergedJob* job) {
   Digest digests[3];
   for (int g = 0; g < 3; ++g) {
     if (!digestOfGroup(shape, g, &digests[g])) return false;
   }
-  JobSummary summary;
-  if (!subtreeSummary(shape, digests, 0, &summary)) return false;
-  Array<SummaryGroup> groups;
-  if (!listGroups(summary, &groups) || groups.size() > 3) return false;
-  ProcessReadings readings[3];
-  const ProcessReadings* pointers[3];
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    // What the representative would send: the readings of its host's group.
-    const int group = groupOfHost(shape, hostOfRank(shape, groups[g].representative));
-    if (!readingsOfGroup(shape, group, &readings[g])) return false;
-    pointers[g] = &readings[g];
+  if (!subtreeSummary(shape, digests, 0, &job->summary)) return false;
+  if (!listGroups(job->summary, &job->groups) || job->groups.size() > 3) return false;
+  for (std::size_t g = 0; g < job->groups.size(); ++g) {
+    const int group = groupOfHost(shape, hostOfRank(shape, job->groups[g].representative));
+    if (!readingsOfGroup(shape, group, &job->readings[g])) return false;
+    job->pointers[g] = &job->readings[g];
   }
-  return compareGroups(summary, groups, pointers, report);
+  return true;
+}
+
+/// Merges the whole job and compares its groups into `report`.
+inline bool compareJobOfShape(const Shape& shape, JobReport* report) {
+  MergedJob job;
+  return mergeJobOfShape(shape, &job) &&
+         compareGroups(job.summary, job.groups, job.pointers, report);
 }
 
 }  // namespace synthetic

@@ -3,7 +3,7 @@
 # Completes the option words; after -v/-variable the names of the MPI
 # library's control variables (of its performance variables or event types
 # when -pvars or -events comes first), after -c/-category the names of its
-# categories.
+# categories; after -record a command, then the application's own words.
 # The names come from the nevi_info being completed, run at completion time,
 # so they are those of the MPI library that program is linked with.
 
@@ -74,10 +74,22 @@ _nevi_info()
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local options='-v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare'
+    local options='-v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare -record'
     COMPREPLY=()
+    # Everything after -record's program is the application's: its words are
+    # completed as files, never as this program's options.
+    local i
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        [[ ${COMP_WORDS[i]} == -record ]] || continue
+        local word
+        if ((COMP_CWORD == i + 1)); then
+            while IFS= read -r word; do COMPREPLY+=("$word"); done < <(compgen -c -- "$cur")
+        fi
+        while IFS= read -r word; do COMPREPLY+=("$word"); done < <(compgen -f -- "$cur")
+        return 0
+    done
     # The last of -pvars and -events before the word chooses what -v names.
-    local objects="" i
+    local objects=""
     for ((i = 1; i < COMP_CWORD; i++)); do
         [[ ${COMP_WORDS[i]} == -pvars || ${COMP_WORDS[i]} == -events ]] && objects=${COMP_WORDS[i]}
     done

@@ -24,8 +24,12 @@ foreach(test_file IN LISTS NEVI_UNIT_TEST_FILES)
 endforeach()
 
 add_executable(nevi_unit_tests ${NEVI_PURE_TESTS})
+# The recorder's rooms are objects of its library alone: the tests of its
+# parts that call no MPI build those parts' sources in.
+target_sources(nevi_unit_tests PRIVATE ${PROJECT_SOURCE_DIR}/nevi_info/recorder/totals.cpp
+                                       ${PROJECT_SOURCE_DIR}/nevi_info/recorder/summary.cpp)
 target_include_directories(nevi_unit_tests PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(nevi_unit_tests PRIVATE nevi_core GTest::gtest_main MPI::MPI_C)
+target_link_libraries(nevi_unit_tests PRIVATE nevi_core nevi_test_support GTest::gtest_main MPI::MPI_C)
 gtest_discover_tests(nevi_unit_tests NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60)
 
 add_executable(nevi_room_tests ${NEVI_ROOM_TESTS})

@@ -39,23 +39,35 @@ expect() {
 
 # Option words.
 complete_words nevi_info ''
-expect "options for an empty word" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare
+expect "options for an empty word" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare -record
 complete_words nevi_info -c
 expect "options after '-c'" -c -category -check -changed -compare
 complete_words nevi_info -a -e
 expect "options after '-e'" -e -expert -events
 complete_words nevi_info -v -
-expect "an option word in the place of a value" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare
+expect "an option word in the place of a value" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare -record
 complete_words nevi_info -q
 expect "an unknown option word" 
 complete_words nevi_info -s
 expect "options after '-s'" -snapshot
+complete_words nevi_info -rec
+expect "options after '-rec'" -record
 
 # A stand-in program, so that the parsing of the program's output is tested
 # on a fixed text: one hidden variable, an alias, a datatype and a
 # description that would be taken for names by a careless reading, and names
 # that cannot be given as values.
 mkdir -p "$scratch"
+
+# After -record come a program and the application's words, never options
+# of this program.
+touch "$scratch/recorded_app"
+complete_words nevi_info -record "$scratch/recorded_a"
+expect "a program after -record" "$scratch/recorded_app"
+complete_words nevi_info -record ./app "$scratch/recorded_a"
+expect "the application's file after -record's program" "$scratch/recorded_app"
+complete_words nevi_info -record ./app -v
+expect "the application's option after -record's program"
 stand_in=$scratch/nevi_info
 cat >"$stand_in" <<'STAND_IN'
 #!/usr/bin/env bash
@@ -91,7 +103,7 @@ expect "all variables of the stand-in" VAR_ONE VAR_TWO VAR_ALIAS VAR_HIDDEN
 complete_words "$stand_in" -variable VAR_T
 expect "variables of the stand-in with prefix VAR_T" VAR_TWO
 complete_words "$stand_in" -v VAR_ONE ''
-expect "options after a variable name" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare
+expect "options after a variable name" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare -record
 
 complete_words "$stand_in" -pvars -v ''
 expect "all performance variables of the stand-in" pml_queue_length osc_put_retries
@@ -127,7 +139,7 @@ touch "$scratch/old.json" "$scratch/other.json"
 complete_words "$stand_in" -compare "$scratch/o"
 expect "files after -compare" "$scratch/old.json" "$scratch/other.json"
 complete_words "$stand_in" -compare "$scratch/old.json" -
-expect "options after the files of -compare" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare
+expect "options after the files of -compare" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare -record
 
 entries=$("$program" -v) || fail "$program -v exited with status $?"
 variable=$(head -n 1 <<<"$entries")

@@ -8,6 +8,7 @@
 #include "nevi_info/compare/many.h"
 #include "nevi_info/error/failure.h"
 #include "nevi_info/report/report.h"
+#include "nevi_info/snapshot/job.h"
 #include "nevi_info/snapshot/snapshot.h"
 
 namespace {
@@ -37,11 +38,12 @@ Failure noMemory(const char* file, SnapshotError* error) {
   return unreadable(file, *error);
 }
 
-// Reads one file as a snapshot; the failure when it is none.
-Failure readFile(const char* path, Snapshot* snapshot, SnapshotError* error) {
+// Reads one file's snapshots (a job snapshot holds one for each group);
+// the failure when it holds none.
+Failure readFile(const char* path, SnapshotList* list, SnapshotError* error) {
   Array<char> bytes;
   if (!loadSnapshotFile(path, &bytes, error) ||
-      !readSnapshot(bytes.data(), bytes.size(), snapshot, error)) {
+      !readSnapshots(bytes.data(), bytes.size(), list, error)) {
     return unreadable(path, *error);
   }
   return Failure();
@@ -75,25 +77,54 @@ int endWith(ComparisonPrinter& printer, const Failure& failure) {
   return printer.finish(exitStatus(failure));
 }
 
-int comparePair(ComparisonPrinter& printer, const Request& request, std::FILE* err) {
-  Snapshot older;
-  Snapshot newer;
+int comparePair(ComparisonPrinter& printer, const Request& request, const Snapshot& older,
+                const Snapshot& newer) {
   SnapshotError error;
   const char* olderName = request.files[0];
   const char* newerName = request.fileCount > 1 ? request.files[1] : "now";
-  if (const Failure failure = readFile(olderName, &older, &error)) {
-    return endWith(printer, failure);
-  }
-  if (const Failure failure = request.fileCount > 1 ? readFile(newerName, &newer, &error)
-                                                    : readNow(err, &newer, &error)) {
-    return endWith(printer, failure);
-  }
   Comparison comparison;
   if (!compareSnapshots(older, newer, narrowingOf(request), &comparison)) {
     return endWith(printer, noMemory(newerName, &error));
   }
   printer.pair(comparison, olderName, newerName);
   return printer.finish(comparisonStatus(comparison));
+}
+
+int printSpreads(ComparisonPrinter& printer, const Request& request, const Collection& collection) {
+  Array<Spread> spreads;
+  SnapshotError error;
+  if (!spreadsOf(collection, narrowingOf(request), &spreads)) {
+    return endWith(printer, noMemory(request.files[0], &error));
+  }
+  printer.many(collection, spreads);
+  return printer.finish(spreadStatus(collection, spreads, request.selection != Operation::LIST));
+}
+
+// One or two files: two snapshots compare as a pair; a job's groups, with
+// the other file's or the library as it is now, are grouped as many are.
+int compareFew(ComparisonPrinter& printer, const Request& request, std::FILE* err) {
+  SnapshotList lists[2];
+  SnapshotError error;
+  for (int i = 0; i < request.fileCount; ++i) {
+    if (const Failure failure = readFile(request.files[i], &lists[i], &error)) {
+      return endWith(printer, failure);
+    }
+  }
+  if (request.fileCount == 1) {
+    Snapshot* now = lists[1].add();
+    if (now == nullptr) return endWith(printer, noMemory("now", &error));
+    if (const Failure failure = readNow(err, now, &error)) return endWith(printer, failure);
+  }
+  if (lists[0].size() == 1 && lists[1].size() == 1) {
+    return comparePair(printer, request, lists[0][0], lists[1][0]);
+  }
+  Collection collection;
+  for (int i = 0; i < 2; ++i) {
+    if (!addSnapshots(&collection, i < request.fileCount ? request.files[i] : "now", &lists[i])) {
+      return endWith(printer, noMemory(request.files[0], &error));
+    }
+  }
+  return printSpreads(printer, request, collection);
 }
 
 int compareMany(ComparisonPrinter& printer, const Request& request) {
@@ -103,17 +134,11 @@ int compareMany(ComparisonPrinter& printer, const Request& request) {
   if (!collectSnapshots(request.files, request.fileCount, &collection, &failedPath, &error)) {
     return endWith(printer, unreadable(failedPath, error));
   }
-  Array<Spread> spreads;
-  if (!spreadsOf(collection, narrowingOf(request), &spreads)) {
-    return endWith(printer, noMemory(failedPath, &error));
-  }
-  printer.many(collection, spreads);
-  return printer.finish(spreadStatus(collection, spreads, request.selection != Operation::LIST));
+  return printSpreads(printer, request, collection);
 }
 
 int compareWith(ComparisonPrinter& printer, const Request& request, std::FILE* err) {
-  return request.fileCount >= 3 ? compareMany(printer, request)
-                                : comparePair(printer, request, err);
+  return request.fileCount >= 3 ? compareMany(printer, request) : compareFew(printer, request, err);
 }
 
 }  // namespace

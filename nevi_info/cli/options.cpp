@@ -34,16 +34,16 @@ enum Asked : unsigned char {
 // as a listing is; a snapshot holds everything and takes none of them.
 constexpr bool TOGETHER[ASKED][ASKED] = {
     //          CHECK  CHANGED VERSION PVARS  EVENTS LOOKUP CATEGORY FIND  COMPARE SNAPSHOT
-    /*CHECK*/   {true, false,  false,  false, false, false, false,   false, false, false},
-    /*CHANGED*/ {false, true,  false,  false, false, false, false,   false, false, false},
-    /*VERSION*/ {false, false, true,   false, false, false, false,   false, false, false},
-    /*PVARS*/   {false, false, false,  true,  true,  true,  true,    true,  false, false},
-    /*EVENTS*/  {false, false, false,  true,  true,  true,  true,    true,  false, false},
-    /*LOOKUP*/  {false, false, false,  true,  true,  true,  true,    false, true,  false},
-    /*CATEGORY*/{false, false, false,  true,  true,  true,  true,    false, true,  false},
-    /*FIND*/    {false, false, false,  true,  true,  false, false,   true,  true,  false},
-    /*COMPARE*/ {false, false, false,  false, false, true,  true,    true,  true,  false},
-    /*SNAPSHOT*/{false, false, false,  false, false, false, false,   false, false, true},
+    /*CHECK*/ {true, false, false, false, false, false, false, false, false, false},
+    /*CHANGED*/ {false, true, false, false, false, false, false, false, false, false},
+    /*VERSION*/ {false, false, true, false, false, false, false, false, false, false},
+    /*PVARS*/ {false, false, false, true, true, true, true, true, false, false},
+    /*EVENTS*/ {false, false, false, true, true, true, true, true, false, false},
+    /*LOOKUP*/ {false, false, false, true, true, true, true, false, true, false},
+    /*CATEGORY*/ {false, false, false, true, true, true, true, false, true, false},
+    /*FIND*/ {false, false, false, true, true, false, false, true, true, false},
+    /*COMPARE*/ {false, false, false, false, false, true, true, true, true, false},
+    /*SNAPSHOT*/ {false, false, false, false, false, false, false, false, false, true},
 };
 
 // Where each thing was asked for: the option as typed and its position;
@@ -62,20 +62,21 @@ struct Seen {
   const char* init = nullptr;  // -init, as given
   bool json = false;
   bool ranks = false;
-  // The first option that is neither -ranks, -json nor -h: -ranks takes no
-  // other, since the comparison reads every variable whatever the others say.
+  // The first option that is neither -ranks, -json, -snapshot nor -h:
+  // -ranks takes no other, since the comparison reads every variable
+  // whatever the others say.
   const char* notWithRanks = nullptr;
-  bool values = false;                       // the last of -a and -values was -values
-  OutputMode format = OutputMode::TABLE;     // TABLE, LIST or FULL
-  const char* variable = nullptr;            // -v NAME
+  bool values = false;                    // the last of -a and -values was -values
+  OutputMode format = OutputMode::TABLE;  // TABLE, LIST or FULL
+  const char* variable = nullptr;         // -v NAME
   CategoryChoice category = CategoryChoice::NONE;
-  const char* categoryName = nullptr;        // -c NAME
-  const char* word = nullptr;                // -find WORD
+  const char* categoryName = nullptr;  // -c NAME
+  const char* word = nullptr;          // -find WORD
   Level level = LEVEL_BASIC;
-  const char* objects = nullptr;             // the last of -pvars and -events
+  const char* objects = nullptr;  // the last of -pvars and -events
   bool snapshot = false;
-  const char* const* files = nullptr;        // -compare FILE...
-  int fileCount = -1;                        // -1: no -compare
+  const char* const* files = nullptr;  // -compare FILE...
+  int fileCount = -1;                  // -1: no -compare
   AskedAt asked[ASKED];
 };
 
@@ -97,7 +98,8 @@ bool isFindOption(const char* argument) { return equals(argument, "-find"); }
 // Keeps the first option that -ranks cannot be given with.
 void noteOption(const char* argument, Seen* seen) {
   const bool allowed = equals(argument, "-ranks") || equals(argument, "-json") ||
-                       equals(argument, "-h") || equals(argument, "-help");
+                       equals(argument, "-snapshot") || equals(argument, "-h") ||
+                       equals(argument, "-help");
   if (!allowed && seen->notWithRanks == nullptr) seen->notWithRanks = argument;
 }
 
@@ -210,20 +212,21 @@ void narrow(const Seen& seen, bool byCategory, Request* request) {
   }
 }
 
+// -json, -values or the format; a snapshot of a job is a document too.
+OutputMode modeOf(const Seen& seen) {
+  if (seen.json || (seen.ranks && seen.snapshot)) return OutputMode::JSON;
+  return seen.values ? OutputMode::VALUES : seen.format;
+}
+
 Request resolve(const Seen& seen) {
   Request request;
   request.level = seen.level;
-  if (seen.json) {
-    request.mode = OutputMode::JSON;
-  } else if (seen.values) {
-    request.mode = OutputMode::VALUES;
-  } else {
-    request.mode = seen.format;
-  }
+  request.mode = modeOf(seen);
   if (seen.help) {
     request.operation = Operation::HELP;
   } else if (seen.ranks) {
     request.operation = Operation::RANKS;
+    request.jobSnapshot = seen.snapshot;
   } else if (seen.fileCount >= 0) {
     request.operation = Operation::COMPARE;
     request.files = seen.files;
@@ -303,12 +306,31 @@ Failure reject(const Failure& failure, int argc, const char* const* argv, int re
   return failure;
 }
 
+// -record at `i`: what follows is the application's, not the program's, and
+// no option before it has a meaning for the application's run.
+Failure takeApplication(int argc, const char* const* argv, int i, Seen* seen, Request* request) {
+  Failure failure;
+  if (i + 1 >= argc) {
+    failure = makeFailure(FailureKind::MISSING_PROGRAM, argv[i]);
+  } else if (i > 1) {
+    failure = makeFailure(FailureKind::NOT_TOGETHER, argv[1]);
+    failure.subject = argv[i];
+  } else {
+    *request = Request{};
+    request->operation = Operation::RECORD;
+    request->application = argv + i + 1;
+    return failure;
+  }
+  return reject(failure, argc, argv, argc, seen, request);
+}
+
 }  // namespace
 
 Failure parseArguments(int argc, const char* const* argv, Request* request) {
   Seen seen;
   for (int i = 1; i < argc; ++i) {
     Failure failure;
+    if (equals(argv[i], "-record")) return takeApplication(argc, argv, i, &seen, request);
     if (isVariableOption(argv[i]) || isCategoryOption(argv[i]) || isFindOption(argv[i])) {
       noteOption(argv[i], &seen);
       failure = takeValueOption(argc, argv, &i, &seen);
@@ -374,6 +396,8 @@ void printUsage(std::FILE* err) {
       "[-snapshot] to write everything a later comparison needs, as one JSON document\n"
       "[-compare] OLD [NEW...] to compare snapshots with each other, or one with the library\n"
       "[-init] with -check, to call each setting MPI_Init starts with ok (MPI_Init)\n"
+      "[-record] PROGRAM [ARGS...] to run an MPI application and record its job from inside it "
+      "(under mpiexec)\n"
       "Options may come in any order: -values and -json apply wherever they stand,\n"
       "and of -a and -values the last one wins.\n",
       err);

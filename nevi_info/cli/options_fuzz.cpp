@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         failure.kind == FailureKind::UNKNOWN_OPTION || failure.kind == FailureKind::MISSING_WORD ||
         failure.kind == FailureKind::TOO_LONG || failure.kind == FailureKind::NOT_COMBINED ||
         failure.kind == FailureKind::NOT_WITH_RANKS || failure.kind == FailureKind::NOT_TOGETHER ||
-        failure.kind == FailureKind::MISSING_FILE || failure.kind == FailureKind::ONLY_WITH_CHECK);
+        failure.kind == FailureKind::MISSING_FILE || failure.kind == FailureKind::ONLY_WITH_CHECK ||
+        failure.kind == FailureKind::MISSING_PROGRAM);
     NEVI_FUZZ_CHECK(isArgument(failure.what));
     NEVI_FUZZ_CHECK(request.operation == Operation::HELP);
   }

@@ -115,8 +115,10 @@ const ParseCase PARSE_CASES[] = {
     {{"-json", "-a"}, LIST, nullptr, JSON, 1},
     {{"-a", "-json"}, LIST, nullptr, JSON, 1},
     {{"-values", "-json"}, LIST, nullptr, JSON, 1},
-    // -ranks takes -json and nothing else; -h still only prints the usage.
+    // -ranks takes -json and -snapshot and nothing else; -h still only
+    // prints the usage.
     {{"-ranks"}, Operation::RANKS, nullptr, TABLE, 1},
+    {{"-snapshot", "-ranks"}, Operation::RANKS, nullptr, JSON, 1},
     {{"-ranks", "-json"}, Operation::RANKS, nullptr, JSON, 1},
     {{"-json", "-ranks", "-ranks"}, Operation::RANKS, nullptr, JSON, 1},
     {{"-ranks", "-h"}, Operation::HELP, nullptr, TABLE, 1},
@@ -186,6 +188,10 @@ const RejectCase REJECT_CASES[] = {
      FailureKind::NOT_WITH_RANKS,
      "-check",
      "Option \"-ranks\" cannot be combined with \"-check\""},
+    {{"-snapshot", "-ranks", "-v", "NAME"},
+     FailureKind::NOT_WITH_RANKS,
+     "-v",
+     "Option \"-ranks\" cannot be combined with \"-v\""},
     {{"-find", "tcp", "-ranks", "-a"},
      FailureKind::NOT_WITH_RANKS,
      "-find",
@@ -241,6 +247,12 @@ const RejectCase REJECT_CASES[] = {
      "Option \"-compare\" cannot be combined with \"-snapshot\""},
     {{"-snapshot", "-find", "x"}, FailureKind::NOT_TOGETHER, "-snapshot",
      "Option \"-snapshot\" cannot be combined with \"-find\""},
+    // -record takes the rest of the command line for the application, and
+    // no option of the program before it.
+    {{"-record"}, FailureKind::MISSING_PROGRAM, "-record",
+     "Option \"-record\" needs a program to run"},
+    {{"-ranks", "-record", "./app"}, FailureKind::NOT_TOGETHER, "-ranks",
+     "Option \"-ranks\" cannot be combined with \"-record\""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RejectArguments, testing::ValuesIn(REJECT_CASES));
@@ -266,6 +278,12 @@ TEST(ParseArguments, CompareTakesEveryFileUpToTheNextOption) {
   EXPECT_EQ(request.operation, Operation::SNAPSHOT);
   EXPECT_EQ(request.mode, OutputMode::JSON);
   EXPECT_EQ(request.level, LEVEL_HIDDEN);
+  EXPECT_FALSE(request.jobSnapshot);
+  ASSERT_FALSE(parse({"-ranks", "-snapshot"}, &request));
+  EXPECT_EQ(request.operation, Operation::RANKS);
+  EXPECT_TRUE(request.jobSnapshot);
+  ASSERT_FALSE(parse({"-ranks"}, &request));
+  EXPECT_FALSE(request.jobSnapshot);
 }
 
 TEST(ParseArguments, ARejectedCommandLineStillSaysWhetherJsonWasAsked) {
@@ -378,6 +396,19 @@ TEST(ParseArguments, TakesInitOnlyWithCheck) {
   EXPECT_FALSE(plain.initTrial);
 }
 
+// What follows -record is the application's, options of the program's own
+// names included.
+TEST(ParseArguments, RecordHandsTheRestToTheApplication) {
+  const std::vector<const char*> argv{"nevi_info", "-record", "./app", "-v", "-record", nullptr};
+  Request request;
+  ASSERT_FALSE(parseArguments(static_cast<int>(argv.size()) - 1, argv.data(), &request));
+  EXPECT_EQ(request.operation, Operation::RECORD);
+  ASSERT_NE(request.application, nullptr);
+  EXPECT_STREQ(request.application[0], "./app");
+  EXPECT_STREQ(request.application[2], "-record");
+  EXPECT_EQ(request.application[3], nullptr);
+}
+
 TEST(PrintUsage, KeepsTheFirstLinesAndListsTheNewOptionsAfterThem) {
   Messages err;
   printUsage(err.stream());
@@ -396,7 +427,7 @@ TEST(PrintUsage, KeepsTheFirstLinesAndListsTheNewOptionsAfterThem) {
   for (const char* option :
        {"\n[-values] ", "\n[-find] [word] ", "\n[-check] ", "\n[-json] ", "\n[-version] ",
         "\n[-pvars] ", "\n[-events] ", "\n[-ranks] ", "\n[-snapshot] ",
-        "\n[-compare] OLD ", "\n[-init] "}) {
+        "\n[-compare] OLD ", "\n[-init] ", "\n[-record] PROGRAM "}) {
     EXPECT_NE(("\n" + rest).find(option), std::string::npos) << option;
   }
   // The order rule closes the text, after every option.

@@ -15,11 +15,13 @@
 #include "nevi_info/identity/identity.h"
 #include "nevi_info/job/job.h"
 #include "nevi_info/mpit/mpit.h"
-#include "nevi_info/readings/readings.h"
+#include "nevi_info/output/job_snapshot.h"
 #include "nevi_info/output/json_printer.h"
 #include "nevi_info/output/text_printer.h"
 #include "nevi_info/output/values_printer.h"
+#include "nevi_info/launch/launch.h"
 #include "nevi_info/ranks/ranks.h"
+#include "nevi_info/readings/readings.h"
 #include "nevi_info/views/categories.h"
 #include "nevi_info/views/events.h"
 #include "nevi_info/views/listing.h"
@@ -76,6 +78,7 @@ Failure runOperation(const Request& request, Printer& printer, Suggestions* sugg
     case Operation::SNAPSHOT:
       return takeSnapshot(printer, environ);
     case Operation::COMPARE:
+    case Operation::RECORD:
     case Operation::HELP:
       break;
   }
@@ -202,10 +205,11 @@ class RanksOutput final : public JobSink {
   RanksOutput(const Request& request, std::FILE* out, std::FILE* err)
       : request_(request), out_(out), err_(err) {}
 
-  void publish(const JobReport& report) override {
+  void publish(const JobReport& report, const JobReadings& job) override {
     const RanksResult ranks{
         report, reportStatus(report) != 0 ? makeFailure(FailureKind::FINDINGS) : Failure()};
-    status_ = dispatch(request_, Failure(), out_, err_, &ranks);
+    status_ = request_.jobSnapshot ? writeJob(report, job)
+                                   : dispatch(request_, Failure(), out_, err_, &ranks);
     std::fflush(out_);
     ended_ = true;
   }
@@ -220,6 +224,22 @@ class RanksOutput final : public JobSink {
   int finish(const Failure& failure) const {
     TextPrinter printer(out_, err_, request_);
     return printer.finish(failure, nullptr);
+  }
+  /// The job as one snapshot, with the status every other process ends
+  /// with: 1 when the job holds an error.
+  int writeJob(const JobReport& report, const JobReadings& job) const {
+    LibraryIdentity identity;
+    // What could not be read is left out of the document: the job is what it keeps.
+    static_cast<void>(readIdentity(&identity));
+    char standard[32];
+    std::snprintf(standard, sizeof standard, "%d.%d", identity.major, identity.minor);
+    JobSnapshotPlace place;
+    place.mpiVersion = identity.standardRead ? standard : nullptr;
+    if (writeJobSnapshot(out_, job, place)) return reportStatus(report);
+    Failure failure = makeFailure(FailureKind::NO_MEMORY, "the job snapshot",
+                                  static_cast<long long>(job.groups->size()));
+    failure.subject = "groups";
+    return finish(failure);
   }
   /// Whether the run's end was printed already, and the status it ended with.
   bool ended() const { return ended_; }
@@ -329,6 +349,9 @@ int runInfo(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     return 0;
   }
   if (request.operation == Operation::RANKS) return runRanks(request, out, err);
+  if (request.operation == Operation::RECORD) {
+    return recordApplication(request.application, linkedLibraryFamily(), err);
+  }
   if (request.operation == Operation::COMPARE) return runComparison(request, out, err);
   applyEnvironment(&request);
   if (request.operation == Operation::CHECK || request.operation == Operation::CHANGED) {

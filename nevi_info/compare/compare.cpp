@@ -37,10 +37,16 @@ bool sameText(const char* a, const char* b) {
 }
 
 // Whether the value of a control variable is left out: read unstable on
-// either side, or one a launcher gives each process by design.
+// either side, or one a launcher gives each process or job by design.
 bool valueLeftOut(const Comparison& comparison, const char* name) {
   return isUnstable(*comparison.older, name) || isUnstable(*comparison.newer, name) ||
-         isPerProcessVariable(name);
+         isPerProcessVariable(name) || isPerJobVariable(name);
+}
+
+// Whether both sides read the variables a launcher gives each process:
+// a job's group does not.
+bool readsPerProcess(const Comparison& comparison) {
+  return !comparison.older->jobGroup && !comparison.newer->jobGroup;
 }
 
 bool differs(const Comparison& comparison, SnapshotKind kind, const SnapshotObject& older,
@@ -99,8 +105,12 @@ void markMissing(Comparison* comparison, SnapshotKind kind) {
         older.hasField[kind][f] || (older.listed[kind] && older.objects[kind].empty());
     const bool inNewer =
         newer.hasField[kind][f] || (newer.listed[kind] && newer.objects[kind].empty());
-    comparison->missing[0][kind][f] = !inOlder && (inNewer || newer.listed[kind]);
-    comparison->missing[1][kind][f] = !inNewer && (inOlder || older.listed[kind]);
+    // A job's group holds no field but the value and the scope: one that
+    // neither side holds is no side's lack.
+    comparison->missing[0][kind][f] =
+        !inOlder && (inNewer || (newer.listed[kind] && !newer.jobGroup));
+    comparison->missing[1][kind][f] =
+        !inNewer && (inOlder || (older.listed[kind] && !older.jobGroup));
   }
 }
 
@@ -129,6 +139,10 @@ bool keepOneSided(Comparison* comparison, const Snapshot& snapshot, SnapshotKind
                   const SnapshotObject& object, const Narrowing& narrowing,
                   Array<const SnapshotObject*>* side) {
   if (!selectedBy(snapshot, kind, object, narrowing)) return true;
+  if (kind == CONTROL_VARIABLES && !readsPerProcess(*comparison) &&
+      isPerProcessVariable(nameOf(snapshot, object))) {
+    return true;
+  }
   ++comparison->selected;
   return side->push(&object);
 }

@@ -14,7 +14,7 @@ namespace {
 
 // The value of a control variable that never tells snapshots apart.
 bool valueLeftOut(const Collection& collection, const char* name) {
-  if (isPerProcessVariable(name)) return true;
+  if (isPerProcessVariable(name) || isPerJobVariable(name)) return true;
   return std::ranges::any_of(collection.groups,
                              [&](const Snapshot* group) { return isUnstable(*group, name); });
 }
@@ -43,8 +43,9 @@ XXH128_hash_t contentDigest(const Snapshot& snapshot) {
       const char* name = snapshot.texts.at(object.name);
       hashText(&state, name);
       for (int f = 0; fieldName(kind, f) != nullptr; ++f) {
-        const bool leftOut = kind == CONTROL_VARIABLES && f == VALUE_FIELD &&
-                             (isPerProcessVariable(name) || isUnstable(snapshot, name));
+        const bool leftOut =
+            kind == CONTROL_VARIABLES && f == VALUE_FIELD &&
+            (isPerProcessVariable(name) || isPerJobVariable(name) || isUnstable(snapshot, name));
         hashText(&state, leftOut ? "" : snapshot.text(object.fields[f]));
       }
     }
@@ -77,15 +78,72 @@ bool addFile(Collection* collection, const char* path, const Snapshot& snapshot,
          collection->files.push(file);
 }
 
-void release(Snapshot* snapshot) {
-  snapshot->~Snapshot();
-  std::free(snapshot);
+// Files the new group's family to it, a family of its own when no group
+// before had it.
+bool addFamily(Collection* collection, const Snapshot& snapshot) {
+  char family[64];
+  const char* library = snapshot.text(snapshot.library);
+  libraryFamily(library != nullptr ? library : "", family, sizeof family);
+  for (std::uint32_t f = 0; f < collection->families.size(); ++f) {
+    if (std::strcmp(collection->familyNames.at(collection->families[f]), family) == 0) {
+      return collection->familyOf.push(f);
+    }
+  }
+  std::uint32_t name = 0;
+  const auto position = static_cast<std::uint32_t>(collection->families.size());
+  return collection->familyNames.add(family, &name) && collection->families.push(name) &&
+         collection->familyOf.push(position);
+}
+
+// A file's name, and which part of it a snapshot is when it holds several.
+bool labelOf(const char* path, const char* part, Array<char>* label) {
+  label->clear();
+  const char end = '\0';
+  if (!label->append(path, std::strlen(path))) return false;
+  if (part[0] != '\0' &&
+      (!label->append(" ranks ", 7) || !label->append(part, std::strlen(part)))) {
+    return false;
+  }
+  return label->push(end);
 }
 
 }  // namespace
 
 Collection::~Collection() {
-  for (Snapshot* snapshot : groups) release(snapshot);
+  for (Snapshot* snapshot : groups) freeSnapshot(snapshot);
+}
+
+bool addSnapshot(Collection* collection, const char* label, Snapshot* snapshot,
+                 std::uint32_t* group) {
+  const XXH128_hash_t digest = contentDigest(*snapshot);
+  const Collection::Seen* same = findSeen(collection->digests, digest);
+  if (same != nullptr) {
+    *group = same->group;
+  } else {
+    *group = static_cast<std::uint32_t>(collection->groups.size());
+    if (!collection->groups.push(snapshot) ||
+        !collection->digests.push({digest.high64, digest.low64, *group}) ||
+        !addFamily(collection, *snapshot)) {
+      if (collection->groups.size() > *group) collection->groups.truncate(*group);
+      freeSnapshot(snapshot);
+      return false;
+    }
+  }
+  const bool added = addFile(collection, label, *snapshot, *group);
+  if (same != nullptr) freeSnapshot(snapshot);
+  return added;
+}
+
+bool addSnapshots(Collection* collection, const char* path, SnapshotList* list) {
+  Array<char> label;
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    std::uint32_t group = 0;
+    if (!labelOf(path, list->size() > 1 ? list->label(i) : "", &label) ||
+        !addSnapshot(collection, label.data(), list->release(i), &group)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool collectSnapshots(const char* const* paths, int count, Collection* collection,
@@ -102,35 +160,31 @@ bool collectSnapshots(const char* const* paths, int count, Collection* collectio
       }
       continue;
     }
-    void* room = std::malloc(sizeof(Snapshot));
-    if (room == nullptr) return noMemory(error);
-    auto* snapshot = ::new (room) Snapshot;
-    if (!readSnapshot(bytes.data(), bytes.size(), snapshot, error)) {
-      release(snapshot);
-      return false;
-    }
-    const XXH128_hash_t digest = contentDigest(*snapshot);
-    const Collection::Seen* same = findSeen(collection->digests, digest);
+    SnapshotList list;
+    if (!readSnapshots(bytes.data(), bytes.size(), &list, error)) return false;
     std::uint32_t group = 0;
-    if (same != nullptr) {
-      group = same->group;
-    } else {
-      group = static_cast<std::uint32_t>(collection->groups.size());
-      if (!collection->groups.push(snapshot) ||
-          !collection->digests.push({digest.high64, digest.low64, group})) {
-        release(snapshot);
+    // A job's file stands for several groups: seen again, it is read again.
+    if (list.size() == 1) {
+      if (!addSnapshot(collection, paths[i], list.release(0), &group) ||
+          !collection->contents.push({bytesDigest.high64, bytesDigest.low64, group})) {
         return noMemory(error);
       }
+    } else if (!addSnapshots(collection, paths[i], &list)) {
+      return noMemory(error);
     }
-    const bool added = addFile(collection, paths[i], *snapshot, group) &&
-                       collection->contents.push({bytesDigest.high64, bytesDigest.low64, group});
-    if (same != nullptr) release(snapshot);
-    if (!added) return noMemory(error);
   }
   return true;
 }
 
+bool holdsSpread(const Snapshot& snapshot, const Spread& spread) {
+  if (!snapshot.listed[spread.kind]) return false;
+  if (spread.field >= 0 && !snapshot.hasField[spread.kind][spread.field]) return false;
+  return spread.kind != CONTROL_VARIABLES || !snapshot.jobGroup ||
+         !isPerProcessVariable(spread.name);
+}
+
 const char* spreadText(const Snapshot& snapshot, const Spread& spread) {
+  if (!holdsSpread(snapshot, spread)) return "(not in its document)";
   const SnapshotObject* object = findObject(snapshot, spread.kind, spread.name);
   if (object == nullptr) return nullptr;
   if (spread.field < 0) return "(declared)";
@@ -139,9 +193,20 @@ const char* spreadText(const Snapshot& snapshot, const Spread& spread) {
 
 namespace {
 
+// The groups of one family, which alone are compared with each other.
+struct Family {
+  const Collection& collection;
+  std::uint32_t family;
+
+  bool holds(std::size_t group) const { return collection.familyOf[group] == family; }
+};
+
 // Every group's names of one kind, sorted, each once.
-bool namesOf(const Collection& collection, SnapshotKind kind, Array<const char*>* names) {
-  for (const Snapshot* group : collection.groups) {
+bool namesOf(const Family& family, SnapshotKind kind, Array<const char*>* names) {
+  const Collection& collection = family.collection;
+  for (std::size_t g = 0; g < collection.groups.size(); ++g) {
+    if (!family.holds(g)) continue;
+    const Snapshot* group = collection.groups[g];
     for (const SnapshotObject& object : group->objects[kind]) {
       if (!names->push(group->texts.at(object.name))) return false;
     }
@@ -159,12 +224,17 @@ bool namesOf(const Collection& collection, SnapshotKind kind, Array<const char*>
 }
 
 // An object is compared when the narrowing selects it in any group.
-bool narrowedAway(const Collection& collection, const Narrowing& narrowing, SnapshotKind kind,
+bool narrowedAway(const Family& family, const Narrowing& narrowing, SnapshotKind kind,
                   const char* name) {
-  return std::ranges::none_of(collection.groups, [&](const Snapshot* group) {
-    const SnapshotObject* object = findObject(*group, kind, name);
-    return object != nullptr && selectedBy(*group, kind, *object, narrowing);
-  });
+  const Collection& collection = family.collection;
+  for (std::size_t g = 0; g < collection.groups.size(); ++g) {
+    if (!family.holds(g)) continue;
+    const SnapshotObject* object = findObject(*collection.groups[g], kind, name);
+    if (object != nullptr && selectedBy(*collection.groups[g], kind, *object, narrowing)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool sameText(const char* a, const char* b) {
@@ -172,28 +242,33 @@ bool sameText(const char* a, const char* b) {
   return std::strcmp(a, b) == 0;
 }
 
-// Whether every group holds the same for the spread.
-bool groupsAgree(const Collection& collection, const Spread& spread) {
-  const char* text = spreadText(*collection.groups[0], spread);
-  return std::ranges::all_of(collection.groups, [&](const Snapshot* group) {
-    return sameText(spreadText(*group, spread), text);
-  });
+// Whether every group whose document holds the spread holds the same for it.
+bool groupsAgree(const Family& family, const Spread& spread) {
+  const Collection& collection = family.collection;
+  const Snapshot* first = nullptr;
+  for (std::size_t g = 0; g < collection.groups.size(); ++g) {
+    const Snapshot* group = collection.groups[g];
+    if (!family.holds(g) || !holdsSpread(*group, spread)) continue;
+    if (first == nullptr) {
+      first = group;
+    } else if (!sameText(spreadText(*group, spread), spreadText(*first, spread))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The spreads of one object: declared by some groups only, or each field
-// every group has and not all hold alike.
-bool addSpreads(const Collection& collection, SnapshotKind kind, const char* name,
-                Array<Spread>* spreads) {
-  const Spread declared{kind, name, -1};
-  if (!groupsAgree(collection, declared)) return spreads->push(declared);
+// not all hold alike.
+bool addSpreads(const Family& family, SnapshotKind kind, const char* name, Array<Spread>* spreads) {
+  const Spread declared{kind, name, -1, family.family};
+  if (!groupsAgree(family, declared)) return spreads->push(declared);
   for (int f = 0; fieldName(kind, f) != nullptr; ++f) {
-    if (kind == CONTROL_VARIABLES && f == VALUE_FIELD && valueLeftOut(collection, name)) {
+    if (kind == CONTROL_VARIABLES && f == VALUE_FIELD && valueLeftOut(family.collection, name)) {
       continue;
     }
-    const bool everyHas = std::ranges::all_of(
-        collection.groups, [&](const Snapshot* group) { return group->hasField[kind][f]; });
-    const Spread spread{kind, name, f};
-    if (everyHas && !groupsAgree(collection, spread) && !spreads->push(spread)) return false;
+    const Spread spread{kind, name, f, family.family};
+    if (!groupsAgree(family, spread) && !spreads->push(spread)) return false;
   }
   return true;
 }
@@ -201,13 +276,16 @@ bool addSpreads(const Collection& collection, SnapshotKind kind, const char* nam
 }  // namespace
 
 bool spreadsOf(const Collection& collection, const Narrowing& narrowing, Array<Spread>* spreads) {
-  for (int k = 0; k < KIND_COUNT; ++k) {
-    const auto kind = static_cast<SnapshotKind>(k);
-    Array<const char*> names;
-    if (!namesOf(collection, kind, &names)) return false;
-    for (const char* name : names) {
-      if (narrowedAway(collection, narrowing, kind, name)) continue;
-      if (!addSpreads(collection, kind, name, spreads)) return false;
+  for (std::uint32_t f = 0; f < collection.families.size(); ++f) {
+    const Family family{collection, f};
+    for (int k = 0; k < KIND_COUNT; ++k) {
+      const auto kind = static_cast<SnapshotKind>(k);
+      Array<const char*> names;
+      if (!namesOf(family, kind, &names)) return false;
+      for (const char* name : names) {
+        if (narrowedAway(family, narrowing, kind, name)) continue;
+        if (!addSpreads(family, kind, name, spreads)) return false;
+      }
     }
   }
   return true;

@@ -45,6 +45,9 @@ void writeCommandLineFailure(std::FILE* stream, const Failure& failure, const ch
     case FailureKind::MISSING_FILE:
       std::fprintf(stream, "Option \"%s\" needs a snapshot file", what);
       break;
+    case FailureKind::MISSING_PROGRAM:
+      std::fprintf(stream, "Option \"%s\" needs a program to run", what);
+      break;
     case FailureKind::NOT_TOGETHER:
       std::fprintf(stream, "Option \"%s\" cannot be combined with \"%s\"", what, failure.subject);
       break;
@@ -135,6 +138,7 @@ void writeFailure(std::FILE* stream, const Failure& failure) {
     case FailureKind::NOT_WITH_RANKS:
     case FailureKind::ONLY_WITH_CHECK:
     case FailureKind::MISSING_FILE:
+    case FailureKind::MISSING_PROGRAM:
     case FailureKind::NOT_TOGETHER:
     case FailureKind::TOO_LONG:
       writeCommandLineFailure(stream, failure, what);

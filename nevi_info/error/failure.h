@@ -27,10 +27,11 @@ enum class FailureKind : unsigned char {
   MISSING_WORD,    // option `what` needs a word
   TOO_LONG,        // the value of option `what` is longer than `count` characters
   NOT_COMBINED,    // option `what` cannot be given with -c
-  NOT_WITH_RANKS,  // option `what` was given with -ranks, which takes none but -json
+  NOT_WITH_RANKS,  // option `what` was given with -ranks, which takes none but -json and -snapshot
   ONLY_WITH_CHECK,  // option `what` says how -check judges, and -check was not given
   NOT_TOGETHER,    // options `what` and `subject` ask for two operations that exclude each other
   MISSING_FILE,    // option `what` needs a file
+  MISSING_PROGRAM,  // option `what` needs a program to run
   JOB,             // process `count` of a job cannot go on with the others: `what` says why,
                    // `code` is the error of the call that failed, or 0
   START_TIMEOUT,   // MPI_Init_thread had not returned after `count` seconds

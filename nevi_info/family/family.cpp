@@ -122,40 +122,44 @@ const OtherName OTHER_NAMES[] = {
 // its rank, node rank and application number and each host its daemon's
 // address; MPICH's names each process's host); `mark`, set by that launcher
 // alone (the process manager's connection for MPICH's, the address of the
-// daemon that started the process for Open MPI's).
+// daemon that started the process for Open MPI's); `perJob`, alike in every
+// process of one job but each job's own (read off two jobs under Open MPI's
+// launcher: it names each job and its own address and session directory).
 struct LauncherName {
   LibraryFamily family;
   const char* name;
   bool exported;
   bool perProcess;
   bool mark;
+  bool perJob;  // alike in every process of one job, its own in each job
 };
 
 const LauncherName LAUNCHER_NAMES[] = {
-    {LibraryFamily::MPICH_FAMILY, "MPIR_CVAR_CH3_INTERFACE_HOSTNAME", true, true, false},
-    {LibraryFamily::MPICH_FAMILY, "PMI_FD", false, false, true},
-    {LibraryFamily::MPICH_FAMILY, "PMI_PORT", false, false, true},
-    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_ess", true, false, false},
-    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_ess_base_jobid", true, false, false},
-    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_ess_base_vpid", true, true, false},
-    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_initial_wdir", true, false, false},
-    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_mpi_oversubscribe", true, false, false},
-    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_app_num", true, true, false},
-    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_bound_at_launch", true, false, false},
-    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_ess_node_rank", true, true, false},
-    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_ess_num_procs", true, false, false},
-    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_ess_vpid", false, true, false},
-    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_hnp_uri", true, false, true},
-    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_jobfam_session_dir", true, false, false},
-    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_launch", true, false, true},
-    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_local_daemon_uri", true, true, false},
-    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_num_nodes", true, false, false},
-    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_precondition_transports", true, false, false},
-    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_tmpdir_base", true, false, false},
-    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_top_session_dir", true, false, false},
-    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_pmix", true, false, false},
-    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_rmaps_base_oversubscribe", true, false, false},
-    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_shmem_RUNTIME_QUERY_hint", true, false, false},
+    {LibraryFamily::MPICH_FAMILY, "MPIR_CVAR_CH3_INTERFACE_HOSTNAME", true, true, false, false},
+    {LibraryFamily::MPICH_FAMILY, "PMI_FD", false, false, true, false},
+    {LibraryFamily::MPICH_FAMILY, "PMI_PORT", false, false, true, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_ess", true, false, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_ess_base_jobid", true, false, false, true},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_ess_base_vpid", true, true, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_initial_wdir", true, false, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_mpi_oversubscribe", true, false, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_app_num", true, true, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_bound_at_launch", true, false, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_ess_node_rank", true, true, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_ess_num_procs", true, false, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_ess_jobid", false, false, false, true},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_ess_vpid", false, true, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_hnp_uri", true, false, true, true},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_jobfam_session_dir", true, false, false, true},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_launch", true, false, true, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_local_daemon_uri", true, true, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_num_nodes", true, false, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_precondition_transports", true, false, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_tmpdir_base", true, false, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_orte_top_session_dir", true, false, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_pmix", true, false, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_rmaps_base_oversubscribe", true, false, false, false},
+    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_shmem_RUNTIME_QUERY_hint", true, false, false, false},
 };
 
 // Where the launchers tell each process how many they started: Open MPI's
@@ -185,6 +189,35 @@ const LauncherName* launcherName(LibraryFamily family, const char* name, size_t 
 }
 
 }  // namespace
+
+namespace {
+
+// The library names of each family, as an application's DT_NEEDED entries
+// hold them: the C library and the Fortran and C++ ones beside it, which
+// need it in turn.
+struct FamilyName {
+  const char* prefix;
+  LibraryFamily family;
+};
+constexpr FamilyName FAMILY_NAMES[] = {
+    {"libmpich", LibraryFamily::MPICH_FAMILY},
+    {"libmpi.so.12", LibraryFamily::MPICH_FAMILY},
+    {"libmpi.so.40", LibraryFamily::OPEN_MPI_FAMILY},
+    {"libmpi_mpifh.so", LibraryFamily::OPEN_MPI_FAMILY},
+    {"libmpi_usempi", LibraryFamily::OPEN_MPI_FAMILY},
+    {"libmpi_cxx.so", LibraryFamily::OPEN_MPI_FAMILY},
+    {"libopen-pal.so", LibraryFamily::OPEN_MPI_FAMILY},
+    {"libopen-rte.so", LibraryFamily::OPEN_MPI_FAMILY},
+};
+
+}  // namespace
+
+LibraryFamily familyOfLibraryName(const char* name) {
+  for (const FamilyName& known : FAMILY_NAMES) {
+    if (std::strncmp(name, known.prefix, std::strlen(known.prefix)) == 0) return known.family;
+  }
+  return LibraryFamily::OTHER_FAMILY;
+}
 
 LibraryFamily familyOfVersion(const char* versionText) {
   const char* end = std::strchr(versionText, '\n');
@@ -329,18 +362,27 @@ bool failsOnlyBetweenProcesses(LibraryFamily family, const char* variable) {
                                                   : mpichBetween(variable);
 }
 
-bool isPerProcessName(const char* name) {
+namespace {
+
+// Whether `name` is the entry of a launcher's name that `flag` marks, or
+// the variable's own name (the entry's without the family's prefix).
+bool isLauncherValue(const char* name, bool LauncherName::*flag) {
   const size_t length = std::strlen(name);
   const LauncherName* end = LAUNCHER_NAMES + sizeof LAUNCHER_NAMES / sizeof LAUNCHER_NAMES[0];
   return std::any_of(LAUNCHER_NAMES, end, [&](const LauncherName& known) {
-    if (!known.perProcess) return false;
+    if (!(known.*flag)) return false;
     if (sameName(name, length, known.name)) return true;
-    // A variable's own name is the entry's without the family's prefix.
     const SettingPrefix* prefix = settingPrefixOf(known.family, known.name, std::strlen(known.name));
     return prefix != nullptr && prefix->variablePrefix[0] == '\0' &&
            sameName(name, length, known.name + std::strlen(prefix->prefix));
   });
 }
+
+}  // namespace
+
+bool isPerProcessName(const char* name) { return isLauncherValue(name, &LauncherName::perProcess); }
+
+bool isPerJobName(const char* name) { return isLauncherValue(name, &LauncherName::perJob); }
 
 bool readsParamFiles(LibraryFamily family) { return traitsOf(family).readsParamFiles; }
 

@@ -15,6 +15,11 @@ enum class LibraryFamily { OTHER_FAMILY, MPICH_FAMILY, OPEN_MPI_FAMILY };
 /// The family a library's version text (its first line is enough) names.
 LibraryFamily familyOfVersion(const char* versionText);
 
+/// The family whose library file `name` is ("libmpich.so.12",
+/// "libmpi.so.40", or the Fortran and C++ libraries beside the C one, as an
+/// application's DT_NEEDED entries hold them); OTHER for any other file.
+LibraryFamily familyOfLibraryName(const char* name);
+
 // ---- Names in the environment
 
 /// How a family names the settings of a variable in the environment: a
@@ -93,6 +98,11 @@ struct FamilyLauncher {
   const char* launcher;    // the launcher the family's libraries install
   const char* srunPlugin;  // srun's --mpi= for the family's libraries
 };
+
+/// Whether `name`, a variable's own name or an environment entry's, is one
+/// a launcher gives every process of one job alike but each job its own (a
+/// job's name, its launcher's address and session directory).
+bool isPerJobName(const char* name);
 
 /// The launchers of `family`; every name null for a family not known.
 FamilyLauncher familyLauncher(LibraryFamily family);

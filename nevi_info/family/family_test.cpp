@@ -19,6 +19,16 @@ TEST(Family, ComesFromTheVersionsFirstLine) {
   EXPECT_EQ(familyOfVersion(""), OTHER);
 }
 
+TEST(Family, ComesFromTheLibrarysFileName) {
+  EXPECT_EQ(familyOfLibraryName("libmpich.so.12"), MPICH);
+  EXPECT_EQ(familyOfLibraryName("libmpi.so.12"), MPICH);
+  EXPECT_EQ(familyOfLibraryName("libmpi.so.40"), OPEN_MPI);
+  EXPECT_EQ(familyOfLibraryName("libmpi_mpifh.so.40"), OPEN_MPI);
+  EXPECT_EQ(familyOfLibraryName("libopen-pal.so.40"), OPEN_MPI);
+  EXPECT_EQ(familyOfLibraryName("libc.so.6"), OTHER);
+  EXPECT_EQ(familyOfLibraryName(""), OTHER);
+}
+
 // The prefix a name carries, the variable's prefix it stands for, and
 // whether the library alone uses it; a name must go on past its prefix.
 TEST(Family, PrefixesNameEachFamilysSettings) {
@@ -152,6 +162,19 @@ TEST(Family, PerProcessNamesAreTheLaunchersOwnValues) {
   for (const char* name : {"ess_base_jobid", "orte_hnp_uri", "btl", "MPIR_CVAR_ASYNC_PROGRESS",
                            "CH3_INTERFACE_HOSTNAME", "OMPI_MCA_ess_base_jobid", ""}) {
     EXPECT_FALSE(isPerProcessName(name)) << name;
+  }
+}
+
+// A job's name, its launcher's address and session directory are alike in
+// every process of one job and differ between jobs.
+TEST(Family, PerJobNamesAreTheLaunchersJobValues) {
+  for (const char* name : {"ess_base_jobid", "orte_ess_jobid", "orte_hnp_uri",
+                           "orte_jobfam_session_dir", "OMPI_MCA_orte_hnp_uri"}) {
+    EXPECT_TRUE(isPerJobName(name)) << name;
+  }
+  for (const char* name : {"ess_base_vpid", "orte_app_num", "btl", "MPIR_CVAR_CH3_INTERFACE_HOSTNAME",
+                           ""}) {
+    EXPECT_FALSE(isPerJobName(name)) << name;
   }
 }
 

@@ -6,6 +6,8 @@
 // MPI_Finalize); the comparison talks to the `Job` interface, so the tests
 // run it over processes held in memory.
 
+#include <mpi.h>
+
 #include <cstddef>
 #include <cstdio>
 
@@ -49,6 +51,14 @@ class Job {
   Job(Job&&) = delete;
   Job& operator=(Job&&) = delete;
 };
+
+/// A point-to-point message of `size` bytes to `destination` on
+/// `communicator`, and the next one from `source` (or ANY_SOURCE) with `tag`
+/// (or ANY_TAG), as every job over MPI sends and receives them. Return the
+/// failed call, or none.
+Failure sendOn(MPI_Comm communicator, int destination, int tag, const unsigned char* bytes,
+               std::size_t size);
+Failure receiveOn(MPI_Comm communicator, int source, int tag, JobMessage* message);
 
 /// MPI_Init and MPI_Finalize, as a program of one process calls them, and
 /// `between(context)` when MPI_Init returned: whether the library starts

@@ -189,17 +189,17 @@ Failure MpiJob::hostName(char* name) {
   return checkedCall("MPI_Get_processor_name", rc);
 }
 
-Failure MpiJob::send(int destination, int tag, const unsigned char* bytes, std::size_t size) {
+Failure sendOn(MPI_Comm communicator, int destination, int tag, const unsigned char* bytes, std::size_t size) {
   if (size > INT_MAX) return checkedCall("MPI_Send", MPI_ERR_COUNT);
   return checkedCall("MPI_Send", MPI_Send(bytes, static_cast<int>(size), MPI_BYTE, destination, tag,
-                                          MPI_COMM_WORLD));
+                                          communicator));
 }
 
-Failure MpiJob::receive(int source, int tag, JobMessage* message) {
+Failure receiveOn(MPI_Comm communicator, int source, int tag, JobMessage* message) {
   MPI_Status status;
   if (Failure failure = checkedCall(
           "MPI_Probe", MPI_Probe(source == ANY_SOURCE ? MPI_ANY_SOURCE : source,
-                                 tag == ANY_TAG ? MPI_ANY_TAG : tag, MPI_COMM_WORLD, &status))) {
+                                 tag == ANY_TAG ? MPI_ANY_TAG : tag, communicator, &status))) {
     return failure;
   }
   int count = 0;
@@ -215,12 +215,20 @@ Failure MpiJob::receive(int source, int tag, JobMessage* message) {
   // no other thread receives.
   if (Failure failure = checkedCall(
           "MPI_Recv", MPI_Recv(message->bytes.data(), count, MPI_BYTE, status.MPI_SOURCE,
-                               status.MPI_TAG, MPI_COMM_WORLD, MPI_STATUS_IGNORE))) {
+                               status.MPI_TAG, communicator, MPI_STATUS_IGNORE))) {
     return failure;
   }
   message->source = status.MPI_SOURCE;
   message->tag = status.MPI_TAG;
   return Failure();
+}
+
+Failure MpiJob::send(int destination, int tag, const unsigned char* bytes, std::size_t size) {
+  return sendOn(MPI_COMM_WORLD, destination, tag, bytes, size);
+}
+
+Failure MpiJob::receive(int source, int tag, JobMessage* message) {
+  return receiveOn(MPI_COMM_WORLD, source, tag, message);
 }
 
 void MpiJob::abort(int code) { MPI_Abort(MPI_COMM_WORLD, code); }

@@ -11,6 +11,7 @@
 
 #include "json_value.h"
 #include "nevi_info/output/constants.h"
+#include "nevi_info/output/job_snapshot.h"
 #include "nevi_info/output/ranks_text.h"
 
 namespace {
@@ -51,12 +52,8 @@ void writeSnapshotPlace(JsonWriter& json) {
   json.key("host");
   json.string(named ? host : nullptr);
   char stamp[32];
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  const bool dated = gmtime_r(&now, &utc) != nullptr &&
-                     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc) != 0;
   json.key("time");
-  json.string(dated ? stamp : nullptr);
+  json.string(utcNow(stamp, sizeof stamp) ? stamp : nullptr);
 }
 
 struct TextMember {

@@ -8,19 +8,7 @@
 namespace {
 
 enum Tag { SUMMARY_TAG = 1, REQUEST_TAG, READINGS_TAG, STATUS_TAG };
-
-// The binomial tree over the ranks: the subtree of rank r holds the ranks
-// from r up to the next multiple of its lowest set bit, so summaries merge
-// runs of consecutive ranks.
-int treeParent(int rank) { return rank & (rank - 1); }
-
-bool treeChildren(int rank, int size, Array<int>* children) {
-  for (long long mask = 1; mask < size; mask <<= 1) {
-    if ((rank & mask) != 0) break;
-    if (rank + mask < size && !children->push(static_cast<int>(rank + mask))) return false;
-  }
-  return true;
-}
+static_assert(STATUS_TAG < FIRST_FREE_TAG);
 
 // The readings of each group, built in place: ProcessReadings is not a
 // plain value, and the program has no operator new to make an array of it.
@@ -84,8 +72,8 @@ Failure awaitStatus(Job& job, JobSink& sink, const MessageWriter& own, const Arr
   }
 }
 
-// The first process: gathers one process's readings per digest and
-// compares them.
+// The first process: gathers one process's readings per digest, compares
+// them, and hands the report and the readings to `sink`.
 Failure compareGroupsOfJob(Job& job, JobSink& sink, const MessageWriter& own,
                            const JobSummary& summary, JobReport* report) {
   Array<SummaryGroup> groups;
@@ -125,10 +113,23 @@ Failure compareGroupsOfJob(Job& job, JobSink& sink, const MessageWriter& own,
   if (!compareGroups(summary, groups, pointers.data(), report)) {
     return abandonJob(job, sink, "out of memory");
   }
+  sink.publish(*report, JobReadings{&summary, &groups, pointers.data()});
   return Failure();
 }
 
 }  // namespace
+
+// The subtree of rank r holds the ranks from r up to the next multiple of
+// its lowest set bit, so summaries merge runs of consecutive ranks.
+int treeParent(int rank) { return rank & (rank - 1); }
+
+bool treeChildren(int rank, int size, Array<int>* children) {
+  for (long long mask = 1; mask < size; mask <<= 1) {
+    if ((rank & mask) != 0) break;
+    if (rank + mask < size && !children->push(static_cast<int>(rank + mask))) return false;
+  }
+  return true;
+}
 
 Failure abandonJob(Job& job, JobSink& sink, const char* what, const Failure& cause) {
   Failure failure = makeFailure(FailureKind::JOB, what, job.rank());
@@ -169,6 +170,5 @@ Failure compareJob(Job& job, const ProcessReadings& readings, const char* host, 
     return awaitStatus(job, sink, own, children);
   }
   if (Failure failure = compareGroupsOfJob(job, sink, own, summary, report)) return failure;
-  sink.publish(*report);
   return sendStatus(job, sink, children, reportStatus(*report) != 0 ? 1 : 0);
 }

@@ -8,11 +8,12 @@
 /// Where one process's part of the comparison goes.
 class JobSink {
  public:
-  /// On the first process: the job's report, handed over before the status
-  /// goes down the tree, so that no process ends before it is printed:
-  /// Open MPI's launcher ends the whole job as soon as one process ends
-  /// with a status other than 0. Valid until the call returns.
-  virtual void publish(const JobReport& report) = 0;
+  /// On the first process: the job's report and the readings it was made
+  /// of, handed over before the status goes down the tree, so that no
+  /// process ends before they are printed: Open MPI's launcher ends the
+  /// whole job as soon as one process ends with a status other than 0.
+  /// Both are valid until the call returns.
+  virtual void publish(const JobReport& report, const JobReadings& job) = 0;
   /// Why this process cannot go on with the others (kind JOB); the job is
   /// aborted right after, from this process, since no caller would be left
   /// to say it.
@@ -28,6 +29,16 @@ class JobSink {
   JobSink(JobSink&&) = delete;
   JobSink& operator=(JobSink&&) = delete;
 };
+
+/// The binomial tree that the comparison's messages travel along: the
+/// parent of `rank` (0 has none: it is its own), and its children, added to
+/// `children` (false when memory ran out).
+int treeParent(int rank);
+bool treeChildren(int rank, int size, Array<int>* children);
+
+/// The comparison's messages use tags below this one; others that travel
+/// the same communicator use it and those above.
+constexpr int FIRST_FREE_TAG = 16;
 
 /// Tells `sink` that this process cannot go on (`what`, with the failed
 /// call's `cause` when there is one) and aborts `job` with the call's code,

@@ -118,7 +118,7 @@ struct JobRun {
 class RunSink final : public JobSink {
  public:
   RunSink(JobRun* run, std::FILE* err) : run_(run), err_(err) {}
-  void publish(const JobReport& /*report*/) override {
+  void publish(const JobReport& /*report*/, const JobReadings& /*job*/) override {
     run_->endedWhenPublished = run_->ended.load();
   }
   void fail(const Failure& failure) override {

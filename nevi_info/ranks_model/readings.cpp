@@ -122,3 +122,5 @@ Digest digestOf(const unsigned char* bytes, std::size_t size) {
 }
 
 bool isPerProcessVariable(const char* name) { return isPerProcessName(name); }
+
+bool isPerJobVariable(const char* name) { return isPerJobName(name); }

@@ -77,3 +77,8 @@ Digest digestOf(const unsigned char* bytes, std::size_t size);
 /// Whether the variable `name` holds a value a launcher gives each process
 /// (a rank, a host) by design, so that it differs in every job.
 bool isPerProcessVariable(const char* name);
+
+/// Whether the variable `name` holds a value a launcher gives each job (its
+/// number, its launcher's address), alike in one job's processes, so that
+/// it differs between any two jobs.
+bool isPerJobVariable(const char* name);

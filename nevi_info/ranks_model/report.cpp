@@ -8,8 +8,8 @@
 namespace {
 
 // Each severity's count, in Severity's order.
-int JobReport::* const COUNT_OF_SEVERITY[] = {&JobReport::errors, &JobReport::notes,
-                                              &JobReport::causes};
+int JobReport::*const COUNT_OF_SEVERITY[] = {&JobReport::errors, &JobReport::notes,
+                                             &JobReport::causes};
 
 // The groups of the job in the order of their lowest rank, so that values
 // are listed in the order the processes holding them first appear.
@@ -35,34 +35,17 @@ bool isEqualityScope(int scope) {
 
 // The ranks and hosts of the groups whose values joined `holder`.
 bool describeHolder(Comparison* c, std::size_t holder, ValueHolders* holders) {
-  Array<RankRange> ranks;
-  Array<std::uint32_t> hosts;
+  GroupPlaces places;
   for (std::size_t g = 0; g < c->groups.size(); ++g) {
-    if (c->holderOf[g] != holder) continue;
-    for (std::size_t cell = c->groups[g].firstCell; cell < c->groups[g].endCell; ++cell) {
-      if (!ranks.push(c->summary.cells[cell].ranks) || !hosts.push(c->summary.cells[cell].host)) {
-        return false;
-      }
-    }
+    if (c->holderOf[g] == holder && !addPlaces(c->summary, c->groups[g], &places)) return false;
   }
-  coalesceRanges(&ranks);
-  std::sort(hosts.begin(), hosts.end());
-  hosts.truncate(static_cast<std::size_t>(std::unique(hosts.begin(), hosts.end()) - hosts.begin()));
-  Array<const char*> hostNames;
-  for (const std::uint32_t host : hosts) {
-    if (!hostNames.push(c->summary.hostNames.at(c->summary.hosts[host]))) return false;
-  }
-  Array<char> text;
-  if (!ranksText(ranks, &text) || !c->report->texts.add(text.data(), &holders->ranks)) {
+  if (!finishPlaces(c->summary, &places) ||
+      !c->report->texts.add(places.ranks.data(), &holders->ranks) ||
+      !c->report->texts.add(places.hostList.data(), &holders->hosts)) {
     return false;
   }
-  text.clear();
-  if (!hostsText(hostNames.data(), hostNames.size(), &text) ||
-      !c->report->texts.add(text.data(), &holders->hosts)) {
-    return false;
-  }
-  holders->processes = rankCount(ranks);
-  holders->hostCount = hosts.size();
+  holders->processes = places.processes;
+  holders->hostCount = places.hostCount;
   return true;
 }
 
@@ -232,6 +215,7 @@ bool compareGroups(const JobSummary& summary, const Array<SummaryGroup>& groups,
   coalesceRanges(&everyone);
   report->processes = rankCount(everyone);
   report->hosts = summary.hosts.size();
+  report->groups = groups.size();
   if (groups.empty()) return true;
   return compareLibraries(&c) && compareFailures(&c) && compareVariables(&c) && compareSettings(&c);
 }

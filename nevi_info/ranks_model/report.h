@@ -51,6 +51,7 @@ struct JobReport {
   Array<ValueHolders> holders;
   long long processes = 0;
   std::size_t hosts = 0;
+  std::size_t groups = 0;     // processes grouped by equal readings
   std::size_t variables = 0;  // names compared
   std::size_t unstable = 0;   // names whose values are unstable, not compared
   std::size_t settings = 0;   // setting names

@@ -203,3 +203,30 @@ bool listGroups(const JobSummary& summary, Array<SummaryGroup>* groups) {
   }
   return true;
 }
+
+bool addPlaces(const JobSummary& summary, const SummaryGroup& group, GroupPlaces* places) {
+  for (std::size_t cell = group.firstCell; cell < group.endCell; ++cell) {
+    if (!places->ranges.push(summary.cells[cell].ranks) ||
+        !places->hosts.push(summary.cells[cell].host)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool finishPlaces(const JobSummary& summary, GroupPlaces* places) {
+  coalesceRanges(&places->ranges);
+  Array<std::uint32_t>& hosts = places->hosts;
+  std::sort(hosts.begin(), hosts.end());
+  hosts.truncate(static_cast<std::size_t>(std::unique(hosts.begin(), hosts.end()) - hosts.begin()));
+  Array<const char*> names;
+  for (const std::uint32_t host : hosts) {
+    if (!names.push(summary.hostNames.at(summary.hosts[host]))) return false;
+  }
+  places->ranks.clear();
+  places->hostList.clear();
+  places->processes = rankCount(places->ranges);
+  places->hostCount = hosts.size();
+  return ranksText(places->ranges, &places->ranks) &&
+         hostsText(names.data(), names.size(), &places->hostList);
+}

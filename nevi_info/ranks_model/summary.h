@@ -47,3 +47,26 @@ struct SummaryGroup {
   int representative;
 };
 bool listGroups(const JobSummary& summary, Array<SummaryGroup>* groups);
+
+/// Where some groups' processes run, gathered group by group: their runs
+/// of ranks and their hosts, then as texts ("0-3,8", "node[01-04]") and
+/// counts.
+struct GroupPlaces {
+  Array<RankRange> ranges;
+  Array<std::uint32_t> hosts;  // positions in the summary's hosts
+  Array<char> ranks;           // written by finishPlaces
+  Array<char> hostList;
+  long long processes = 0;
+  std::size_t hostCount = 0;
+};
+bool addPlaces(const JobSummary& summary, const SummaryGroup& group, GroupPlaces* places);
+bool finishPlaces(const JobSummary& summary, GroupPlaces* places);
+
+/// A whole job as its first process holds it once the summaries merged:
+/// who holds what, and for each group the readings of one of its
+/// processes, which speak for all of them.
+struct JobReadings {
+  const JobSummary* summary = nullptr;
+  const Array<SummaryGroup>* groups = nullptr;
+  const ProcessReadings* const* readings = nullptr;  // one for each group, in their order
+};

@@ -119,10 +119,12 @@ void writeSpread(JsonWriter& json, const Collection& collection, const Spread& s
   json.beginArray();
   const std::size_t groups = collection.groups.size();
   for (std::size_t g = 0; g < groups; ++g) {
+    if (!inFamilyOf(collection, g, spread)) continue;
     const char* text = spreadText(*collection.groups[g], spread);
     bool earlier = false;
     for (std::size_t h = 0; h < g && !earlier; ++h) {
-      earlier = sameText(spreadText(*collection.groups[h], spread), text);
+      earlier = inFamilyOf(collection, h, spread) &&
+                sameText(spreadText(*collection.groups[h], spread), text);
     }
     if (earlier) continue;
     json.beginObject();
@@ -131,7 +133,8 @@ void writeSpread(JsonWriter& json, const Collection& collection, const Spread& s
     json.key("files");
     json.beginArray();
     for (const SnapshotFile& file : collection.files) {
-      if (sameText(spreadText(*collection.groups[file.group], spread), text)) {
+      if (inFamilyOf(collection, file.group, spread) &&
+          sameText(spreadText(*collection.groups[file.group], spread), text)) {
         json.string(collection.texts.at(file.path));
       }
     }
@@ -180,6 +183,26 @@ void writePair(JsonWriter& json, const Comparison& comparison, const char* const
   json.endObject();
 }
 
+// Snapshots of several families of libraries: each family with its files,
+// compared within the family only.
+void writeFamilies(JsonWriter& json, const Collection& collection) {
+  json.key("libraries");
+  json.beginArray();
+  for (std::uint32_t f = 0; f < collection.families.size(); ++f) {
+    json.beginObject();
+    json.key("family");
+    json.string(collection.familyNames.at(collection.families[f]));
+    json.key("files");
+    json.beginArray();
+    for (const SnapshotFile& file : collection.files) {
+      if (collection.familyOf[file.group] == f) json.string(collection.texts.at(file.path));
+    }
+    json.endArray();
+    json.endObject();
+  }
+  json.endArray();
+}
+
 void writeMany(JsonWriter& json, const Collection& collection, const Array<Spread>& spreads) {
   json.beginObject();
   json.key("snapshots");
@@ -190,10 +213,11 @@ void writeMany(JsonWriter& json, const Collection& collection, const Array<Sprea
   }
   json.endArray();
   json.key("comparable");
-  json.boolean(true);
+  json.boolean(collection.families.size() <= 1);
   json.key("not_compared");
   json.beginArray();
   json.endArray();
+  if (collection.families.size() > 1) writeFamilies(json, collection);
   json.key("differences");
   json.beginArray();
   for (const Spread& spread : spreads) writeSpread(json, collection, spread);

@@ -248,6 +248,35 @@ void putGroups(std::FILE* out, const Collection& collection, Array<bool>* chosen
   }
 }
 
+// The files of family `family`, as a group's files are shown.
+void putFamilyFiles(std::FILE* out, const Collection& collection, std::uint32_t family,
+                    Array<bool>* chosen, Array<std::uint32_t>* files) {
+  for (std::size_t g = 0; g < collection.groups.size(); ++g) {
+    (*chosen)[g] = collection.familyOf[g] == family;
+  }
+  files->clear();
+  if (!filesOf(collection, *chosen, files)) return;
+  putFiles(out, collection, *files);
+}
+
+// Snapshots of different libraries are not compared: one line for each
+// pair of families, in the order their first groups came.
+void putFamilyPairs(std::FILE* out, const Collection& collection, Array<bool>* chosen,
+                    Array<std::uint32_t>* files) {
+  const auto families = static_cast<std::uint32_t>(collection.families.size());
+  for (std::uint32_t a = 0; a < families; ++a) {
+    for (std::uint32_t b = a + 1; b < families; ++b) {
+      putFamilyFiles(out, collection, a, chosen, files);
+      std::fprintf(out, " hold%s %s, ", files->size() == 1 ? "s" : "",
+                   collection.familyNames.at(collection.families[a]));
+      putFamilyFiles(out, collection, b, chosen, files);
+      std::fprintf(out, " hold%s %s: snapshots of different libraries are not compared\n",
+                   files->size() == 1 ? "s" : "",
+                   collection.familyNames.at(collection.families[b]));
+    }
+  }
+}
+
 // One field that differs: each distinct text once, with the hosts and files
 // of every group holding it.
 void putSpread(std::FILE* out, const Collection& collection, const Spread& spread,
@@ -260,6 +289,7 @@ void putSpread(std::FILE* out, const Collection& collection, const Spread& sprea
   }
   Array<bool> done;
   if (!done.resize(groupCount)) return;
+  for (std::size_t g = 0; g < groupCount; ++g) done[g] = !inFamilyOf(collection, g, spread);
   for (std::size_t g = 0; g < groupCount; ++g) {
     if (done[g]) continue;
     const char* text = spreadText(*collection.groups[g], spread);
@@ -351,9 +381,12 @@ void TextComparisonPrinter::many(const Collection& collection, const Array<Sprea
   if (!chosen.resize(groupCount)) return;
   putGroups(out, collection, &chosen, &files);
   for (const Spread& spread : spreads) putSpread(out, collection, spread, &chosen, &files);
-  std::fprintf(out, "%zu snapshots in %zu group%s: %zu difference%s\n", collection.files.size(),
-               groupCount, groupCount == 1 ? "" : "s", spreads.size(),
-               spreads.size() == 1 ? "" : "s");
+  const std::size_t families = collection.families.size();
+  putFamilyPairs(out, collection, &chosen, &files);
+  std::fprintf(out, "%zu snapshots in %zu group%s", collection.files.size(), groupCount,
+               groupCount == 1 ? "" : "s");
+  if (families > 1) std::fprintf(out, " of %zu libraries", families);
+  std::fprintf(out, ": %zu difference%s\n", spreads.size(), spreads.size() == 1 ? "" : "s");
 }
 
 int comparisonStatus(const Comparison& comparison) {

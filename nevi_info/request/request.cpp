@@ -26,6 +26,8 @@ const char* operationName(Operation operation) {
       return "snapshot";
     case Operation::COMPARE:
       return "compare";
+    case Operation::RECORD:
+      return "record";
     case Operation::HELP:
       return "usage";
     case Operation::LIST:

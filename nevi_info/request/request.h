@@ -18,6 +18,7 @@ enum class Operation : unsigned char {
   RANKS,           // -ranks: every process of the MPI job compared
   SNAPSHOT,        // -snapshot: everything a later comparison needs, as one document
   COMPARE,         // -compare FILE...: snapshots compared with each other or the library
+  RECORD,          // -record PROGRAM ARGS...: the application run with the recorder preloaded
   HELP,            // -h: the usage text only
 };
 
@@ -39,14 +40,20 @@ struct Request {
   /// CHECK: MPI_Init itself judges the settings as well, even where the
   /// tool interface already showed each one taken (-init).
   bool initTrial = false;
+  /// RANKS: the job is written as one snapshot (-ranks -snapshot), not as
+  /// the report of what differs.
+  bool jobSnapshot = false;
   /// COMPARE: the snapshot files named after -compare, as on the command line.
   const char* const* files = nullptr;
   int fileCount = 0;
+  /// RECORD: the application and its arguments, the rest of the command
+  /// line (null terminated, as argv is).
+  const char* const* application = nullptr;
 };
 
 /// The operation's name in the JSON document ("list", "lookup", "find",
 /// "category_index", "category", "check", "version", "performance_variables",
-/// "events", "ranks", "changed", "snapshot", "compare").
+/// "events", "ranks", "changed", "snapshot", "compare", "record").
 const char* operationName(Operation operation);
 
 /// What a search or lookup of the operation's objects calls one of them

@@ -4,27 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "nevi_info/json/members.h"
 #include "nevi_info/ranks_model/readings.h"
-
-// The reader keeps its own stack with malloc: the program carries no C++
-// runtime, so no operator new may be reached. The reader is handed its
-// allocator, so these are never called; they only have to compile.
-template <typename T>
-T* rapidjsonNew() {
-  void* room = std::malloc(sizeof(T));
-  return room != nullptr ? ::new (room) T() : nullptr;
-}
-// RapidJSON's hooks for its allocations are macros by its own design.
-// NOLINTNEXTLINE(cppcoreguidelines-macro-usage)
-#define RAPIDJSON_NEW(x) rapidjsonNew<decltype(x)>()
-// NOLINTNEXTLINE(cppcoreguidelines-macro-usage)
-#define RAPIDJSON_DELETE(x) std::free(x)
-#include <rapidjson/error/error.h>
-#include <rapidjson/memorystream.h>
-#include <rapidjson/reader.h>
+#include "rapidjson_setup.h"
 
 namespace {
 
@@ -46,17 +29,22 @@ struct KindFields {
   int fieldCount;
   int description;
   int datatype;
+  unsigned nested;  // the fields that hold arrays or objects, one bit each
 };
 
 const KindFields KINDS[KIND_COUNT] = {
     {VARIABLES_MEMBER, "control variables", "control variable", VARIABLE_MEMBERS,
-     VARIABLE_MEMBER_COUNT, VARIABLE_DESCRIPTION, VARIABLE_DATATYPE},
+     VARIABLE_MEMBER_COUNT, VARIABLE_DESCRIPTION, VARIABLE_DATATYPE,
+     1U << VARIABLE_ENUMERATION | 1U << VARIABLE_CATEGORIES},
     {CATEGORIES_MEMBER, "categories", "category", CATEGORY_MEMBERS, CATEGORY_MEMBER_COUNT,
-     CATEGORY_DESCRIPTION, -1},
+     CATEGORY_DESCRIPTION, -1,
+     1U << CATEGORY_VARIABLES | 1U << CATEGORY_SUBCATEGORIES | 1U << CATEGORY_PERFORMANCE_VARIABLES |
+         1U << CATEGORY_EVENTS},
     {PERFORMANCE_VARIABLES_MEMBER, "performance variables", "performance variable",
-     PERFORMANCE_MEMBERS, PERFORMANCE_MEMBER_COUNT, PERFORMANCE_DESCRIPTION, PERFORMANCE_DATATYPE},
+     PERFORMANCE_MEMBERS, PERFORMANCE_MEMBER_COUNT, PERFORMANCE_DESCRIPTION, PERFORMANCE_DATATYPE,
+     1U << PERFORMANCE_ENUMERATION},
     {EVENTS_MEMBER, "event types", "event type", EVENT_MEMBERS, EVENT_MEMBER_COUNT,
-     EVENT_DESCRIPTION, -1},
+     EVENT_DESCRIPTION, -1, 1U << EVENT_ELEMENTS | 1U << EVENT_ENUMERATION},
 };
 
 static_assert(VARIABLE_MEMBER_COUNT <= MAX_FIELDS && CATEGORY_MEMBER_COUNT <= MAX_FIELDS &&
@@ -80,7 +68,17 @@ bool is(const char* key, std::size_t length, const char* name) {
 enum class Member { NONE, LIBRARY, HOST, TIME, OPERATION, OBJECTS, UNSTABLE, CHANGED, ERROR, SKIP };
 
 // An entry's member being read.
-enum class EntryMember { NONE, NAME, OWN_NAME, FIELD, VALUE_TEXT, VALUE_ERROR, DEFAULT, SOURCE };
+enum class EntryMember {
+  NONE,
+  NAME,
+  OWN_NAME,
+  FIELD,
+  VALUE,
+  VALUE_TEXT,
+  VALUE_ERROR,
+  DEFAULT,
+  SOURCE
+};
 
 // A scalar as it arrived: its text as written, and what kind it was.
 struct Scalar {
@@ -272,7 +270,9 @@ void Handler::entryKey(const char* key, std::size_t length) {
   } else if (control && is(key, length, "value_error")) {
     entryMember_ = EntryMember::VALUE_ERROR;
     field_ = VALUE_FIELD;
-  } else if (!is(key, length, "value")) {
+  } else if (control && is(key, length, "value")) {
+    entryMember_ = EntryMember::VALUE;
+  } else {
     field_ = fieldIndex(kind_, key, length);
     if (field_ >= 0) entryMember_ = EntryMember::FIELD;
   }
@@ -313,6 +313,11 @@ bool Handler::scalar(const Scalar& value) {
 bool Handler::rootScalar(const Scalar& value) {
   switch (member_) {
     case Member::OPERATION:
+      if (value.isString && is(value.text, value.length, "ranks")) {
+        return fail(
+            "expected a snapshot, not the report of -ranks, which holds no values (a job's "
+            "snapshot is -ranks -snapshot)%s");
+      }
       if (!value.isString ||
           (!is(value.text, value.length, "list") && !is(value.text, value.length, "snapshot"))) {
         return fail(
@@ -465,7 +470,20 @@ bool Handler::renderStart(bool array) {
     case EntryMember::NONE:
       field_ = -1;
       break;
+    case EntryMember::VALUE:
+      // The value is read from value_text; its own shape is checked all the
+      // same, so that a document holding something else is never read as one.
+      if (!array) {
+        return fail(
+            "expected a number, a text, true, false, null or an array of them as the value%s");
+      }
+      field_ = -1;
+      break;
     case EntryMember::FIELD:
+      if ((KINDS[kind_].nested >> field_ & 1U) == 0) {
+        return fail("expected a text, a number, true, false or null as the %s",
+                    KINDS[kind_].fields[field_]);
+      }
       break;
     default:
       return fail("expected a text or null%s");
@@ -478,6 +496,9 @@ bool Handler::renderStart(bool array) {
 }
 
 bool Handler::nestedStart(bool array) {
+  if (entryMember_ == EntryMember::VALUE) {
+    return fail("expected a number, a text, true, false or null for each element of the value%s");
+  }
   if (!separated() || (array && !rendered("[", 1))) return false;
   ++renderDepth_;
   renderArray_[renderDepth_] = array;
@@ -523,54 +544,6 @@ bool Handler::finish() {
     return fail("expected a \"variables\" member listing the control variables%s");
   }
   return true;
-}
-
-void placeOf(const char* data, std::size_t size, std::size_t offset, SnapshotError* error) {
-  if (offset > size) offset = size;
-  error->line = 1;
-  error->column = 1;
-  for (std::size_t i = 0; i < offset; ++i) {
-    if (data[i] == '\n') {
-      ++error->line;
-      error->column = 1;
-    } else {
-      ++error->column;
-    }
-  }
-}
-
-// What the reader expected where the text stopped being JSON.
-const char* expectedText(rapidjson::ParseErrorCode code) {
-  switch (code) {
-    case rapidjson::kParseErrorDocumentEmpty:
-      return "expected a JSON document, found none";
-    case rapidjson::kParseErrorDocumentRootNotSingular:
-      return "expected the end of the document";
-    case rapidjson::kParseErrorObjectMissName:
-      return "expected a member's name in double quotes";
-    case rapidjson::kParseErrorObjectMissColon:
-      return "expected ':' after a member's name";
-    case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket:
-      return "expected ',' or '}' after a member";
-    case rapidjson::kParseErrorArrayMissCommaOrSquareBracket:
-      return "expected ',' or ']' after an element";
-    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
-      return "expected four hexadecimal digits after \\u";
-    case rapidjson::kParseErrorStringUnicodeSurrogateInvalid:
-      return "expected a low surrogate after a high one";
-    case rapidjson::kParseErrorStringEscapeInvalid:
-      return "expected a known escape after \\";
-    case rapidjson::kParseErrorStringMissQuotationMark:
-      return "expected '\"' to end the text";
-    case rapidjson::kParseErrorStringInvalidEncoding:
-      return "expected UTF-8 text";
-    case rapidjson::kParseErrorNumberTooBig:
-    case rapidjson::kParseErrorNumberMissFraction:
-    case rapidjson::kParseErrorNumberMissExponent:
-      return "expected a number";
-    default:
-      return "expected a value";
-  }
 }
 
 bool nameBefore(const Snapshot& snapshot, std::uint32_t a, std::uint32_t b) {

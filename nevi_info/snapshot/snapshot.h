@@ -69,6 +69,10 @@ struct Snapshot {
   bool listsUnstable = false;
   Array<SnapshotSetting> settings;  // sorted by name
   bool listsSettings = false;
+  /// A group of a job snapshot: it holds the variables' values and scopes
+  /// alone, and not the variables a launcher gives each process
+  /// (isPerProcessVariable), which are neither declared nor missing there.
+  bool jobGroup = false;
 
   const char* text(std::uint32_t position) const {
     return position == ABSENT ? nullptr : texts.at(position);

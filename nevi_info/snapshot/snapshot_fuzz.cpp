@@ -3,12 +3,14 @@
 // a column that exist) and says what it expected there; a snapshot it
 // reads holds each name once per kind, sorted, and every text it points at
 // lies inside its store. Comparing the snapshot with itself finds nothing.
+// Job snapshots are read too, each group as a snapshot.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "nevi_info/compare/compare.h"
+#include "nevi_info/snapshot/job.h"
 #include "nevi_info/snapshot/snapshot.h"
 
 namespace {
@@ -28,16 +30,9 @@ void checkPlace(const char* data, std::size_t size, const SnapshotError& error) 
   check(line == error.line);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-  const char* data = reinterpret_cast<const char*>(bytes);
-  Snapshot snapshot;
-  SnapshotError error;
-  if (!readSnapshot(data, size, &snapshot, &error)) {
-    checkPlace(data, size, error);
-    return 0;
-  }
+// A snapshot read holds each name once per kind, sorted, every text inside
+// its store, and finds nothing when compared with itself.
+void checkSnapshot(const Snapshot& snapshot) {
   for (int k = 0; k < KIND_COUNT; ++k) {
     const Array<SnapshotObject>& objects = snapshot.objects[k];
     for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -54,5 +49,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   Comparison comparison;
   check(compareSnapshots(snapshot, snapshot, Narrowing{}, &comparison));
   check(differenceCount(comparison) == 0);
+}
+
+}  // namespace
+
+// Documents of one process and of a job alike: a job snapshot is read as
+// one snapshot for each of its groups.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  const char* data = reinterpret_cast<const char*>(bytes);
+  SnapshotList list;
+  SnapshotError error;
+  if (!readSnapshots(data, size, &list, &error)) {
+    checkPlace(data, size, error);
+    return 0;
+  }
+  for (std::size_t i = 0; i < list.size(); ++i) checkSnapshot(list[i]);
   return 0;
 }

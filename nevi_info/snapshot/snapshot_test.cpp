@@ -39,9 +39,22 @@ TEST(SnapshotReader, RefusesWhatIsNoSnapshotWithItsPlace) {
       {head + "\"variables\": []", 2, 41, "expected ',' or '}' after a member"},
       {R"({"library": {}, "operation": "lookup", "variables": []})", 1, 30,
        "expected a snapshot (nevi_info -snapshot), not the document of another operation"},
+      {R"({"library": {}, "operation": "ranks", "variables": []})", 1, 30,
+       "expected a snapshot, not the report of -ranks, which holds no values (a job's snapshot "
+       "is -ranks -snapshot)"},
       {R"({"library": {"version": "x"}})", 1, 30,
        "expected a \"variables\" member listing the control variables"},
       {std::string("{\"library\"\0:", 12), 1, 11, "expected ':' after a member's name"},
+      // A member of the wrong type is refused where it stands, never read
+      // as the text its values would lay out.
+      {head + "\"variables\": [{\"name\": \"A\",\n \"value\": {\"x\": 1}}]}", 3, 11,
+       "expected a number, a text, true, false, null or an array of them as the value"},
+      {head + "\"variables\": [{\"name\": \"A\", \"value\": [1, [2]]}]}", 2, 67,
+       "expected a number, a text, true, false or null for each element of the value"},
+      {head + "\"variables\": [{\"name\": \"A\", \"datatype\": [\"MPI_INT\"]}]}", 2, 66,
+       "expected a text, a number, true, false or null as the datatype"},
+      {head + "\"categories\": [{\"name\": \"C\", \"description\": {\"x\": 1}}]}", 2, 70,
+       "expected a text, a number, true, false or null as the description"},
   };
   for (const Refused& refused : cases) {
     Snapshot snapshot;

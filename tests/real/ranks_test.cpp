@@ -1,7 +1,8 @@
 // -ranks under the real launchers: jobs of 1, 2, 4 and 16 processes that
 // agree, jobs whose processes were started with different settings through
 // the launchers' multiple-program form, and jobs in which a process cannot
-// start MPI or dies, which must end rather than wait for ever.
+// start MPI or dies, which must end rather than wait for ever; job
+// snapshots of two jobs compared by group.
 #include <gtest/gtest.h>
 #include <mpi.h>
 #include <unistd.h>
@@ -9,12 +10,14 @@
 #include <nlohmann/json.hpp>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/json_schema.h"
 #include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -186,6 +189,42 @@ TEST(RealRanks, JsonIsOneDocumentFromTheFirstProcess) {
   EXPECT_EQ(finding.at("name"), variable);
   EXPECT_EQ(finding.at("values").at(0).at("ranks"), "0");
   EXPECT_EQ(finding.at("values").at(1).at("ranks"), "1-2");
+}
+
+TEST(RealRanks, JobSnapshotsOfTwoJobsCompareByGroup) {
+  const std::string setting =
+      OPEN_MPI_BUILD ? "OMPI_MCA_btl=self,vader,tcp" : "MPIR_CVAR_BCAST_INTRA_ALGORITHM=binomial";
+  const std::string variable = OPEN_MPI_BUILD ? "btl" : "MPIR_CVAR_BCAST_INTRA_ALGORITHM";
+  const std::string values[] = {OPEN_MPI_BUILD ? "self,vader,tcp" : "1",
+                                OPEN_MPI_BUILD ? "^uct,openib,ofi" : "0"};
+  const std::vector<std::string> program{NEVI_INFO_BINARY, "-ranks", "-snapshot"};
+  const nevi_test::TempDir dir;
+  const std::string fast = (dir.path() / "fast.json").string();
+  const std::string slow = (dir.path() / "slow.json").string();
+  const ProgramResult agreeing = launch({{4, "", program}});
+  EXPECT_EQ(agreeing.status, 0) << agreeing.err;
+  // The job that differs in a value that must be equal ends with 1, as -ranks does.
+  const ProgramResult differing = launch({{2, setting, program}, {2, "", program}});
+  EXPECT_EQ(differing.status, 1) << differing.err;
+  for (const ProgramResult* r : {&agreeing, &differing}) {
+    EXPECT_EQ(nevi_test::schemaViolations(r->out), "");
+  }
+  const nlohmann::json job = nlohmann::json::parse(differing.out).at("job");
+  EXPECT_EQ(job.at("processes"), 4);
+  ASSERT_EQ(job.at("groups").size(), 2u);
+  EXPECT_EQ(job.at("groups").at(0).at("ranks"), "0-1");
+  EXPECT_EQ(job.at("groups").at(1).at("ranks"), "2-3");
+  EXPECT_EQ(nlohmann::json::parse(agreeing.out).at("job").at("groups").size(), 1u);
+  std::ofstream(fast) << agreeing.out;
+  std::ofstream(slow) << differing.out;
+  const ProgramResult r = nevi_test::runProgram(NEVI_INFO_BINARY, {"-compare", fast, slow});
+  EXPECT_EQ(r.status, 1) << r.err;
+  const std::string host = hostName();
+  const std::string expected = variable + " value\n  " + values[1] + ": " + host + " (" + fast +
+                               ", " + slow + " ranks 2-3)\n  " + values[0] + ": " + host + " (" +
+                               slow + " ranks 0-1)\n";
+  EXPECT_NE(r.out.find(expected), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("3 snapshots in 2 groups: "), std::string::npos) << r.out;
 }
 
 TEST(RealRanks, AJobWithAProcessThatCannotTakePartEnds) {

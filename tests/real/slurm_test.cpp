@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -200,6 +201,31 @@ TEST_F(Slurm, ABatchJobRunsTheLibrarysLauncherAndTheProgramAlone) {
   // gives its own only to the processes it starts.
   EXPECT_TRUE(agrees(out.substr(first), 1, OPEN_MPI_BUILD ? Starter::LAUNCHER : Starter::SRUN))
       << out;
+}
+
+// -record after srun: the application's job recorded from inside it, the
+// record named after Slurm's job and step in the task's working directory.
+TEST_F(Slurm, RecordsTheApplicationOfAStep) {
+#ifdef NEVI_SANITIZED
+  GTEST_SKIP() << "the recorder of a sanitizer build cannot be preloaded";
+#endif
+  const nevi_test::TempDir dir;
+  const ProgramResult r = run({"srun", plugin(), "-n", "4", "--chdir=" + dir.path().string(),
+                               NEVI_INFO_BINARY, "-record", NEVI_RECORD_APP});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("nevi_info: record: 4 processes on 1 host in 1 group: " +
+                       std::string(libraryLabel())),
+            std::string::npos)
+      << r.err;
+  std::vector<std::string> records;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    records.push_back(entry.path().filename().string());
+  }
+  ASSERT_EQ(records.size(), 1U) << r.err;
+  EXPECT_TRUE(std::regex_match(records[0], std::regex(R"(nevi_info-record\.[0-9]+\.[0-9]+\.json)")))
+      << records[0];
+  EXPECT_NE(r.err.find("nevi_info: record: written to " + records[0] + "\n"), std::string::npos)
+      << r.err;
 }
 
 // Under a plugin the library cannot join, MPICH starts every task as a job

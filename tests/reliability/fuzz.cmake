@@ -65,11 +65,15 @@ nevi_add_fuzzer(settings_fuzz 4096
 # RapidJSON 1.1.0's null stack plus a size, before its first allocation (see
 # nevi_info/CMakeLists.txt).
 set_source_files_properties(${PROJECT_SOURCE_DIR}/nevi_info/snapshot/snapshot.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/snapshot/job.cpp ${PROJECT_SOURCE_DIR}/nevi_info/snapshot/documents.cpp
   PROPERTIES COMPILE_OPTIONS -fno-sanitize=pointer-overflow)
 # The snapshot reader, with RapidJSON's headers compiled into the target.
 nevi_add_fuzzer(snapshot_fuzz 65536
   ${PROJECT_SOURCE_DIR}/nevi_info/snapshot/snapshot_fuzz.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/snapshot/snapshot.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/snapshot/places.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/snapshot/job.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/snapshot/documents.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/compare/compare.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/ranks_model/readings.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/family/family.cpp

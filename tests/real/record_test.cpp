@@ -243,8 +243,9 @@ TEST(RealRecord, ASettingOnSomeProcessesMakesTwoGroupsThatCompareWithTheJobWitho
 }
 
 // The application's status is the job's, with its record written; an
-// application that ends without MPI_Finalize leaves none, and each of its
-// processes says so.
+// application that ends without MPI_Finalize leaves none, and says so. The
+// first process to end always says it; the launcher may kill the others
+// before they can, once one has ended without MPI_Finalize.
 TEST(RealRecord, TheApplicationsEndIsTheJobs) {
   SKIP_WHEN_SANITIZED();
   {
@@ -259,13 +260,11 @@ TEST(RealRecord, TheApplicationsEndIsTheJobs) {
     const ProgramResult r = launch({{2, "", {NEVI_RECORD_APP, "unfinished"}}},
                                    scratch.file("unfinished.json"), scratch.path());
     EXPECT_FALSE(std::filesystem::exists(scratch.file("unfinished.json"))) << r.err;
-    for (const char* rank : {"0", "1"}) {
-      EXPECT_NE(r.err.find(std::string("nevi_info: record: process ") + rank +
-                           ": the application ended without MPI_Finalize: no record of its job "
-                           "was written\n"),
-                std::string::npos)
-          << r.err;
-    }
+    const std::string said =
+        ": the application ended without MPI_Finalize: no record of its job was written\n";
+    EXPECT_TRUE(r.err.find("nevi_info: record: process 0" + said) != std::string::npos ||
+                r.err.find("nevi_info: record: process 1" + said) != std::string::npos)
+        << r.err;
   }
 }
 

@@ -20,7 +20,7 @@ cd "$(dirname "$0")"
 scripts/ensure_packages.sh cmake make g++ libmpich-dev mpich libopenmpi-dev openmpi-bin \
   libgtest-dev libgmock-dev mandoc dpkg-dev clang libclang-rt-14-dev clang-tidy libjson-c-dev \
   libxxhash-dev nlohmann-json3-dev python3-jsonschema valgrind lmod bash-completion man-db \
-  rapidjson-dev gfortran slurm-wlm munge iproute2
+  rapidjson-dev gfortran slurm-wlm munge iproute2 jq
 
 # MPI is found through its compiler wrappers alone.
 export PKG_CONFIG_PATH='' PKG_CONFIG_LIBDIR=''

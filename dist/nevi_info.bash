@@ -74,7 +74,7 @@ _nevi_info()
     local cur=${COMP_WORDS[COMP_CWORD]}
     local prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local options='-v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare -record'
+    local options='-v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare -record --help --version'
     COMPREPLY=()
     # Everything after -record's program is the application's: its words are
     # completed as files, never as this program's options.

@@ -6,7 +6,8 @@
 #     MPI_T_category_get_index), named by MPI_C_COMPILER or by MPI_HOME, is
 #     refused, with the missing function named;
 #   - NEVI_MPI=auto takes the MPI whose bin directory comes first on PATH;
-#   - a new NEVI_MPI in an existing build directory changes the MPI.
+#   - a new NEVI_MPI in an existing build directory changes the MPI;
+#   - without xxHash's header configuring stops, saying what to install.
 #
 #   scripts/mpi_discovery_test.sh [SCRATCH_DIR]   (default: build-mpi-discovery)
 set -euo pipefail
@@ -111,7 +112,7 @@ expect() {
   echo "PASS: $name"
 }
 
-rm -rf "$scratch"/{no_mpi,mpi30_wrapper,mpi30_home,auto_from_path,new_short_name}
+rm -rf "$scratch"/{no_mpi,mpi30_wrapper,mpi30_home,auto_from_path,new_short_name,no_xxhash}
 configure no_mpi -- -DMPI_C_COMPILER=/usr/bin/cc
 expect no_mpi fails "No MPI library for C was found through MPI_C_COMPILER=/usr/bin/cc: it is not an \
 MPI compiler wrapper (such as mpicc), or the MPI it names does not compile and link a C program. Name \
@@ -133,5 +134,10 @@ configure new_short_name -- -DNEVI_MPI=mpich
 expect short_name_mpich 0 "-- MPI (mpich): " "/libmpich.so through $(command -v mpicc.mpich)"
 configure new_short_name -- -DNEVI_MPI=openmpi
 expect short_name_changed_to_openmpi 0 "-- MPI (openmpi): " "/libmpi.so through $(command -v mpicc.openmpi)"
+
+# A directory that holds no xxhash.h stands for a machine without the header.
+configure no_xxhash -- -DNEVI_MPI=mpich -DNEVI_XXHASH_INCLUDE_DIR="$scratch/mpich"
+expect no_xxhash fails "xxHash's header (xxhash.h) was not found: install libxxhash-dev, or name the \
+directory that holds it with -DNEVI_XXHASH_INCLUDE_DIR=DIR"
 
 ((failures == 0)) || exit 1

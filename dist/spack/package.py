@@ -32,6 +32,8 @@ class NeviInfo(CMakePackage):
     depends_on("cmake@3.25:", type="build")
     # Snapshots are read back with RapidJSON's headers, compiled in.
     depends_on("rapidjson", type="build")
+    # Readings and snapshots are digested with xxHash's header, inlined.
+    depends_on("xxhash", type="build")
     # MPI 3.1's tool information interface; configuring refuses an MPI without it.
     depends_on("mpi@3.1:")
 

@@ -39,19 +39,21 @@ expect() {
 
 # Option words.
 complete_words nevi_info ''
-expect "options for an empty word" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare -record
+expect "options for an empty word" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare -record --help --version
 complete_words nevi_info -c
 expect "options after '-c'" -c -category -check -changed -compare
 complete_words nevi_info -a -e
 expect "options after '-e'" -e -expert -events
 complete_words nevi_info -v -
-expect "an option word in the place of a value" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare -record
+expect "an option word in the place of a value" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare -record --help --version
 complete_words nevi_info -q
 expect "an unknown option word" 
 complete_words nevi_info -s
 expect "options after '-s'" -snapshot
 complete_words nevi_info -rec
 expect "options after '-rec'" -record
+complete_words nevi_info --
+expect "the GNU spellings" --help --version
 
 # A stand-in program, so that the parsing of the program's output is tested
 # on a fixed text: one hidden variable, an alias, a datatype and a
@@ -103,7 +105,7 @@ expect "all variables of the stand-in" VAR_ONE VAR_TWO VAR_ALIAS VAR_HIDDEN
 complete_words "$stand_in" -variable VAR_T
 expect "variables of the stand-in with prefix VAR_T" VAR_TWO
 complete_words "$stand_in" -v VAR_ONE ''
-expect "options after a variable name" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare -record
+expect "options after a variable name" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare -record --help --version
 
 complete_words "$stand_in" -pvars -v ''
 expect "all performance variables of the stand-in" pml_queue_length osc_put_retries
@@ -139,7 +141,7 @@ touch "$scratch/old.json" "$scratch/other.json"
 complete_words "$stand_in" -compare "$scratch/o"
 expect "files after -compare" "$scratch/old.json" "$scratch/other.json"
 complete_words "$stand_in" -compare "$scratch/old.json" -
-expect "options after the files of -compare" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare -record
+expect "options after the files of -compare" -v -variable -c -category -a -all -e -expert -h -help -values -find -check -json -version -pvars -events -ranks -changed -init -snapshot -compare -record --help --version
 
 entries=$("$program" -v) || fail "$program -v exited with status $?"
 variable=$(head -n 1 <<<"$entries")

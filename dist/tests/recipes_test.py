@@ -238,6 +238,9 @@ class SpackPackage(unittest.TestCase):
         mpi = [name for name in dependencies if name.split("@")[0] == "mpi"]
         self.assertEqual(len(mpi), 1)
         self.assertEqual(dependencies[mpi[0]], {}, "the MPI is linked and run")
+        # The headers the build compiles in, which configuring looks for.
+        for headers in ("rapidjson", "xxhash"):
+            self.assertEqual(dependencies.get(headers), {"type": "build"}, headers)
 
     def test_cmake_arguments_name_spack_mpi(self):
         package, _ = load_spack_package(True)
@@ -296,6 +299,9 @@ class EasyBuildRecipe(unittest.TestCase):
         cmake = [dependency for dependency in parameters["builddependencies"] if dependency[0] == "CMake"]
         self.assertEqual(len(cmake), 1)
         self.assertGreaterEqual(version_tuple(cmake[0][1]), version_tuple(cmake_minimum()))
+        # The headers the build compiles in, which configuring looks for.
+        names = {dependency[0] for dependency in parameters["builddependencies"]}
+        self.assertLessEqual({"RapidJSON", "xxHash"}, names)
         options = re.findall(r"-D[A-Za-z0-9_]+(?::[A-Z]+)?=", parameters["configopts"])
         self.assertIn("-DNEVI_MPI=", options)
         cmake_text = project_cmake_text()

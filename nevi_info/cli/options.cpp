@@ -56,6 +56,7 @@ struct AskedAt {
 // Everything the options said, before it is resolved into one request.
 struct Seen {
   bool help = false;
+  bool helpOnOutput = false;  // --help: the usage text goes to standard output
   bool version = false;
   bool check = false;
   bool changed = false;
@@ -99,7 +100,7 @@ bool isFindOption(const char* argument) { return equals(argument, "-find"); }
 void noteOption(const char* argument, Seen* seen) {
   const bool allowed = equals(argument, "-ranks") || equals(argument, "-json") ||
                        equals(argument, "-snapshot") || equals(argument, "-h") ||
-                       equals(argument, "-help");
+                       equals(argument, "-help") || equals(argument, "--help");
   if (!allowed && seen->notWithRanks == nullptr) seen->notWithRanks = argument;
 }
 
@@ -157,6 +158,10 @@ bool applyFlag(const char* argument, int position, Seen* seen) {
     seen->level = LEVEL_EXPERT;
   } else if (equals(argument, "-h") || equals(argument, "-help")) {
     seen->help = true;
+  } else if (equals(argument, "--help")) {
+    // As GNU tools answer it: what was asked for is the output itself.
+    seen->help = true;
+    seen->helpOnOutput = true;
   } else if (equals(argument, "-values")) {
     seen->values = true;
   } else if (equals(argument, "-json")) {
@@ -169,7 +174,7 @@ bool applyFlag(const char* argument, int position, Seen* seen) {
     noteAsked(CHANGED, argument, position, seen);
   } else if (equals(argument, "-init")) {
     seen->init = argument;
-  } else if (equals(argument, "-version")) {
+  } else if (equals(argument, "-version") || equals(argument, "--version")) {
     seen->version = true;
     noteAsked(VERSION, argument, position, seen);
   } else if (equals(argument, "-pvars") || equals(argument, "-events")) {
@@ -224,6 +229,7 @@ Request resolve(const Seen& seen) {
   request.mode = modeOf(seen);
   if (seen.help) {
     request.operation = Operation::HELP;
+    request.usageOnOutput = seen.helpOnOutput;
   } else if (seen.ranks) {
     request.operation = Operation::RANKS;
     request.jobSnapshot = seen.snapshot;

@@ -122,6 +122,12 @@ const ParseCase PARSE_CASES[] = {
     {{"-ranks", "-json"}, Operation::RANKS, nullptr, JSON, 1},
     {{"-json", "-ranks", "-ranks"}, Operation::RANKS, nullptr, JSON, 1},
     {{"-ranks", "-h"}, Operation::HELP, nullptr, TABLE, 1},
+    // The GNU spellings: --help as -h (its usage on standard output), --version
+    // as -version, so they go where those go.
+    {{"--help", "-a"}, Operation::HELP, nullptr, FULL, 1},
+    {{"-ranks", "--help"}, Operation::HELP, nullptr, TABLE, 1},
+    {{"--version"}, Operation::VERSION, nullptr, TABLE, 1},
+    {{"--version", "-json"}, Operation::VERSION, nullptr, JSON, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ParseArguments, testing::ValuesIn(PARSE_CASES));
@@ -160,10 +166,13 @@ const RejectCase REJECT_CASES[] = {
      "Unrecognized command line argument \"a-b\""},
     {{"-h", "-q"}, FailureKind::UNKNOWN_OPTION, "-q", "Unrecognized command line argument \"-q\""},
     {{"-q", "-h"}, FailureKind::UNKNOWN_OPTION, "-q", "Unrecognized command line argument \"-q\""},
-    {{"--help"},
+    {{"--all"},
      FailureKind::UNKNOWN_OPTION,
-     "--help",
-     "Unrecognized command line argument \"--help\""},
+     "--all",
+     "Unrecognized command line argument \"--all\""},
+    {{"--help", "-q"}, FailureKind::UNKNOWN_OPTION, "-q", "Unrecognized command line argument \"-q\""},
+    {{"--version", "-check"}, FailureKind::NOT_TOGETHER, "--version",
+     "Option \"--version\" cannot be combined with \"-check\""},
     {{"-V"}, FailureKind::UNKNOWN_OPTION, "-V", "Unrecognized command line argument \"-V\""},
     {{"-all=1"},
      FailureKind::UNKNOWN_OPTION,
@@ -284,6 +293,18 @@ TEST(ParseArguments, CompareTakesEveryFileUpToTheNextOption) {
   EXPECT_TRUE(request.jobSnapshot);
   ASSERT_FALSE(parse({"-ranks"}, &request));
   EXPECT_FALSE(request.jobSnapshot);
+}
+
+// --help writes the usage where its reader asked for it; -h keeps it on
+// standard error, where it has always been.
+TEST(ParseArguments, OnlyDoubleDashHelpPutsTheUsageOnStandardOutput) {
+  Request request;
+  ASSERT_FALSE(parse({"--help"}, &request));
+  EXPECT_TRUE(request.usageOnOutput);
+  ASSERT_FALSE(parse({"-h"}, &request));
+  EXPECT_FALSE(request.usageOnOutput);
+  ASSERT_FALSE(parse({"-help", "--help"}, &request));
+  EXPECT_TRUE(request.usageOnOutput);
 }
 
 TEST(ParseArguments, ARejectedCommandLineStillSaysWhetherJsonWasAsked) {

@@ -345,7 +345,7 @@ int runInfo(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
     return status;
   }
   if (request.operation == Operation::HELP) {
-    printUsage(err);
+    printUsage(request.usageOnOutput ? out : err);
     return 0;
   }
   if (request.operation == Operation::RANKS) return runRanks(request, out, err);

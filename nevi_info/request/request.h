@@ -19,7 +19,7 @@ enum class Operation : unsigned char {
   SNAPSHOT,        // -snapshot: everything a later comparison needs, as one document
   COMPARE,         // -compare FILE...: snapshots compared with each other or the library
   RECORD,          // -record PROGRAM ARGS...: the application run with the recorder preloaded
-  HELP,            // -h: the usage text only
+  HELP,            // -h, --help: the usage text only
 };
 
 /// How the selected variables are printed: the three text formats, one
@@ -40,6 +40,9 @@ struct Request {
   /// CHECK: MPI_Init itself judges the settings as well, even where the
   /// tool interface already showed each one taken (-init).
   bool initTrial = false;
+  /// HELP: the usage text goes to standard output (--help), not to
+  /// standard error (-h, which has always written it there).
+  bool usageOnOutput = false;
   /// RANKS: the job is written as one snapshot (-ranks -snapshot), not as
   /// the report of what differs.
   bool jobSnapshot = false;

@@ -1,7 +1,7 @@
 // The environment check, top down: read what the library declares, find
 // the settings it refuses, start MPI_Init with the others, collect and
-// judge the environment's settings, tie undeclared names to what they
-// change, judge the parameter files, weigh what was not taken against the
+// judge the environment's settings (the family's other names among them),
+// judge the parameter files, weigh what was not taken against the
 // defaults, judge by what MPI_Init did, and report.
 #include "nevi_info/check/check.h"
 
@@ -12,10 +12,14 @@
 #include "state.h"
 
 Check::~Check() {
-  for (int i = 0; i < settingCount; ++i) std::free(settings.get()[i].held);
+  for (int i = 0; i < settingCount; ++i) {
+    std::free(settings.get()[i].held);
+    std::free(settings.get()[i].words);
+  }
   for (int i = 0; i < entries.count && refusalText; ++i) std::free(refusalText.get()[i]);
   for (int i = 0; i < fileSettingCount; ++i) {
     std::free(fileSettings.get()[i].held);
+    std::free(fileSettings.get()[i].words);
     std::free(filePlaces.get()[i]);
     std::free(fileTexts.get()[i]);
   }
@@ -24,7 +28,6 @@ Check::~Check() {
   }
   releaseReading(&base);
   releaseReading(&defaults);
-  releaseReading(&withNames);
   for (char* text : texts) std::free(text);
 }
 
@@ -85,14 +88,13 @@ void endStarted(Check* check, PendingReading* defaults, bool defaultsStarted, bo
   }
 }
 
-// Judges every environment setting by this process's library, then ties
-// the undeclared names and reads the parameter files.
+// Judges every environment setting by this process's library (the
+// family's other names among them), then reads the parameter files.
 Failure judgeSettings(Check* check, CheckSink& printer) {
   for (int i = 0; i < check->settingCount; ++i) {
     judgeOne(check, &check->settings.get()[i], printer);
   }
   findConflicts(check);
-  findOtherNames(check, &printer);
   if (!readParameterFiles(check)) {
     return noMemoryFor("the parameter files", check->files.files.settingCount);
   }

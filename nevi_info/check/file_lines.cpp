@@ -111,7 +111,7 @@ bool makeDirectory(FileCopies* copies) {
 }  // namespace
 
 bool learnParamFiles(Check* check) {
-  if (check->entries.family != LibraryFamily::OPEN_MPI_FAMILY) return false;
+  if (!readsParamFiles(check->entries.family)) return false;
   if (!check->files.listed && !diedOpening(check) &&
       !readLibraryParamFiles(check->declared, check->entries.family, &check->files)) {
     return false;

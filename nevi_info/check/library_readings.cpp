@@ -23,7 +23,7 @@ bool anyLineRefused(const Check* check) {
 }  // namespace
 
 void startWith(Check* check, const bool* keep, PendingReading* pending, bool withoutFiles) {
-  const bool noFiles = withoutFiles && check->entries.family == LibraryFamily::OPEN_MPI_FAMILY;
+  const bool noFiles = withoutFiles && readsParamFiles(check->entries.family);
   // Once a line of the files is found refused, every reading with the
   // files reads them without it, as it reads the environment without the
   // refused entries.
@@ -83,19 +83,4 @@ void startWithoutFiles(Check* check, PendingReading* pending) {
   }
   for (int i = 0; i < check->entries.count; ++i) keep.get()[i] = true;
   startWith(check, keep.get(), pending, true);
-}
-
-bool readOwnValues(int opening, Reading* reading) {
-  char* data = nullptr;
-  size_t size = 0;
-  std::FILE* stream = open_memstream(&data, &size);
-  if (stream == nullptr) return false;
-  const int written = writeReadingAnswer(stream, opening);
-  if (std::fclose(stream) != 0 || written != 0) {
-    std::free(data);
-    return false;
-  }
-  if (!decodeReading(data, size, reading)) return false;
-  reading->end = ReadingEnd::ANSWERED;
-  return true;
 }

@@ -79,7 +79,7 @@ bool readParameterFiles(Check* check) {
   // cannot be asked which files it reads: a reading tells, so that the
   // files' lines are judged after a deadly setting as without one.
   if (!check->files.listed && diedOpening(check) &&
-      check->entries.family == LibraryFamily::OPEN_MPI_FAMILY) {
+      readsParamFiles(check->entries.family)) {
     (void)learnParamFiles(check);
   }
   if (!check->files.listed &&

@@ -22,6 +22,7 @@ struct Setting {
   int entry;                    // position in the environment, or -1 for a file's line
   const SettingPrefix* prefix;  // null: the name is a variable's own name
   size_t stem;                  // where the name's rest after its prefix starts
+  const char* meant;            // the rest a misspelt prefix meant, or null
   int variable;                 // position in the declared names, or -1
   SettingStatus status;
   char* held;  // the library's value as text, owned
@@ -30,10 +31,11 @@ struct Setting {
   Suggestions* suggestions;
   const char* defaultValue;  // from the reading without any setting, or null
   const char* libraryText;   // the library's words on a refusal, or null
-  const char* reached;       // the variable another name reaches, from a reading
+  const char* reached;       // the variable one of the family's other names reaches
   bool launcher;             // set by the launcher that started this process
   const char* place;         // FILE:LINE of a parameter file's setting, or null
   bool hidden;  // a name under a shared prefix, not reported unless it proves to be a setting
+  char* words;  // a reason written for this setting, owned, or null
   // Open MPI holds something else than a text it reads whole: the variable
   // takes only its default if it still holds that.
   bool keptFromVariable;
@@ -81,8 +83,6 @@ struct Check {
   Owned<char*> refusalText;  // per environment entry, owned, or null
   Reading base;              // the reading the settings are judged by after a refusal
   Reading defaults;          // the reading without any setting
-  Reading withNames;         // the reading the undeclared names are compared by
-  Owned<bool> unstable;      // per variable of withNames: differs between two starts
   int readings;              // made so far
   bool readingFailed;        // a reading gave no answer: the check cannot pass
   bool readingsRanOut;       // the refusal search stopped at MAX_READINGS
@@ -174,8 +174,6 @@ bool startDefaults(Check* check, PendingReading* pending);
 /// Starts the reading of the defaults with the whole environment, which
 /// holds no setting, and without the parameter files.
 void startWithoutFiles(Check* check, PendingReading* pending);
-/// This process's own values in a reading's form.
-bool readOwnValues(int opening, Reading* reading);
 
 // ---- Parameter files' lines left out (file_lines.cpp)
 
@@ -201,12 +199,6 @@ void startWithLines(Check* check, const bool* keep, const bool* keepLine,
 /// The library refused its opening: finds the settings it refuses, then
 /// reads it without them, the reading every other setting is judged by.
 void findRefusals(Check* check, const char* lastDeclared, CheckSink* printer);
-
-// ---- Undeclared names (other_names.cpp)
-
-/// Ties names under the library's prefixes that no variable declares to
-/// the variables they change, by readings.
-void findOtherNames(Check* check, CheckSink* printer);
 
 // ---- Parameter files (param_settings.cpp)
 

@@ -6,7 +6,7 @@
 #     that needed MPI there would not link;
 #   - every other room: the program's rooms and MPI.
 set(NEVI_FAKE_BACKED_ROOMS mpit variables views)
-set(NEVI_MPI_FREE_ROOMS settings verdict)
+set(NEVI_MPI_FREE_ROOMS family settings verdict)
 file(GLOB_RECURSE NEVI_UNIT_TEST_FILES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/nevi_info/*_test.cpp)
 set(NEVI_PURE_TESTS "")
 set(NEVI_ROOM_TESTS "")
@@ -33,7 +33,7 @@ target_link_libraries(nevi_unit_tests PRIVATE nevi_core nevi_test_support GTest:
 gtest_discover_tests(nevi_unit_tests NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60)
 
 add_executable(nevi_room_tests ${NEVI_ROOM_TESTS})
-target_link_libraries(nevi_room_tests PRIVATE nevi_settings nevi_verdict nevi_test_support
+target_link_libraries(nevi_room_tests PRIVATE nevi_family nevi_settings nevi_verdict nevi_test_support
                                               GTest::gtest_main)
 gtest_discover_tests(nevi_room_tests NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60)
 

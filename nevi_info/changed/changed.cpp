@@ -68,7 +68,7 @@ constexpr const char* TEXT_READ_IN_INIT =
 // took it, only MPI_Init shows. Returns how many, or -1 when memory ran out.
 int reportNotShown(ChangedSink& printer, const Entries& entries, const DeclaredNames& names,
                    const Reading& defaults) {
-  if (entries.family != LibraryFamily::MPICH_FAMILY) return 0;
+  if (!textReportsDefault(entries.family)) return 0;
   FoundSettings found;
   if (!findSettings(names, entries, &found)) return -1;
   FoundSetting* settings = found.list.get();
@@ -172,12 +172,14 @@ Failure showChanged(ChangedSink& printer, const char* const* environment) {
     keep.get()[i] = settingPrefixOf(entries.family, entry, entryNameLength(entry)) == nullptr;
     settings = settings || !keep.get()[i];
   }
-  // MPICH reads nothing but its prefixed names: without any, this process
-  // holds the defaults itself, and nothing differs from them.
-  const bool needReading = settings || entries.family != LibraryFamily::MPICH_FAMILY;
+  // A library that reads nothing but its prefixed names and no files holds
+  // the defaults itself without any such name, and nothing differs from
+  // them.
+  const bool needReading = settings || readsParamFiles(entries.family) ||
+                           !readsOnlyPrefixedNames(entries.family);
   PendingReading pending;
   if (needReading) {
-    const bool noFiles = entries.family == LibraryFamily::OPEN_MPI_FAMILY;
+    const bool noFiles = readsParamFiles(entries.family);
     startReadingWith(environment, entries.count, keep.get(),
                      noFiles ? WITHOUT_PARAM_FILES : nullptr, &pending);
   }

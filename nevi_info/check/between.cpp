@@ -18,38 +18,6 @@
 
 namespace {
 
-bool endsWith(const char* text, const char* end) {
-  const size_t length = std::strlen(text);
-  const size_t endLength = std::strlen(end);
-  return length >= endLength && std::strcmp(text + length - endLength, end) == 0;
-}
-
-// Open MPI: a transport framework's selection, or the interfaces one of its
-// components may use.
-bool openMpiBetween(const char* name) {
-  static const char* const FRAMEWORKS[] = {"btl", "pml", "mtl"};
-  const bool interfaces = endsWith(name, "_if_include") || endsWith(name, "_if_exclude");
-  return std::ranges::any_of(FRAMEWORKS, [name, interfaces](const char* framework) {
-    const size_t length = std::strlen(framework);
-    return std::strncmp(name, framework, length) == 0 &&
-           (name[length] == '\0' || (name[length] == '_' && interfaces));
-  });
-}
-
-// MPICH: the variables of its network modules and shared memory, and those
-// that choose between them.
-bool mpichBetween(const char* name) {
-  static const char* const PREFIXES[] = {
-      "MPIR_CVAR_CH4_NETMOD", "MPIR_CVAR_CH4_SHM",     "MPIR_CVAR_CH4_UCX_",
-      "MPIR_CVAR_CH4_OFI_",   "MPIR_CVAR_UCX_",        "MPIR_CVAR_OFI_",
-      "MPIR_CVAR_CH4_IPC_",   "MPIR_CVAR_CH4_XPMEM_",  "MPIR_CVAR_NEMESIS_",
-      "MPIR_CVAR_NOLOCAL",    "MPIR_CVAR_ODD_EVEN_CLIQUES", "MPIR_CVAR_NUM_CLIQUES",
-  };
-  return std::ranges::any_of(PREFIXES, [name](const char* prefix) {
-    return std::strncmp(name, prefix, std::strlen(prefix)) == 0;
-  });
-}
-
 // The variable a setting reaches, or null.
 const char* variableOf(const Check* check, const Setting& setting) {
   if (setting.reached != nullptr) return setting.reached;
@@ -69,19 +37,13 @@ bool isBetween(const Check* check, const Setting& setting) {
   if (check->environment.refused.get()[setting.entry]) return false;
   const char* variable = variableOf(check, setting);
   if (variable == nullptr) return false;
-  return check->environment.entries.family == LibraryFamily::OPEN_MPI_FAMILY
-             ? openMpiBetween(variable)
-             : mpichBetween(variable);
+  return failsOnlyBetweenProcesses(check->environment.entries.family, variable);
 }
 
 // The family's launcher on the environment's PATH, its specific name first
 // (Debian's mpiexec may belong to the other library).
 bool findLauncher(Check* check) {
-  static const char* const MPICH_NAMES[] = {"mpiexec.mpich", "mpiexec.hydra", "mpiexec", nullptr};
-  static const char* const OPEN_MPI_NAMES[] = {"mpirun.openmpi", "mpirun", "mpiexec", nullptr};
-  const char* const* names = check->environment.entries.family == LibraryFamily::OPEN_MPI_FAMILY
-                                 ? OPEN_MPI_NAMES
-                                 : MPICH_NAMES;
+  const char* const* names = launcherCommands(check->environment.entries.family);
   const char* path = nullptr;
   for (int i = 0; i < check->environment.entries.count && path == nullptr; ++i) {
     const char* entry = check->environment.entries.entries[i];
@@ -107,7 +69,7 @@ void prepareLaunch(Check* check) {
   check->trial.launch[argument++] = check->trial.launcher;
   check->trial.launch[argument++] = "-n";
   check->trial.launch[argument++] = "2";
-  if (check->environment.entries.family == LibraryFamily::OPEN_MPI_FAMILY) {
+  if (launcherNeedsLeave(check->environment.entries.family)) {
     check->trial.launch[argument++] = "--oversubscribe";
     if (geteuid() == 0) check->trial.launch[argument++] = "--allow-run-as-root";
   }

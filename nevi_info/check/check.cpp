@@ -1,8 +1,9 @@
 // The environment check, top down, as the sequence of its phases (state.h):
 // the library's readings (what it declares, the settings it refuses, the
-// defaults), the environment's settings collected and judged, the
-// parameter files' settings judged, what was not taken weighed against
-// the defaults, the MPI_Init trials, and the verdicts and the report.
+// defaults), the environment's settings collected and judged (the
+// family's other names among them), the parameter files' settings judged,
+// what was not taken weighed against the defaults, the MPI_Init trials,
+// and the verdicts and the report.
 #include "nevi_info/check/check.h"
 
 #include <cstdio>
@@ -69,14 +70,13 @@ void endStarted(Check* check, PendingReading* defaults, bool defaultsStarted, bo
   }
 }
 
-// Judges every environment setting by this process's library, then ties
-// the undeclared names and reads the parameter files.
+// Judges every environment setting by this process's library (the
+// family's other names among them), then reads the parameter files.
 Failure judgeSettings(Check* check, CheckSink& printer) {
   for (int i = 0; i < check->environment.settingCount; ++i) {
     judgeOne(check, &check->environment.settings.get()[i], printer);
   }
   findConflicts(check);
-  findOtherNames(check, &printer);
   if (!readParameterFiles(check)) {
     return noMemoryFor("the parameter files", check->lines.files.files.settingCount);
   }

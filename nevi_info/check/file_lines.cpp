@@ -110,7 +110,7 @@ bool makeDirectory(FileCopies* copies) {
 }  // namespace
 
 bool learnParamFiles(Check* check) {
-  if (check->environment.entries.family != LibraryFamily::OPEN_MPI_FAMILY) return false;
+  if (!readsParamFiles(check->environment.entries.family)) return false;
   if (!check->lines.files.listed && !diedOpening(check) &&
       !readLibraryParamFiles(check->library.declared, check->environment.entries.family,
                              &check->lines.files)) {

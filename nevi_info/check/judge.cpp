@@ -10,7 +10,7 @@
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/variables/record.h"
 #include "nevi_info/verdict/components.h"
-#include "nevi_info/verdict/inert.h"
+#include "nevi_info/family/inert.h"
 #include "nevi_info/verdict/listed_words.h"
 #include "state.h"
 
@@ -45,6 +45,7 @@ HeldValue heldValue(const VariableRecord& record) {
     case ElementKind::SIGNED:
       held.kind = HeldKind::SIGNED;
       held.integer = value.integers[0];
+      if (value.count >= 2) held.second = value.integers[1];
       break;
     case ElementKind::UNSIGNED:
       held.kind = HeldKind::UNSIGNED;
@@ -84,7 +85,7 @@ const char* unverifiedReason(const VariableRecord& record) {
 // takes a listed word exactly as written, and only such a word.
 void suggestListedWord(Check* check, Setting* setting) {
   // A library that died while opening here is never asked again.
-  if (check->environment.entries.family != LibraryFamily::MPICH_FAMILY || setting->variable < 0 ||
+  if (!listsWordsInDescriptions(check->environment.entries.family) || setting->variable < 0 ||
       diedOpening(check)) {
     return;
   }
@@ -139,7 +140,7 @@ void judgeSetting(Check* check, Setting* setting, int index, CheckSink& printer)
   }
   const HeldValue held = heldValue(record);
   setting->status = statusOf(judgeHeld(setting->value, family, held));
-  setting->keptFromVariable = family == LibraryFamily::OPEN_MPI_FAMILY &&
+  setting->keptFromVariable = hasDefaultOnlyVariables(family) &&
                               setting->status != SettingStatus::OK &&
                               openMpiReadsWhole(setting->value, held);
 }
@@ -200,6 +201,31 @@ void judgeComponents(Check* check, Setting* setting, int index, char** text, Sug
   }
 }
 
+namespace {
+
+// An empty value of a variable that holds no text: both libraries read it
+// as they read 0 (false for a boolean), which need not be the default; the
+// words say so, the same for every library. False when it is no such value.
+bool judgeEmptyValue(Setting* setting, const ReadVariable& byDefault) {
+  if (setting->value[0] != '\0' || byDefault.kind == ReadKind::TEXT) return false;
+  if (setting->status != SettingStatus::OK && setting->status != SettingStatus::IGNORED &&
+      setting->status != SettingStatus::MISREAD) {
+    return false;
+  }
+  const bool isDefault = std::strcmp(setting->held, byDefault.value) == 0;
+  char words[2 * VALUE_TEXT_BUFFER_SIZE];
+  std::snprintf(words, sizeof words, "the library reads an empty value as %s, %s%s",
+                setting->held, isDefault ? "its default" : "not as its default ",
+                isDefault ? "" : byDefault.value);
+  std::free(setting->words);
+  setting->words = strdup(words);
+  setting->reason = setting->words;
+  setting->status = isDefault ? SettingStatus::OK : SettingStatus::MISREAD;
+  return true;
+}
+
+}  // namespace
+
 void judgeAgainstDefaultReading(Check* check, Setting* setting) {
   if (setting->variable < 0 || setting->held == nullptr) return;
   const ReadVariable* read = findReadVariable(
@@ -207,8 +233,7 @@ void judgeAgainstDefaultReading(Check* check, Setting* setting) {
   if (read == nullptr || read->value == nullptr) return;
   setting->defaultValue = read->value;
   const char* name = check->library.declared.list.get()[setting->variable].name;
-  if (check->environment.entries.family == LibraryFamily::OPEN_MPI_FAMILY &&
-      namesParamFiles(name)) {
+  if (readsParamFiles(check->environment.entries.family) && namesParamFiles(name)) {
     // The defaults were read with this program's own files of none in
     // place of the library's: its default is what its layout gives.
     setting->defaultValue = nullptr;
@@ -222,6 +247,7 @@ void judgeAgainstDefaultReading(Check* check, Setting* setting) {
     }
     setting->defaultValue = kept;
   }
+  if (judgeEmptyValue(setting, *read)) return;
   // Only a verdict the value alone gave is weighed again: not a refusal, a
   // conflict, nor a value that could not be read.
   Verdict verdict = Verdict::TAKEN;
@@ -268,7 +294,7 @@ void judgeOne(Check* check, Setting* setting, CheckSink& printer) {
     return;
   }
   judgeSetting(check, setting, declared.index, printer);
-  if (check->environment.entries.family != LibraryFamily::OPEN_MPI_FAMILY) return;
+  if (!selectsComponents(check->environment.entries.family)) return;
   Suggestions slot{};
   judgeComponents(check, setting, declared.index,
                   &check->environment.refusalText.get()[setting->entry], &slot);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "nevi_info/check/check.h"
 #include "state.h"
 
 bool hasFamilyPrefix(const Check* check, const char* entry) {
@@ -15,7 +14,6 @@ bool hasFamilyPrefix(const Check* check, const char* entry) {
 LibraryReadings::~LibraryReadings() {
   releaseReading(&base);
   releaseReading(&defaults);
-  releaseReading(&withNames);
 }
 
 namespace {
@@ -31,8 +29,7 @@ bool anyLineRefused(const Check* check) {
 }  // namespace
 
 void startWith(Check* check, const bool* keep, PendingReading* pending, bool withoutFiles) {
-  const bool noFiles =
-      withoutFiles && check->environment.entries.family == LibraryFamily::OPEN_MPI_FAMILY;
+  const bool noFiles = withoutFiles && readsParamFiles(check->environment.entries.family);
   // Once a line of the files is found refused, every reading with the
   // files reads them without it, as it reads the environment without the
   // refused entries.
@@ -93,19 +90,4 @@ void startWithoutFiles(Check* check, PendingReading* pending) {
   }
   for (int i = 0; i < check->environment.entries.count; ++i) keep.get()[i] = true;
   startWith(check, keep.get(), pending, true);
-}
-
-bool readOwnValues(int opening, Reading* reading) {
-  char* data = nullptr;
-  size_t size = 0;
-  std::FILE* stream = open_memstream(&data, &size);
-  if (stream == nullptr) return false;
-  const int written = writeReadingAnswer(stream, opening);
-  if (std::fclose(stream) != 0 || written != 0) {
-    std::free(data);
-    return false;
-  }
-  if (!decodeReading(data, size, reading)) return false;
-  reading->end = ReadingEnd::ANSWERED;
-  return true;
 }

@@ -21,16 +21,14 @@ constexpr int MAX_READINGS = 64;
 struct LibraryReadings {
   DeclaredNames declared;
   FoundSettings found;
-  int opening;           // MPI_T_init_thread's result in this process
-  int crashed;           // the signal the library died of while opening here, or 0
-  int exited;            // the status it ended the process with while opening, or 0
-  Reading base;          // the reading the settings are judged by after a refusal
-  Reading defaults;      // the reading without any setting
-  Reading withNames;     // the reading the undeclared names are compared by
-  Owned<bool> unstable;  // per variable of withNames: differs between two starts
-  int readings;          // made so far
-  bool readingFailed;    // a reading gave no answer: the check cannot pass
-  bool readingsRanOut;   // the refusal search stopped at MAX_READINGS
+  int opening;          // MPI_T_init_thread's result in this process
+  int crashed;          // the signal the library died of while opening here, or 0
+  int exited;           // the status it ended the process with while opening, or 0
+  Reading base;         // the reading the settings are judged by after a refusal
+  Reading defaults;     // the reading without any setting
+  int readings;         // made so far
+  bool readingFailed;   // a reading gave no answer: the check cannot pass
+  bool readingsRanOut;  // the refusal search stopped at MAX_READINGS
 
   LibraryReadings() = default;
   ~LibraryReadings();
@@ -60,17 +58,9 @@ bool startDefaults(Check* check, PendingReading* pending);
 /// Starts the reading of the defaults with the whole environment, which
 /// holds no setting, and without the parameter files.
 void startWithoutFiles(Check* check, PendingReading* pending);
-/// This process's own values in a reading's form.
-bool readOwnValues(int opening, Reading* reading);
 
 // The refusal search (refusals.cpp)
 
 /// The library refused its opening: finds the settings it refuses, then
 /// reads it without them, the reading every other setting is judged by.
 void findRefusals(Check* check, const char* lastDeclared, CheckSink* printer);
-
-// Undeclared names (other_names.cpp)
-
-/// Ties names under the library's prefixes that no variable declares to
-/// the variables they change, by readings.
-void findOtherNames(Check* check, CheckSink* printer);

@@ -10,6 +10,7 @@
 FileSettings::~FileSettings() {
   for (int i = 0; i < settingCount; ++i) {
     std::free(settings.get()[i].held);
+    std::free(settings.get()[i].words);
     std::free(places.get()[i]);
     std::free(texts.get()[i]);
   }
@@ -90,7 +91,7 @@ bool readParameterFiles(Check* check) {
   // cannot be asked which files it reads: a reading tells, so that the
   // files' lines are judged after a deadly setting as without one.
   if (!check->lines.files.listed && diedOpening(check) &&
-      check->environment.entries.family == LibraryFamily::OPEN_MPI_FAMILY) {
+      readsParamFiles(check->environment.entries.family)) {
     (void)learnParamFiles(check);
   }
   if (!check->lines.files.listed &&

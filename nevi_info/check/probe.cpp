@@ -45,60 +45,6 @@ bool searchRefused(RefusalSearch* search, int from, int to) {
   return second == 0 || searchRefused(search, middle, to);
 }
 
-struct ChangeSearch {
-  int count;
-  int variables;
-  ChangeReading reading;
-  void* context;
-  int* reaches;
-  int made;
-  int maxReadings;
-};
-
-int firstMarked(const bool* flags, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (flags[i]) return i;
-  }
-  return -1;
-}
-
-// The names [from, to) together change the variables in `changed`.
-bool searchChanges(ChangeSearch* search, int from, int to, const bool* changed) {
-  if (to - from == 1) {
-    search->reaches[from] = firstMarked(changed, search->variables);
-    return true;
-  }
-  if (search->made >= search->maxReadings) return false;
-  const size_t countBytes = static_cast<size_t>(search->count) * sizeof(bool);
-  const size_t variableBytes = static_cast<size_t>(search->variables) * sizeof(bool);
-  bool* absent = static_cast<bool*>(std::calloc(countBytes + 1, 1));
-  bool* byFirst = static_cast<bool*>(std::calloc(variableBytes + 1, 1));
-  bool* bySecond = static_cast<bool*>(std::calloc(variableBytes + 1, 1));
-  bool ok = absent != nullptr && byFirst != nullptr && bySecond != nullptr;
-  const int middle = from + (to - from) / 2;
-  if (ok) {
-    for (int i = from; i < middle; ++i) absent[i] = true;
-    ++search->made;
-    ok = search->reading(absent, byFirst, search->context) == 0;
-  }
-  if (ok) {
-    bool firstChanged = false;
-    bool secondChanged = false;
-    for (int v = 0; v < search->variables; ++v) {
-      byFirst[v] = byFirst[v] && changed[v];
-      bySecond[v] = changed[v] && !byFirst[v];
-      firstChanged = firstChanged || byFirst[v];
-      secondChanged = secondChanged || bySecond[v];
-    }
-    ok = (!firstChanged || searchChanges(search, from, middle, byFirst)) &&
-         (!secondChanged || searchChanges(search, middle, to, bySecond));
-  }
-  std::free(absent);
-  std::free(byFirst);
-  std::free(bySecond);
-  return ok;
-}
-
 }  // namespace
 
 int halvings(int count) {
@@ -117,12 +63,4 @@ int findRefusedSettings(int count, RefusalReading reading, void* context, bool* 
   const bool found = searchRefused(&search, 0, count);
   std::free(present);
   return found ? search.made : -1;
-}
-
-int attributeChanges(int count, int variables, const bool* changedByAll, ChangeReading reading,
-                     void* context, int* reaches, int maxReadings) {
-  for (int i = 0; i < count; ++i) reaches[i] = -1;
-  if (count <= 0 || firstMarked(changedByAll, variables) < 0) return 0;
-  ChangeSearch search{count, variables, reading, context, reaches, 0, maxReadings};
-  return searchChanges(&search, 0, count, changedByAll) ? search.made : -1;
 }

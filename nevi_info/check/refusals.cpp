@@ -28,8 +28,9 @@ const char* refusalWords(const char* text) {
   return line;
 }
 
-// Marks refused the entries that reach `variable` (its own name, or a
-// prefix replaced), keeping the library's words; how many were marked.
+// Marks refused the entries that reach `variable` (its own name, a prefix
+// replaced, or one of the family's other names for it), keeping the
+// library's words; how many were marked.
 int markEntriesReaching(Check* check, const char* variable, const char* text) {
   int marked = 0;
   const size_t variableLength = std::strlen(variable);
@@ -46,6 +47,9 @@ int markEntriesReaching(Check* check, const char* variable, const char* text) {
           std::strncmp(variable, prefix->variablePrefix, variablePrefix) == 0 &&
           variableLength == variablePrefix + stem &&
           std::strncmp(variable + variablePrefix, entry + std::strlen(prefix->prefix), stem) == 0;
+      const char* other =
+          otherNameOf(check->environment.entries.family, entry + std::strlen(prefix->prefix), stem);
+      reaches = reaches || (other != nullptr && std::strcmp(other, variable) == 0);
     }
     if (!reaches) continue;
     check->environment.refused.get()[i] = true;
@@ -182,7 +186,7 @@ bool searchRefusals(Check* check, CheckSink* printer, bool lines) {
 // Whether Open MPI refuses, or dies, even without any of the environment's
 // settings: then a line of its parameter files is to blame.
 bool refusedByFiles(Check* check) {
-  if (check->environment.entries.family != LibraryFamily::OPEN_MPI_FAMILY) return false;
+  if (!readsParamFiles(check->environment.entries.family)) return false;
   Owned<bool> keep = keptWithoutRefused(check);
   if (!keep) return false;
   for (int i = 0; i < check->environment.entries.count; ++i) {
@@ -249,7 +253,7 @@ void findRefusals(Check* check, const char* lastDeclared, CheckSink* printer) {
   const Failure refusal =
       !diedOpening(check) ? callFailure("MPI_T_init_thread", check->library.opening) : Failure();
   const char* text = refusal.text[0] != '\0' ? refusal.text : nullptr;
-  const bool named = check->environment.entries.family == LibraryFamily::MPICH_FAMILY &&
+  const bool named = namesRefusedVariable(check->environment.entries.family) &&
                      lastDeclared != nullptr &&
                      followNamedRefusals(check, lastDeclared, text, printer);
   if (named) return;

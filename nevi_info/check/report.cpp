@@ -39,7 +39,8 @@ SettingReport reportOf(const Check* check, const Setting& s) {
           s.place != nullptr ? SettingSource::PARAMETER_FILE
           : s.launcher       ? SettingSource::LAUNCHER
                              : SettingSource::ENVIRONMENT,
-          s.place};
+          s.place,
+          s.words != nullptr && s.reason == s.words};
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ struct Setting {
   int entry;                    // position in the environment, or -1 for a file's line
   const SettingPrefix* prefix;  // null: the name is a variable's own name
   size_t stem;                  // where the name's rest after its prefix starts
+  const char* meant;            // the rest a misspelt prefix meant, or null
   int variable;                 // position in the declared names, or -1
   SettingStatus status;
   char* held;  // the library's value as text, owned
@@ -26,10 +27,11 @@ struct Setting {
   Suggestions* suggestions;
   const char* defaultValue;  // from the reading without any setting, or null
   const char* libraryText;   // the library's words on a refusal, or null
-  const char* reached;       // the variable another name reaches, from a reading
+  const char* reached;       // the variable one of the family's other names reaches
   bool launcher;             // set by the launcher that started this process
   const char* place;         // FILE:LINE of a parameter file's setting, or null
   bool hidden;  // a name under a shared prefix, not reported unless it proves to be a setting
+  char* words;  // a reason written for this setting, owned, or null
   // Open MPI holds something else than a text it reads whole: the variable
   // takes only its default if it still holds that.
   bool keptFromVariable;

@@ -7,7 +7,10 @@
 #include "state.h"
 
 EnvironmentSettings::~EnvironmentSettings() {
-  for (int i = 0; i < settingCount; ++i) std::free(settings.get()[i].held);
+  for (int i = 0; i < settingCount; ++i) {
+    std::free(settings.get()[i].held);
+    std::free(settings.get()[i].words);
+  }
   for (int i = 0; i < entries.count && refusalText; ++i) std::free(refusalText.get()[i]);
 }
 
@@ -51,20 +54,17 @@ void suggestFor(Check* check, Setting* setting, const char* stem) {
 // A name that reaches no variable: unknown, with the close names.
 void markUnknown(Check* check, Setting* setting) {
   setting->status = SettingStatus::UNKNOWN;
-  const char* rest = setting->name + setting->stem;
-  const size_t prefixLength = std::strlen(setting->prefix->prefix);
-  if (setting->stem != prefixLength ||
-      std::strncmp(setting->name, setting->prefix->prefix, prefixLength) != 0) {
+  if (setting->meant != nullptr) {
     // A misspelt prefix whose rest is declared: that is the name meant.
     Suggestions* suggestions = nextSuggestions(check);
     if (suggestions != nullptr) {
-      startSuggestions(suggestions, rest);
-      suggestOnly(suggestions, rest);
+      startSuggestions(suggestions, setting->meant);
+      suggestOnly(suggestions, setting->meant);
       setting->suggestions = suggestions;
       ++check->environment.suggestionCount;
     }
   } else {
-    suggestFor(check, setting, rest);
+    suggestFor(check, setting, setting->name + setting->stem);
   }
   // Other software shares the loose prefixes: such a name is reported only
   // when it is a near miss, refused, or a reading shows that it reaches a
@@ -103,6 +103,8 @@ bool collectSettings(Check* check) {
     setting.prefix = found.prefix;
     setting.stem = found.stem;
     setting.variable = found.variable;
+    setting.meant = found.meant;
+    if (found.otherName) setting.reached = check->library.declared.list.get()[found.variable].name;
     setting.conflictWith = -1;
     setting.launcher = setByLauncher(check->environment.entries, found.name, found.nameLength);
     if (setting.variable < 0) markUnknown(check, &setting);

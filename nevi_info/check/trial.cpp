@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "nevi_info/check/probe.h"
 #include "nevi_info/mpit/mpit.h"
 #include "nevi_info/verdict/components.h"
 #include "nevi_info/verdict/init_message.h"
@@ -33,7 +34,7 @@ bool verifiedThroughInterface(const Check* check, const Setting& setting) {
   if (setting.status != SettingStatus::OK || setting.variable < 0) return true;
   // MPICH reports a text's default whatever is set, so a text it holds as
   // set was never called ok; Open MPI holds every text as set.
-  if (check->environment.entries.family != LibraryFamily::OPEN_MPI_FAMILY) return true;
+  if (!holdsTextAsSet(check->environment.entries.family)) return true;
   const Declared& declared = check->library.declared.list.get()[setting.variable];
   if (declared.index < 0) {
     // Known from a reading, after a refusal: the reading says what kind of
@@ -318,11 +319,7 @@ void narrow(Search* search, int middle, const Reading& firstHalf) {
 
 // The most trials one check makes for `count` settings in question:
 // 1 + 2 ceil(log2 count).
-int trialBound(int count) {
-  int halvings = 0;
-  while ((1 << halvings) < count) ++halvings;
-  return 1 + 2 * halvings;
-}
+int trialBound(int count) { return 1 + 2 * halvings(count); }
 
 // The setting at `culprit` is the one MPI_Init fails with; those in
 // [from, to) but it were never tried without it. While the bound allows,

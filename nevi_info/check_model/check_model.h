@@ -35,6 +35,9 @@ struct SettingReport {
   bool otherName;  // the name is no variable's own: a reading showed what it reaches
   SettingSource source;
   const char* place;  // PARAMETER_FILE: FILE:LINE
+  /// `reason` is the check's own clause for the whole finding (an empty
+  /// value: "the library reads an empty value as 0, ...").
+  bool reasonSaysAll = false;
 };
 
 /// How many settings had each status.

@@ -146,7 +146,7 @@ LibraryParamFiles::~LibraryParamFiles() { releaseParamReading(&files); }
 
 bool readLibraryParamFiles(const DeclaredNames& names, LibraryFamily family,
                            LibraryParamFiles* files) {
-  if (family != LibraryFamily::OPEN_MPI_FAMILY) return true;
+  if (!readsParamFiles(family)) return true;
   char list[VALUE_TEXT_BUFFER_SIZE];
   char searchPath[VALUE_TEXT_BUFFER_SIZE];
   if (!libraryHolds(names, "mca_base_param_files", list, sizeof list)) return true;

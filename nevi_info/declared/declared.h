@@ -76,8 +76,8 @@ struct Entries {
 Entries entriesOf(const char* const* environment, LibraryFamily family);
 
 /// Whether the library may meet a setting it dies of: an entry under the
-/// family's prefixes, or parameter files it reads (any family but MPICH,
-/// which reads none).
+/// family's prefixes, or parameter files it reads (a family that reads
+/// parameter files, or one of no known ways).
 bool mayMeetSettings(const char* const* environment, LibraryFamily family);
 
 /// The length of an entry's name; 0 when it has none.
@@ -87,11 +87,12 @@ size_t entryNameLength(const char* entry);
 /// own setting: the launcher started this process and exports that name.
 bool setByLauncher(const Entries& entries, const char* name, size_t length);
 
-/// The variable that the entry name `name` reaches: its own name, or the
-/// family's prefix replaced; -1 when none. `*prefix` becomes the family's
-/// prefix `name` starts with, or null.
+/// The variable that the entry name `name` reaches: its own name, the
+/// family's prefix replaced, or one of the family's other names (then
+/// `*otherName`, when given, becomes true); -1 when none. `*prefix` becomes
+/// the family's prefix `name` starts with, or null.
 int reachedVariable(const DeclaredNames& names, const Entries& entries, const char* name,
-                    size_t length, const SettingPrefix** prefix);
+                    size_t length, const SettingPrefix** prefix, bool* otherName = nullptr);
 
 /// One environment entry that sets, or looks meant to set, a variable.
 struct FoundSetting {
@@ -101,9 +102,13 @@ struct FoundSetting {
   int entry;                    // position in the environment
   const SettingPrefix* prefix;  // null: the name is a variable's own name
   int variable;                 // position in the declared names, or -1
-  /// Where the rest of the name after its prefix starts: the prefix's
-  /// length, or the end of a misspelt prefix ("OMIP_MCA_pml": 9).
+  /// Where the rest of the name after its prefix starts: the prefix's length.
   size_t stem;
+  /// For a name whose prefix is misspelt, the rest it meant after `prefix`
+  /// ("OMPI_MCAb_tl_vader_flags": "btl_vader_flags"); null otherwise.
+  const char* meant;
+  /// The name is one of the family's other names for the variable.
+  bool otherName;
 };
 
 /// The settings among the entries: those that name a variable or reach one

@@ -13,7 +13,7 @@ Entries entriesOf(const char* const* environment, LibraryFamily family) {
 }
 
 bool mayMeetSettings(const char* const* environment, LibraryFamily family) {
-  if (family != LibraryFamily::MPICH_FAMILY) return true;
+  if (readsParamFiles(family) || !readsOnlyPrefixedNames(family)) return true;
   for (int i = 0; environment[i] != nullptr; ++i) {
     const char* entry = environment[i];
     if (settingPrefixOf(family, entry, entryNameLength(entry)) != nullptr) return true;
@@ -30,49 +30,50 @@ bool setByLauncher(const Entries& entries, const char* name, size_t length) {
   return entries.launched && isLauncherName(entries.family, name, length);
 }
 
-int reachedVariable(const DeclaredNames& names, const Entries& entries, const char* name,
-                    size_t length, const SettingPrefix** prefix) {
-  const int own = readsBareNames(entries.family) ? findDeclared(names, name) : -1;
-  *prefix = own >= 0 ? nullptr : settingPrefixOf(entries.family, name, length);
-  if (own >= 0 || *prefix == nullptr) return own;
-  char target[NAME_BUFFER_SIZE];
-  const int written = std::snprintf(target, sizeof target, "%s%s", (*prefix)->variablePrefix,
-                                    name + std::strlen((*prefix)->prefix));
-  if (written <= 0 || written >= static_cast<int>(sizeof target)) return -1;
-  return findDeclared(names, target);
-}
-
 namespace {
 
-// A name whose prefix is one of the family's misspelt, and whose rest
-// names a declared variable: the prefix it was meant to have, and where
-// its rest starts; null when it is no such name.
-const SettingPrefix* misspeltPrefix(const DeclaredNames& names, const Entries& entries,
-                                    const char* name, size_t length, size_t* stem) {
-  MisspeltPrefix readings[MAX_MISSPELT_PREFIXES];
-  const int count = misspeltPrefixes(entries.family, name, length, readings);
-  for (int i = 0; i < count; ++i) {
-    const char* rest = name + readings[i].restStart;
-    const int restLength = static_cast<int>(length - readings[i].restStart);
-    char meant[NAME_BUFFER_SIZE];
-    const int written =
-        std::snprintf(meant, sizeof meant, "%s%.*s", readings[i].variable, restLength, rest);
-    if (written <= 0 || written >= static_cast<int>(sizeof meant)) continue;
-    if (findDeclared(names, meant) < 0) continue;
-    std::snprintf(meant, sizeof meant, "%s%.*s", readings[i].prefix, restLength, rest);
-    const SettingPrefix* prefix = settingPrefixOf(entries.family, meant, std::strlen(meant));
-    if (prefix == nullptr) continue;
-    *stem = readings[i].restStart;
-    return prefix;
-  }
-  return nullptr;
+// The variable `name` (of `length` bytes) reaches under `prefix`: the
+// prefix replaced by the family's own, or one of the family's other names;
+// -1 when none. `*other` tells which.
+int prefixedVariable(const DeclaredNames& names, const Entries& entries, const char* name,
+                     size_t length, const SettingPrefix& prefix, bool* other) {
+  *other = false;
+  char target[NAME_BUFFER_SIZE];
+  const size_t prefixLength = std::strlen(prefix.prefix);
+  const int written = std::snprintf(target, sizeof target, "%s%.*s", prefix.variablePrefix,
+                                    static_cast<int>(length - prefixLength), name + prefixLength);
+  if (written <= 0 || written >= static_cast<int>(sizeof target)) return -1;
+  const int own = findDeclared(names, target);
+  if (own >= 0) return own;
+  const char* otherName = otherNameOf(entries.family, name + prefixLength, length - prefixLength);
+  if (otherName == nullptr) return -1;
+  const int found = findDeclared(names, otherName);
+  *other = found >= 0;
+  return found;
+}
+
+bool isDeclared(const void* context, const char* variable) {
+  return findDeclared(*static_cast<const DeclaredNames*>(context), variable) >= 0;
 }
 
 }  // namespace
 
+int reachedVariable(const DeclaredNames& names, const Entries& entries, const char* name,
+                    size_t length, const SettingPrefix** prefix, bool* otherName) {
+  bool other = false;
+  const int own = readsBareNames(entries.family) ? findDeclared(names, name) : -1;
+  *prefix = own >= 0 ? nullptr : settingPrefixOf(entries.family, name, length);
+  const int reached = own >= 0 || *prefix == nullptr
+                          ? own
+                          : prefixedVariable(names, entries, name, length, **prefix, &other);
+  if (otherName != nullptr) *otherName = other;
+  return reached;
+}
+
 bool findSettings(const DeclaredNames& names, const Entries& entries, FoundSettings* found) {
+  // Each name is copied, with room for what a misspelt one meant.
   size_t nameBytes = 0;
-  for (int i = 0; i < entries.count; ++i) nameBytes += entryNameLength(entries.entries[i]) + 1;
+  for (int i = 0; i < entries.count; ++i) nameBytes += 2 * entryNameLength(entries.entries[i]) + 3;
   found->list.reset(static_cast<FoundSetting*>(
       std::calloc(static_cast<size_t>(entries.count) + 1, sizeof(FoundSetting))));
   found->names.reset(static_cast<char*>(std::malloc(nameBytes + 1)));
@@ -86,19 +87,28 @@ bool findSettings(const DeclaredNames& names, const Entries& entries, FoundSetti
     if (length == 0) continue;
     std::memcpy(copies, entry, length);
     copies[length] = '\0';
-    FoundSetting setting{copies, length, entry + length + 1, i, nullptr, -1, 0};
+    FoundSetting setting{copies, length, entry + length + 1, i, nullptr, -1, 0, nullptr, false};
     copies += length + 1;
-    setting.variable = reachedVariable(names, entries, setting.name, length, &setting.prefix);
+    setting.variable =
+        reachedVariable(names, entries, setting.name, length, &setting.prefix, &setting.otherName);
     if (setting.prefix != nullptr) setting.stem = std::strlen(setting.prefix->prefix);
-    if (setting.variable < 0 && setting.prefix == nullptr) {
-      setting.prefix = misspeltPrefix(names, entries, setting.name, length, &setting.stem);
+    MeantName meant;
+    if (setting.variable < 0 && setting.prefix == nullptr &&
+        findMeantName(entries.family, setting.name, length, isDeclared, &names, &meant)) {
+      // A misspelt prefix is read as no setting at all: the name meant is
+      // kept for the report.
+      setting.prefix = meant.prefix;
+      const size_t restLength = std::strlen(meant.rest);
+      std::memcpy(copies, meant.rest, restLength + 1);
+      setting.meant = copies;
+      copies += restLength + 1;
     }
     // A name under the family's prefix that reaches no variable still looks
     // meant for the library, unless its launcher exports it for its runtime.
-    const bool meant = setting.variable >= 0 ||
-                       (setting.prefix != nullptr &&
-                        !isLauncherName(entries.family, setting.name, setting.nameLength));
-    if (meant) found->list.get()[found->count++] = setting;
+    const bool looksMeant = setting.variable >= 0 ||
+                            (setting.prefix != nullptr &&
+                             !isLauncherName(entries.family, setting.name, setting.nameLength));
+    if (looksMeant) found->list.get()[found->count++] = setting;
   }
   return true;
 }

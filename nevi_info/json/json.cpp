@@ -83,25 +83,6 @@ std::size_t plainLength(const char* text, std::size_t length) {
 
 }  // namespace
 
-std::size_t validUtf8(const char* text, std::size_t length, char* out) {
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-  std::size_t written = 0;
-  for (std::size_t i = 0; i < length;) {
-    const std::size_t sequence = sequenceLength(s + i, length - i);
-    if (sequence == 0) {
-      std::memcpy(out + written, REPLACEMENT, 3);
-      written += 3;
-      ++i;
-    } else {
-      std::memcpy(out + written, s + i, sequence);
-      written += sequence;
-      i += sequence;
-    }
-  }
-  out[written] = '\0';
-  return written;
-}
-
 JsonWriter::JsonWriter(std::FILE* out) : out_(out) {}
 
 JsonWriter::~JsonWriter() { flush(); }
@@ -179,8 +160,7 @@ void JsonWriter::putEscaped(const char* text, std::size_t length) {
     if (i == length) return;
     const unsigned char c = bytes[i];
     if (c >= 0x80) {
-      // A well-formed sequence as it is, any other byte as U+FFFD: what
-      // validUtf8 makes of the text.
+      // A well-formed sequence as it is, any other byte as U+FFFD.
       const std::size_t sequence = sequenceLength(bytes + i, length - i);
       if (sequence == 0) {
         put(REPLACEMENT, 3);

@@ -12,11 +12,6 @@
 
 #include "nevi_info/format/real.h"
 
-/// Copies `length` bytes of `text` into `out` as valid UTF-8: every byte that
-/// is not part of a well-formed sequence becomes U+FFFD. `out` must hold
-/// 3 * `length` + 1 bytes; the result is NUL-terminated. Returns its length.
-std::size_t validUtf8(const char* text, std::size_t length, char* out);
-
 /// Writes one JSON document to a stream, value by value. Members and
 /// elements are separated as they come; the caller opens and closes objects
 /// and arrays in order and names each member with `key` before its value.

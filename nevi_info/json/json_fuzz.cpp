@@ -1,11 +1,11 @@
 // libFuzzer target for the JSON writer. The input is split at its NUL bytes
-// into texts, as a library's names and descriptions arrive: each text is
-// made valid UTF-8 by validUtf8, and the document holding them all is
-// written by JsonWriter. Whatever the bytes, validUtf8 stays inside
-// the 3 * length + 1 bytes it promises, keeps a text that is valid UTF-8
-// unchanged and otherwise replaces at least one byte, and is idempotent;
+// into texts, as a library's names and descriptions arrive, and the
+// document holding them all is written by JsonWriter. Whatever the bytes,
 // the written document is valid UTF-8, parses as strict JSON whole, and
-// gives back exactly the texts validUtf8 made.
+// gives back each text made valid UTF-8 as the writer promises: every
+// well-formed sequence as it is, every other byte as U+FFFD (worked out
+// here independently, from RFC 3629's reading below); a text that is valid
+// UTF-8 comes back unchanged.
 #include <json-c/json.h>
 
 #include <cstddef>
@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::size_t MAX_TEXTS = 16;
 
-// RFC 3629 read independently of validUtf8's tables: each sequence is
+// RFC 3629 read independently of the writer's tables: each sequence is
 // decoded, then overlong forms, surrogates and code points beyond U+10FFFF
 // are refused.
 bool isUtf8(const unsigned char* s, std::size_t n) {
@@ -58,20 +58,29 @@ bool isUtf8(const std::string& text) {
   return isUtf8(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
-// validUtf8 of `text` into a heap block of exactly the promised size.
+// `text` made valid UTF-8: each well-formed sequence (the first length
+// from 1 to 4 that reads as one) as it is, any other byte as U+FFFD.
 std::string checkedValid(const std::string& text) {
-  const std::unique_ptr<char[]> out(new char[3 * text.size() + 1]);
-  const std::size_t length = validUtf8(text.data(), text.size(), out.get());
-  NEVI_FUZZ_CHECK(length <= 3 * text.size());
-  NEVI_FUZZ_CHECK(out[length] == '\0');
-  std::string result(out.get(), length);
-  NEVI_FUZZ_CHECK(isUtf8(result));
-  if (isUtf8(text)) {
-    NEVI_FUZZ_CHECK(result == text);
-  } else {
-    // Each replaced byte grows by two into U+FFFD.
-    NEVI_FUZZ_CHECK(length > text.size() && (length - text.size()) % 2 == 0);
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  std::string result;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t sequence = 0;
+    for (std::size_t length = 1; length <= 4 && i + length <= text.size(); ++length) {
+      if (isUtf8(s + i, length)) {
+        sequence = length;
+        break;
+      }
+    }
+    if (sequence == 0) {
+      result += "\xef\xbf\xbd";
+      ++i;
+    } else {
+      result.append(text, i, sequence);
+      i += sequence;
+    }
   }
+  NEVI_FUZZ_CHECK(isUtf8(result));
+  if (isUtf8(text)) NEVI_FUZZ_CHECK(result == text);
   return result;
 }
 

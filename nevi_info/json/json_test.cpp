@@ -19,13 +19,18 @@ std::string repeated(const std::string& text, int times) {
   return result;
 }
 
-// validUtf8 into a heap block of exactly the promised 3 * length + 1 bytes,
-// so that the address sanitizer reports a write past it.
+template <typename Write>
+std::string written(Write write);
+
+// A text as the writer puts it in a document: between quotes, valid UTF-8,
+// the bytes below 0x20 escaped.
 std::string valid(const std::string& text) {
-  const auto out = std::make_unique<char[]>(3 * text.size() + 1);
-  const std::size_t length = validUtf8(text.data(), text.size(), out.get());
-  EXPECT_EQ(out[length], '\0') << "not terminated after " << length << " bytes";
-  return std::string(out.get(), length);
+  std::string document =
+      written([&](JsonWriter& json) { json.string(text.data(), text.size()); });
+  EXPECT_GE(document.size(), 2u);
+  EXPECT_EQ(document.front(), '"');
+  EXPECT_EQ(document.back(), '"');
+  return document.substr(1, document.size() - 2);
 }
 
 TEST(ValidUtf8, KeepsWellFormedSequencesAndReplacesEveryOtherByte) {
@@ -34,7 +39,7 @@ TEST(ValidUtf8, KeepsWellFormedSequencesAndReplacesEveryOtherByte) {
     std::string text, expected;
   } cases[] = {
       {"empty", "", ""},
-      {"ASCII with control bytes, DEL and NUL", "a\x01\t\x7f\0b"s, "a\x01\t\x7f\0b"s},
+      {"ASCII with control bytes, DEL and NUL", "a\x01\t\x7f\0b"s, "a\\u0001\\t\x7f\\u0000b"s},
       {"two bytes", "caf\xc3\xa9", "caf\xc3\xa9"},
       {"three bytes", "\xe2\x82\xac", "\xe2\x82\xac"},
       {"four bytes", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},

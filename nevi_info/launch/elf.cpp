@@ -7,31 +7,6 @@
 
 namespace {
 
-// The library names of each family, as an application's DT_NEEDED entries
-// hold them: the C library and the Fortran and C++ ones beside it, which
-// need it in turn.
-struct FamilyName {
-  const char* prefix;
-  LibraryFamily family;
-};
-constexpr FamilyName FAMILY_NAMES[] = {
-    {"libmpich", LibraryFamily::MPICH_FAMILY},
-    {"libmpi.so.12", LibraryFamily::MPICH_FAMILY},
-    {"libmpi.so.40", LibraryFamily::OPEN_MPI_FAMILY},
-    {"libmpi_mpifh.so", LibraryFamily::OPEN_MPI_FAMILY},
-    {"libmpi_usempi", LibraryFamily::OPEN_MPI_FAMILY},
-    {"libmpi_cxx.so", LibraryFamily::OPEN_MPI_FAMILY},
-    {"libopen-pal.so", LibraryFamily::OPEN_MPI_FAMILY},
-    {"libopen-rte.so", LibraryFamily::OPEN_MPI_FAMILY},
-};
-
-LibraryFamily familyOfName(const char* name) {
-  for (const FamilyName& known : FAMILY_NAMES) {
-    if (std::strncmp(name, known.prefix, std::strlen(known.prefix)) == 0) return known.family;
-  }
-  return LibraryFamily::OTHER_FAMILY;
-}
-
 bool readAt(std::FILE* file, long offset, void* into, std::size_t size) {
   return std::fseek(file, offset, SEEK_SET) == 0 && std::fread(into, 1, size, file) == size;
 }
@@ -61,7 +36,7 @@ LibraryFamily familyOfDynamic(std::FILE* file, const Elf64_Ehdr& header,
     std::fseek(file, static_cast<long>(strings.sh_offset + place), SEEK_SET);
     const std::size_t got = std::fread(name, 1, sizeof name - 1, file);
     name[got] = '\0';
-    const LibraryFamily family = familyOfName(name);
+    const LibraryFamily family = familyOfLibraryName(name);
     if (family == LibraryFamily::OTHER_FAMILY) continue;
     if (needed != nullptr) std::snprintf(needed, size, "%s", name);
     return family;

@@ -1,5 +1,7 @@
 #include "nevi_info/mpit/mpit.h"
 
+#include "nevi_info/family/family.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,17 +21,23 @@ void terminate(char (&text)[N]) {
   text[N - 1] = '\0';
 }
 
-// Open MPI ends the whole process when MPI_Error_string is called before
-// MPI_Init; MPICH explains a code at any time.
-bool libraryExplains() {
+// The family whose header the program is built with: asking the library
+// itself would be one more call for every failure.
+constexpr LibraryFamily HEADER_FAMILY =
 #ifdef OPEN_MPI
+    LibraryFamily::OPEN_MPI_FAMILY;
+#else
+    LibraryFamily::OTHER_FAMILY;
+#endif
+
+// Whether the library explains a code now: some (Open MPI) end the whole
+// process when MPI_Error_string is called before MPI_Init.
+bool libraryExplains() {
+  if (explainsErrorsBeforeInit(HEADER_FAMILY)) return true;
   int initialized = 0;
   int finalized = 0;
   if (MPI_Initialized(&initialized) != MPI_SUCCESS || initialized == 0) return false;
   return MPI_Finalized(&finalized) == MPI_SUCCESS && finalized == 0;
-#else
-  return true;
-#endif
 }
 
 }  // namespace

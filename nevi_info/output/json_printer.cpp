@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "json_value.h"
+#include "nevi_info/json/members.h"
 #include "nevi_info/output/constants.h"
 #include "nevi_info/output/job_snapshot.h"
 #include "nevi_info/output/ranks_text.h"
@@ -26,12 +27,6 @@ void writeSnapshotPlace(JsonWriter& json) {
 }
 
 }  // namespace
-
-JsonPrinter::JsonPrinter(std::FILE* out, std::FILE* err, const Request& request,
-                         const LibraryIdentity& identity)
-    : JsonPrinter(out, err, request) {
-  begin(identity);
-}
 
 JsonPrinter::JsonPrinter(std::FILE* out, std::FILE* err, const Request& request)
     : err_(err), request_(request), json_(out) {}
@@ -82,8 +77,8 @@ bool JsonPrinter::written(int section) const {
 
 bool JsonPrinter::openSection(Section section) {
   static const char* const NAMES[SECTION_COUNT] = {
-      "categories", "variables", "settings", "changed", "not_shown", "performance_variables",
-      "events",     "sources",   "unstable"};
+      CATEGORIES_MEMBER, VARIABLES_MEMBER, "settings", "changed", "not_shown",
+      PERFORMANCE_VARIABLES_MEMBER, EVENTS_MEMBER, "sources", "unstable"};
   if (openSection_ == section) return true;
   if (section > lastSection()) return false;
   // Every operation hands over its findings in the sections' order; an

@@ -16,10 +16,6 @@
 /// are described by nevi_info.schema.json; their names are stable.
 class JsonPrinter final : public Printer {
  public:
-  /// The document names the request's operation, argument and level, and
-  /// the library's identity.
-  JsonPrinter(std::FILE* out, std::FILE* err, const Request& request,
-              const LibraryIdentity& identity);
   /// A printer whose document `begin` opens, once, before anything else is
   /// handed to it: the identity need not live as long as the printer.
   JsonPrinter(std::FILE* out, std::FILE* err, const Request& request);

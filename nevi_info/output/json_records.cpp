@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "json_value.h"
+#include "nevi_info/json/members.h"
 #include "nevi_info/output/constants.h"
 #include "nevi_info/output/json_printer.h"
 
@@ -26,13 +27,13 @@ void JsonPrinter::variable(const VariableRecord& record) {
   json_.string(record.shownName);
   json_.key("own_name");
   json_.string(record.info.name);
-  json_.key("alias");
+  json_.key(VARIABLE_ALIAS_NAME);
   json_.string(std::strcmp(record.shownName, record.info.name) != 0 ? record.shownName : nullptr);
   json_.key("index");
   json_.integer(record.index);
-  json_.key("datatype");
+  json_.key(VARIABLE_DATATYPE_NAME);
   json_.string(record.datatype);
-  json_.key("default");
+  json_.key(VARIABLE_DEFAULT_NAME);
   if (record.defaultStart >= 0) {
     json_.string(record.info.description + record.defaultStart,
                  static_cast<std::size_t>(record.defaultLength));
@@ -41,13 +42,13 @@ void JsonPrinter::variable(const VariableRecord& record) {
   }
   json_.key("level");
   json_.string(levelName(record.level));
-  json_.key("verbosity");
+  json_.key(VARIABLE_VERBOSITY_NAME);
   writeNamed(json_, verbosityName(record.info.verbosity), record.info.verbosity);
-  json_.key("scope");
+  json_.key(VARIABLE_SCOPE_NAME);
   writeNamed(json_, scopeName(record.info.scope), record.info.scope);
-  json_.key("binding");
+  json_.key(VARIABLE_BINDING_NAME);
   writeNamed(json_, bindingName(record.info.binding), record.info.binding);
-  json_.key("value");
+  json_.key(VARIABLE_VALUE_NAME);
   writeValue(json_, record);
   json_.key("value_text");
   if (record.value.state == ValueState::READ) {
@@ -58,16 +59,16 @@ void JsonPrinter::variable(const VariableRecord& record) {
   }
   json_.key("value_error");
   writeValueError(json_, record.value);
-  json_.key("enumeration");
+  json_.key(VARIABLE_ENUMERATION_NAME);
   writeEnumeration(record.enumeration);
-  json_.key("categories");
+  json_.key(VARIABLE_CATEGORIES_NAME);
   json_.beginArray();
   for (int i = 0; i < record.categoryCount; ++i) {
     const char* name = record.categoryTable[record.categories[i]].name;
     if (name != nullptr) json_.string(name);
   }
   json_.endArray();
-  json_.key("description");
+  json_.key(VARIABLE_DESCRIPTION_NAME);
   json_.string(record.info.description);
   json_.endObject();
 
@@ -105,13 +106,13 @@ void JsonPrinter::addCategory(const CategoryInfo& info) {
   json_.integer(info.index);
   json_.key("name");
   json_.string(info.name);
-  json_.key("description");
+  json_.key(CATEGORY_DESCRIPTION_NAME);
   json_.string(info.description);
   const CategoryRecord* record =
       membership_ != nullptr && info.index >= 0 && info.index < membership_->categoryCount
           ? &membership_->categories[info.index]
           : nullptr;
-  json_.key("variables");
+  json_.key(CATEGORY_VARIABLES_NAME);
   json_.beginArray();
   for (int i = 0; record != nullptr && i < record->variableCount; ++i) {
     const int v = record->variables[i];
@@ -120,7 +121,7 @@ void JsonPrinter::addCategory(const CategoryInfo& info) {
     json_.string(named ? membership_->variableNames[v] : nullptr);
   }
   json_.endArray();
-  json_.key("subcategories");
+  json_.key(CATEGORY_SUBCATEGORIES_NAME);
   json_.beginArray();
   for (int i = 0; record != nullptr && i < record->subcategoryCount; ++i) {
     const int s = record->subcategories[i];
@@ -129,14 +130,14 @@ void JsonPrinter::addCategory(const CategoryInfo& info) {
     json_.string(named ? membership_->categories[s].name : nullptr);
   }
   json_.endArray();
-  json_.key("performance_variables");
+  json_.key(CATEGORY_PERFORMANCE_VARIABLES_NAME);
   if (record != nullptr) {
     writeMemberNames(record->performanceVariables, record->performanceVariableCount,
                      membership_->performanceVariableNames, membership_->performanceVariableCount);
   } else {
     writeMemberNames(nullptr, 0, nullptr, 0);
   }
-  json_.key("events");
+  json_.key(CATEGORY_EVENTS_NAME);
   if (record != nullptr) {
     writeMemberNames(record->events, record->eventCount, membership_->eventNames,
                      membership_->eventCount);
@@ -172,23 +173,23 @@ bool JsonPrinter::beginEntry(Section section, const char* name, int index) {
 void JsonPrinter::performanceVariable(const PerformanceVariableRecord& record) {
   if (!beginEntry(PERFORMANCE_VARIABLES, record.info.name, record.index)) return;
   const PerformanceVariableInfo& info = record.info;
-  json_.key("class");
+  json_.key(PERFORMANCE_CLASS_NAME);
   writeNamed(json_, performanceClassName(info.varClass), info.varClass);
-  json_.key("datatype");
+  json_.key(PERFORMANCE_DATATYPE_NAME);
   json_.string(record.datatype);
-  json_.key("binding");
+  json_.key(PERFORMANCE_BINDING_NAME);
   writeNamed(json_, bindingName(info.binding), info.binding);
-  json_.key("verbosity");
+  json_.key(PERFORMANCE_VERBOSITY_NAME);
   writeNamed(json_, verbosityName(info.verbosity), info.verbosity);
-  json_.key("readonly");
+  json_.key(PERFORMANCE_READONLY_NAME);
   json_.boolean(info.readonly != 0);
-  json_.key("continuous");
+  json_.key(PERFORMANCE_CONTINUOUS_NAME);
   json_.boolean(info.continuous != 0);
-  json_.key("atomic");
+  json_.key(PERFORMANCE_ATOMIC_NAME);
   json_.boolean(info.atomic != 0);
-  json_.key("enumeration");
+  json_.key(PERFORMANCE_ENUMERATION_NAME);
   writeEnumeration(record.enumeration);
-  json_.key("description");
+  json_.key(PERFORMANCE_DESCRIPTION_NAME);
   json_.string(info.description);
   json_.endObject();
 }
@@ -196,11 +197,11 @@ void JsonPrinter::performanceVariable(const PerformanceVariableRecord& record) {
 void JsonPrinter::event(const EventRecord& record) {
   if (!beginEntry(EVENTS, record.info.name, record.index)) return;
   const EventInfo& info = record.info;
-  json_.key("binding");
+  json_.key(EVENT_BINDING_NAME);
   writeNamed(json_, bindingName(info.binding), info.binding);
-  json_.key("verbosity");
+  json_.key(EVENT_VERBOSITY_NAME);
   writeNamed(json_, verbosityName(info.verbosity), info.verbosity);
-  json_.key("elements");
+  json_.key(EVENT_ELEMENTS_NAME);
   json_.beginArray();
   for (int i = 0; i < info.numElements; ++i) {
     json_.beginObject();
@@ -211,9 +212,9 @@ void JsonPrinter::event(const EventRecord& record) {
     json_.endObject();
   }
   json_.endArray();
-  json_.key("enumeration");
+  json_.key(EVENT_ENUMERATION_NAME);
   writeEnumeration(record.enumeration);
-  json_.key("description");
+  json_.key(EVENT_DESCRIPTION_NAME);
   json_.string(info.description);
   json_.endObject();
 }

@@ -38,6 +38,23 @@ void printConflict(std::FILE* out, const SettingReport& report) {
   }
 }
 
+// What a misread setting holds (and when: "after MPI_Init") against its
+// default, or the check's own words for it (an empty value) where it has
+// them.
+void printMisread(std::FILE* out, const SettingReport& report) {
+  if (report.reasonSaysAll) {
+    std::fprintf(out, ": %s", report.reason);
+    return;
+  }
+  std::fprintf(out, ": %s holds ", report.variable);
+  printVisible(out, report.held);
+  if (report.reason != nullptr) std::fprintf(out, " %s", report.reason);
+  if (report.defaultValue != nullptr) {
+    std::fputs(", neither the value set nor its default ", out);
+    printVisible(out, report.defaultValue);
+  }
+}
+
 // What an ignored setting's variable holds; a variable that takes only its
 // default, or that MPI_Init sets back, says so first. The library's own
 // notice, while MPI_Init ran, that it ignores the value is its words.
@@ -102,14 +119,7 @@ bool TextPrinter::settingLine(const SettingReport& report) {
       }
       break;
     case SettingStatus::MISREAD:
-      std::fprintf(out_, ": %s holds ", report.variable);
-      printVisible(out_, report.held);
-      // When it holds it: "after MPI_Init".
-      if (report.reason != nullptr) std::fprintf(out_, " %s", report.reason);
-      if (report.defaultValue != nullptr) {
-        std::fputs(", neither the value set nor its default ", out_);
-        printVisible(out_, report.defaultValue);
-      }
+      printMisread(out_, report);
       break;
     case SettingStatus::IGNORED:
       printIgnored(out_, report);

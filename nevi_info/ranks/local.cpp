@@ -20,14 +20,9 @@ void keepSetting(void* context, const char* name, std::size_t nameLength, const 
   auto* settings = static_cast<SettingsContext*>(context);
   char variable[NAME_BUFFER_SIZE];
   std::snprintf(variable, sizeof variable, "%.*s", static_cast<int>(nameLength), name);
-  // Open MPI's environment names of its variables carry a prefix that the
-  // variable's own name does not.
-  const SettingPrefix* prefix =
-      settingPrefixOf(LibraryFamily::OPEN_MPI_FAMILY, variable, std::strlen(variable));
-  const bool launchers =
-      isPerProcessVariable(variable) ||
-      (prefix != nullptr && isPerProcessVariable(variable + std::strlen(prefix->prefix)));
-  if (launchers) return;
+  // The launcher's values of each process's own, under their environment
+  // names.
+  if (isPerProcessVariable(variable)) return;
   if (!addSetting(settings->readings, name, nameLength, value)) settings->failed = true;
 }
 

@@ -1,5 +1,7 @@
 #include "nevi_info/ranks_model/readings.h"
 
+#include "nevi_info/family/family.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -119,33 +121,6 @@ Digest digestOf(const unsigned char* bytes, std::size_t size) {
   return {hash.high64, hash.low64};
 }
 
-namespace {
+bool isPerProcessVariable(const char* name) { return isPerProcessName(name); }
 
-// Read off two processes of one job under each launcher: Open MPI's gives
-// each process its rank, node rank and application number and each host its
-// daemon's address; MPICH's names each process's host.
-const char* const PER_PROCESS_VARIABLES[] = {
-    "ess_base_vpid", "orte_ess_vpid",         "orte_ess_node_rank",
-    "orte_app_num",  "orte_local_daemon_uri", "MPIR_CVAR_CH3_INTERFACE_HOSTNAME",
-};
-
-// Read off two jobs under Open MPI's launcher: it names each job and its
-// own address and session directory, alike in every process of one job.
-const char* const PER_JOB_VARIABLES[] = {
-    "ess_base_jobid",
-    "orte_ess_jobid",
-    "orte_hnp_uri",
-    "orte_jobfam_session_dir",
-};
-
-}  // namespace
-
-bool isPerProcessVariable(const char* name) {
-  return std::ranges::any_of(PER_PROCESS_VARIABLES,
-                             [&](const char* known) { return std::strcmp(known, name) == 0; });
-}
-
-bool isPerJobVariable(const char* name) {
-  return std::ranges::any_of(PER_JOB_VARIABLES,
-                             [&](const char* known) { return std::strcmp(known, name) == 0; });
-}
+bool isPerJobVariable(const char* name) { return isPerJobName(name); }

@@ -1,231 +1,153 @@
 #include "nevi_info/settings/environment.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
-const SettingPrefix SETTING_PREFIXES[] = {
-    {LibraryFamily::MPICH_FAMILY, "MPIR_CVAR_", "MPIR_CVAR_", true},
-    {LibraryFamily::MPICH_FAMILY, "MPIR_PARAM_", "MPIR_CVAR_", true},
-    {LibraryFamily::MPICH_FAMILY, "MPICH_", "MPIR_CVAR_", false},
-    {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_", "", true},
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A candidate for what a name meant, made by undoing one slip in its head.
+struct Candidate {
+  char text[MAX_MEANT_NAME];
+  size_t length;
 };
 
-// Names MPICH 4.0.2 reads, under each of its three prefixes, for a variable
-// declared under another name: read off the library's own list of the names
-// it looks up, and each confirmed by setting it before a real MPI_Init
-// (the string variables' values cannot be read back, so those three are
-// known by where the library keeps them).
-struct OtherName {
-  const char* stem;
-  const char* variable;
+// What the search needs at hand while it tries each candidate.
+struct Search {
+  const SettingPrefix* prefix;
+  size_t prefixLength;
+  LibraryFamily family;
+  IsDeclared declared;
+  const void* context;
+  MeantName* found;
 };
 
-const OtherName MPICH_OTHER_NAMES[] = {
-    {"NO_LOCAL", "MPIR_CVAR_NOLOCAL"},
-    {"PORT_RANGE", "MPIR_CVAR_CH3_PORT_RANGE"},
-    {"PORTRANGE", "MPIR_CVAR_CH3_PORT_RANGE"},
-    {"EVEN_ODD_CLIQUES", "MPIR_CVAR_ODD_EVEN_CLIQUES"},
-    {"INTERFACE_HOSTNAME", "MPIR_CVAR_CH3_INTERFACE_HOSTNAME"},
-    {"NETWORK_IFACE", "MPIR_CVAR_NEMESIS_TCP_NETWORK_IFACE"},
-    {"NAMEPUB_DIR", "MPIR_CVAR_NAMESERV_FILE_PUBDIR"},
-};
-
-// Switches MPICH reads straight from the environment, without a variable:
-// with them MPI_Init prints what the device can do. The last is read under
-// this one name only.
-const char* const MPICH_UNDECLARED_SWITCHES[] = {
-    "CH4_OFI_CAPABILITY_SETS_DEBUG",
-    "CH4_UCX_CAPABILITY_DEBUG",
-    "MEM_CATEGORY_INFORMATION",
-};
-const char* const MPICH_DEBUG_CVARS = "MPIR_CVAR_DEBUG_CVARS";
-
-// What each family's launcher exports to every process it starts: read off
-// `mpiexec -n 1 env` of MPICH 4.0 and `mpirun -n 1 env` of Open MPI 4.1
-// (the two oversubscription settings only with --oversubscribe).
-const char* const MPICH_LAUNCHER_NAMES[] = {
-    "MPIR_CVAR_CH3_INTERFACE_HOSTNAME",
-};
-const char* const OPEN_MPI_LAUNCHER_NAMES[] = {
-    "OMPI_MCA_ess",
-    "OMPI_MCA_ess_base_jobid",
-    "OMPI_MCA_ess_base_vpid",
-    "OMPI_MCA_initial_wdir",
-    "OMPI_MCA_mpi_oversubscribe",
-    "OMPI_MCA_orte_app_num",
-    "OMPI_MCA_orte_bound_at_launch",
-    "OMPI_MCA_orte_ess_node_rank",
-    "OMPI_MCA_orte_ess_num_procs",
-    "OMPI_MCA_orte_hnp_uri",
-    "OMPI_MCA_orte_jobfam_session_dir",
-    "OMPI_MCA_orte_launch",
-    "OMPI_MCA_orte_local_daemon_uri",
-    "OMPI_MCA_orte_num_nodes",
-    "OMPI_MCA_orte_precondition_transports",
-    "OMPI_MCA_orte_tmpdir_base",
-    "OMPI_MCA_orte_top_session_dir",
-    "OMPI_MCA_pmix",
-    "OMPI_MCA_rmaps_base_oversubscribe",
-    "OMPI_MCA_shmem_RUNTIME_QUERY_hint",
-};
-
-// Entries only a launcher sets: the process manager's connection for
-// MPICH's, the address of the daemon that started the process for Open
-// MPI's.
-const char* const MPICH_LAUNCHER_MARKS[] = {"PMI_FD", "PMI_PORT"};
-const char* const OPEN_MPI_LAUNCHER_MARKS[] = {"OMPI_MCA_orte_hnp_uri", "OMPI_MCA_orte_launch"};
-
-// Where the launchers tell each process how many they started: Open MPI's
-// mpirun, MPICH's mpiexec and Slurm's pmi2 plugin, and Slurm's srun with any
-// plugin (its step's task count: SLURM_NTASKS also reaches a batch script
-// and the shell of an allocation, where no step runs). A launcher started
-// inside another's job leaves its own entry beside the one it inherited
-// (MPICH's mpiexec inside an allocation starts its proxies through srun,
-// as one task per host), so the libraries' launchers come first. The PMIx
-// servers of mpirun and srun give a rank (PMIX_RANK) but no size.
-const char* const JOB_SIZE_NAMES[] = {"OMPI_COMM_WORLD_SIZE", "PMI_SIZE", "SLURM_STEP_NUM_TASKS"};
-
-const FamilyLauncher FAMILY_LAUNCHERS[] = {
-    {LibraryFamily::MPICH_FAMILY, "MPICH", "mpiexec", "pmi2"},
-    {LibraryFamily::OPEN_MPI_FAMILY, "Open MPI", "mpirun", "pmix"},
-};
-
-bool sameName(const char* name, size_t length, const char* other) {
-  return std::strlen(other) == length && std::strncmp(name, other, length) == 0;
+// Whether `rest` (NUL-terminated) after the search's prefix reaches a
+// declared variable: as the variable's rest, or as one of the family's other
+// names.
+bool restReaches(const Search& search, const char* rest) {
+  char variable[MAX_MEANT_NAME + 16];
+  const int written =
+      std::snprintf(variable, sizeof variable, "%s%s", search.prefix->variablePrefix, rest);
+  if (written <= 0 || static_cast<size_t>(written) >= sizeof variable) return false;
+  if (search.declared(search.context, variable)) return true;
+  const char* other = otherNameOf(search.family, rest, std::strlen(rest));
+  return other != nullptr && search.declared(search.context, other);
 }
 
-template <size_t N>
-bool listHolds(const char* const (&list)[N], const char* name, size_t length) {
-  return std::ranges::any_of(list,
-                             [&](const char* listed) { return sameName(name, length, listed); });
-}
-
-const char* otherNameTarget(const char* stem, size_t length) {
-  for (const OtherName& other : MPICH_OTHER_NAMES) {
-    if (sameName(stem, length, other.stem)) return other.variable;
-  }
-  return nullptr;
-}
-
-// Appends `length` bytes and a NUL at `*cursor`; returns where they start.
-char* append(char** cursor, const char* text, size_t length) {
-  char* start = *cursor;
-  std::memcpy(start, text, length);
-  start[length] = '\0';
-  *cursor += length + 1;
-  return start;
-}
-
-}  // namespace
-
-const SettingPrefix* settingPrefixOf(LibraryFamily family, const char* name, size_t length) {
-  for (const SettingPrefix& prefix : SETTING_PREFIXES) {
-    const size_t prefixLength = std::strlen(prefix.prefix);
-    if (prefix.family == family && length > prefixLength &&
-        std::strncmp(name, prefix.prefix, prefixLength) == 0) {
-      return &prefix;
-    }
-  }
-  return nullptr;
-}
-
-LibraryFamily familyOfVersion(const char* versionText) {
-  const char* end = std::strchr(versionText, '\n');
-  const size_t length =
-      end != nullptr ? static_cast<size_t>(end - versionText) : std::strlen(versionText);
-  const auto holds = [&](const char* word) {
-    const size_t wordLength = std::strlen(word);
-    for (size_t i = 0; i + wordLength <= length; ++i) {
-      if (std::strncmp(versionText + i, word, wordLength) == 0) return true;
-    }
+// Whether the candidate starts with the prefix and its rest, in its own case
+// or all in upper or lower case, reaches a declared variable; the rest
+// found is kept.
+bool tryCandidate(const Search& search, const Candidate& candidate) {
+  const size_t p = search.prefixLength;
+  if (candidate.length <= p || std::strncmp(candidate.text, search.prefix->prefix, p) != 0) {
     return false;
-  };
-  if (holds("Open MPI")) return LibraryFamily::OPEN_MPI_FAMILY;
-  if (holds("MPICH")) return LibraryFamily::MPICH_FAMILY;
-  return LibraryFamily::OTHER_FAMILY;
-}
-
-bool isLauncherName(LibraryFamily family, const char* name, size_t length) {
-  switch (family) {
-    case LibraryFamily::MPICH_FAMILY:
-      return listHolds(MPICH_LAUNCHER_NAMES, name, length);
-    case LibraryFamily::OPEN_MPI_FAMILY:
-      return listHolds(OPEN_MPI_LAUNCHER_NAMES, name, length);
-    default:
-      return false;
   }
-}
-
-bool announcedJobSize(const char* const* environment, AnnouncedSize* announced) {
-  for (const char* name : JOB_SIZE_NAMES) {
-    const size_t length = std::strlen(name);
-    for (const char* const* entry = environment; *entry != nullptr; ++entry) {
-      if (std::strncmp(*entry, name, length) != 0 || (*entry)[length] != '=') continue;
-      const char* digits = *entry + length + 1;
-      char* end = nullptr;
-      const long long size = std::strtoll(digits, &end, 10);
-      // Not a count: no launcher wrote it, and the next name may tell.
-      if (*digits < '0' || *digits > '9' || *end != '\0' || size <= 0) break;
-      *announced = {name, size};
+  char* rest = search.found->rest;
+  const size_t restLength = candidate.length - p;
+  for (int fold = 0; fold < 3; ++fold) {
+    for (size_t i = 0; i < restLength; ++i) {
+      const char c = candidate.text[p + i];
+      rest[i] = fold == 0 ? c : (fold == 1 ? upper(c) : lower(c));
+    }
+    rest[restLength] = '\0';
+    if (restReaches(search, rest)) {
+      search.found->prefix = search.prefix;
       return true;
     }
   }
   return false;
 }
 
-FamilyLauncher familyLauncher(LibraryFamily family) {
-  for (const FamilyLauncher& known : FAMILY_LAUNCHERS) {
-    if (known.family == family) return known;
+// The name with its head (the prefix's length) in upper or lower case.
+bool tryOtherCase(const Search& search, const char* name, size_t length) {
+  Candidate c;
+  c.length = length;
+  for (int fold = 0; fold < 2; ++fold) {
+    for (size_t i = 0; i < length; ++i) {
+      c.text[i] = i < search.prefixLength ? (fold == 0 ? upper(name[i]) : lower(name[i])) : name[i];
+    }
+    if (tryCandidate(search, c)) return true;
   }
-  return {family, nullptr, nullptr, nullptr};
+  return false;
 }
 
-bool readsBareNames(LibraryFamily family) { return family != LibraryFamily::OPEN_MPI_FAMILY; }
-
-namespace {
-
-// Whether `a` and `b` differ by at most one edit: a byte missing, added or
-// replaced, or two neighbouring bytes swapped.
-bool oneEditApart(const char* a, size_t aLength, const char* b, size_t bLength) {
-  if (aLength == bLength) {
-    size_t first = 0;
-    while (first < aLength && a[first] == b[first]) ++first;
-    if (first == aLength) return true;
-    if (std::strncmp(a + first + 1, b + first + 1, aLength - first - 1) == 0) return true;
-    return first + 1 < aLength && a[first] == b[first + 1] && a[first + 1] == b[first] &&
-           std::strncmp(a + first + 2, b + first + 2, aLength - first - 2) == 0;
-  }
-  if (aLength + 1 != bLength && bLength + 1 != aLength) return false;
-  const char* shorter = aLength < bLength ? a : b;
-  const char* longer = aLength < bLength ? b : a;
-  const size_t length = std::min(aLength, bLength);
-  size_t first = 0;
-  while (first < length && shorter[first] == longer[first]) ++first;
-  return std::strncmp(shorter + first, longer + first + 1, length - first) == 0;
+// The name without its byte at `i` (doubled or added there).
+bool tryRemoved(const Search& search, const char* name, size_t length, size_t i) {
+  Candidate c;
+  std::memcpy(c.text, name, i);
+  std::memcpy(c.text + i, name + i + 1, length - i - 1);
+  c.length = length - 1;
+  return tryCandidate(search, c);
 }
 
-}  // namespace
-
-int misspeltPrefixes(LibraryFamily family, const char* name, size_t length,
-                     MisspeltPrefix (&found)[MAX_MISSPELT_PREFIXES]) {
-  int count = 0;
-  for (const SettingPrefix& known : SETTING_PREFIXES) {
-    if (known.family != family || !known.strict) continue;
-    const size_t prefixLength = std::strlen(known.prefix);
-    if (length >= prefixLength && std::strncmp(name, known.prefix, prefixLength) == 0) return 0;
-    for (size_t start = prefixLength - 1; start <= prefixLength + 1; ++start) {
-      if (start >= length || count == MAX_MISSPELT_PREFIXES) continue;
-      if (!oneEditApart(name, start, known.prefix, prefixLength)) continue;
-      found[count++] = {known.prefix, known.variablePrefix, start};
+// The name with a byte of the prefix put in at `i` (dropped there), or put
+// in place of the byte there (a wrong one).
+bool tryPutIn(const Search& search, const char* name, size_t length, size_t i) {
+  Candidate c;
+  for (size_t k = 0; k < search.prefixLength; ++k) {
+    const char letter = search.prefix->prefix[k];
+    for (size_t replace = 0; replace < 2; ++replace) {
+      if (replace == 1 && name[i] == letter) continue;
+      std::memcpy(c.text, name, i);
+      c.text[i] = letter;
+      std::memcpy(c.text + i + 1, name + i + replace, length - i - replace);
+      c.length = length + 1 - replace;
+      if (tryCandidate(search, c)) return true;
     }
   }
-  return count;
+  return false;
 }
 
-namespace {
+// The name with its byte at `i` moved to `j` (two neighbours swapped among
+// them).
+bool tryMoved(const Search& search, const char* name, size_t length, size_t i, size_t j) {
+  Candidate c;
+  std::memcpy(c.text, name, length);
+  if (j > i) {
+    std::memmove(c.text + i, c.text + i + 1, j - i);
+  } else {
+    std::memmove(c.text + j + 1, c.text + j, i - j);
+  }
+  c.text[j] = name[i];
+  c.length = length;
+  return tryCandidate(search, c);
+}
+
+// Tries every way of undoing one slip in the first bytes of `name` (the
+// prefix's length and two more), and the head in the other case.
+bool undoOneSlip(const Search& search, const char* name, size_t length) {
+  if (tryOtherCase(search, name, length)) return true;
+  const size_t window = std::min(length, search.prefixLength + 2);
+  for (size_t i = 0; i < window; ++i) {
+    if (tryRemoved(search, name, length, i) || tryPutIn(search, name, length, i)) return true;
+    for (size_t j = 0; j < window; ++j) {
+      if (j != i && name[i] != name[j] && tryMoved(search, name, length, i, j)) return true;
+    }
+  }
+  return false;
+}
+
+// Whether the head of `name` could be `prefix` after one slip or in the
+// other case: all but two of the prefix's bytes, in either case, stand
+// among the name's first bytes. Other software's names mostly fail here,
+// before any candidate is made.
+bool mayBePrefix(const char* name, size_t length, const char* prefix, size_t prefixLength) {
+  size_t near = 0;
+  const size_t head = std::min(length, prefixLength + 1);
+  for (size_t k = 0; k < prefixLength; ++k) {
+    for (size_t i = 0; i < head; ++i) {
+      if (upper(name[i]) == prefix[k]) {
+        ++near;
+        break;
+      }
+    }
+  }
+  return near + 2 >= prefixLength;
+}
 
 // The prefixes of names that process managers and runtimes set for the
 // processes of a job, and never a user's setting.
@@ -234,6 +156,29 @@ const char* const JOB_NAMES[] = {"MPI_LOCALRANKID", "MPI_LOCALNRANKS"};
 
 }  // namespace
 
+bool findMeantName(LibraryFamily family, const char* name, size_t length, IsDeclared declared,
+                   const void* context, MeantName* found) {
+  // Room for a byte put in, and for the rest's NUL.
+  if (length + 2 >= MAX_MEANT_NAME) return false;
+  int count = 0;
+  const SettingPrefix* prefixes = settingPrefixes(family, &count);
+  for (int i = 0; i < count; ++i) {
+    const SettingPrefix* prefix = &prefixes[i];
+    const size_t prefixLength = std::strlen(prefix->prefix);
+    if (length >= prefixLength && std::strncmp(name, prefix->prefix, prefixLength) == 0) {
+      return false;
+    }
+  }
+  for (int i = 0; i < count; ++i) {
+    const SettingPrefix* prefix = &prefixes[i];
+    const size_t prefixLength = std::strlen(prefix->prefix);
+    if (!prefix->strict || !mayBePrefix(name, length, prefix->prefix, prefixLength)) continue;
+    const Search search{prefix, prefixLength, family, declared, context, found};
+    if (undoOneSlip(search, name, length)) return true;
+  }
+  return false;
+}
+
 bool isJobEntry(const char* entry, bool launched) {
   const char* equalsSign = std::strchr(entry, '=');
   const size_t length =
@@ -241,87 +186,10 @@ bool isJobEntry(const char* entry, bool launched) {
   for (const char* prefix : JOB_PREFIXES) {
     if (std::strncmp(entry, prefix, std::strlen(prefix)) == 0) return true;
   }
-  if (listHolds(JOB_NAMES, entry, length)) return true;
+  for (const char* name : JOB_NAMES) {
+    if (std::strlen(name) == length && std::strncmp(entry, name, length) == 0) return true;
+  }
   if (std::strncmp(entry, "OMPI_", 5) == 0 && std::strncmp(entry, "OMPI_MCA_", 9) != 0) return true;
   return launched && (isLauncherName(LibraryFamily::MPICH_FAMILY, entry, length) ||
                       isLauncherName(LibraryFamily::OPEN_MPI_FAMILY, entry, length));
-}
-
-bool launchedByLauncher(LibraryFamily family, const char* const* environment) {
-  for (const char* const* entry = environment; *entry != nullptr; ++entry) {
-    const char* equalsSign = std::strchr(*entry, '=');
-    if (equalsSign == nullptr) continue;
-    const size_t length = static_cast<size_t>(equalsSign - *entry);
-    if ((family == LibraryFamily::MPICH_FAMILY &&
-         listHolds(MPICH_LAUNCHER_MARKS, *entry, length)) ||
-        (family == LibraryFamily::OPEN_MPI_FAMILY &&
-         listHolds(OPEN_MPI_LAUNCHER_MARKS, *entry, length))) {
-      return true;
-    }
-  }
-  return false;
-}
-
-bool scanEnvironment(LibraryFamily family, const char* const* environment, EnvironmentScan* scan) {
-  *scan = {};
-  // First pass: how many settings and how many bytes of text they need:
-  // the name, the variable's name (at most the variable prefix longer) and
-  // the value.
-  int count = 0;
-  size_t textBytes = 0;
-  for (const char* const* entry = environment; *entry != nullptr; ++entry) {
-    const char* equalsSign = std::strchr(*entry, '=');
-    if (equalsSign == nullptr || equalsSign == *entry) continue;
-    const size_t length = static_cast<size_t>(equalsSign - *entry);
-    const SettingPrefix* prefix = settingPrefixOf(family, *entry, length);
-    if (prefix == nullptr) continue;
-    ++count;
-    textBytes +=
-        2 * (length + 1) + std::strlen(prefix->variablePrefix) + std::strlen(equalsSign + 1) + 1;
-  }
-  if (count == 0) return true;
-  scan->settings = static_cast<EnvironmentSetting*>(
-      std::calloc(static_cast<size_t>(count), sizeof(EnvironmentSetting)));
-  scan->text = static_cast<char*>(std::malloc(textBytes));
-  if (scan->settings == nullptr || scan->text == nullptr) {
-    releaseEnvironmentScan(scan);
-    return false;
-  }
-
-  const bool launched = launchedByLauncher(family, environment);
-  char* cursor = scan->text;
-  for (const char* const* entry = environment; *entry != nullptr; ++entry) {
-    const char* equalsSign = std::strchr(*entry, '=');
-    if (equalsSign == nullptr || equalsSign == *entry) continue;
-    const size_t length = static_cast<size_t>(equalsSign - *entry);
-    const SettingPrefix* prefix = settingPrefixOf(family, *entry, length);
-    if (prefix == nullptr) continue;
-
-    EnvironmentSetting& setting = scan->settings[scan->count++];
-    setting.name = append(&cursor, *entry, length);
-    setting.value = append(&cursor, equalsSign + 1, std::strlen(equalsSign + 1));
-    setting.prefix = prefix->prefix;
-    setting.strict = prefix->strict;
-    const size_t prefixLength = std::strlen(prefix->prefix);
-    const char* stem = *entry + prefixLength;
-    const size_t stemLength = length - prefixLength;
-    char* variable = cursor;
-    cursor = stpcpy(cursor, prefix->variablePrefix);
-    setting.variable = variable;
-    append(&cursor, stem, stemLength);
-    if (family == LibraryFamily::MPICH_FAMILY) {
-      setting.otherNameOf = otherNameTarget(stem, stemLength);
-      setting.readWithoutVariable = listHolds(MPICH_UNDECLARED_SWITCHES, stem, stemLength) ||
-                                    sameName(*entry, length, MPICH_DEBUG_CVARS);
-    }
-    setting.origin = launched && isLauncherName(family, *entry, length) ? SettingOrigin::LAUNCHER
-                                                                        : SettingOrigin::USER;
-  }
-  return true;
-}
-
-void releaseEnvironmentScan(EnvironmentScan* scan) {
-  std::free(scan->settings);
-  std::free(scan->text);
-  *scan = {};
 }

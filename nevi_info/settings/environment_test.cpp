@@ -2,138 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
-
-struct Found {
-  std::string name, value, prefix, variable, otherNameOf;
-  bool strict;
-  bool readWithoutVariable;
-  SettingOrigin origin;
-  bool operator==(const Found&) const = default;
-};
-
-std::vector<Found> scan(LibraryFamily family, std::vector<const char*> environment) {
-  environment.push_back(nullptr);
-  EnvironmentScan result;
-  EXPECT_TRUE(scanEnvironment(family, environment.data(), &result));
-  std::vector<Found> found;
-  for (int i = 0; i < result.count; ++i) {
-    const EnvironmentSetting& s = result.settings[i];
-    found.push_back({s.name, s.value, s.prefix, s.variable,
-                     s.otherNameOf != nullptr ? s.otherNameOf : "", s.strict, s.readWithoutVariable,
-                     s.origin});
-  }
-  releaseEnvironmentScan(&result);
-  EXPECT_EQ(result.count, 0);
-  return found;
-}
-
-constexpr SettingOrigin USER = SettingOrigin::USER;
-constexpr SettingOrigin LAUNCHER = SettingOrigin::LAUNCHER;
-
-TEST(EnvironmentScan, FindsEachFamilysSettingsAndTheVariablesTheyReach) {
-  const std::vector<const char*> environment = {
-      "PATH=/usr/bin",
-      "MPIR_CVAR_ASYNC_PROGRESS=1",
-      "MPIR_PARAM_ASYNC_PROGRESS=yes",
-      "MPICH_ASYNC_PROGRESS=on",
-      "MPIR_CVAR_NO_LOCAL=1",
-      "MPICH_PORT_RANGE=1000:2000",
-      "MPIR_PARAM_EVEN_ODD_CLIQUES=1",
-      "MPICH_MEM_CATEGORY_INFORMATION=1",
-      "MPIR_CVAR_DEBUG_CVARS=1",
-      "MPICH_DEBUG_CVARS=1",
-      "OMPI_MCA_btl=self,tcp",
-      "OMPI_MCA_btl_tcp_if_include=lo=x",
-      "MPIR_CVAR_=empty stem",
-      "MPICH_=",
-      "OMPI_MCA_=",
-      "=no name",
-      "no equals sign",
-      "MPIR_CVAR_X=",
-  };
-  EXPECT_EQ(
-      scan(LibraryFamily::MPICH_FAMILY, environment),
-      (std::vector<Found>{
-          {"MPIR_CVAR_ASYNC_PROGRESS", "1", "MPIR_CVAR_", "MPIR_CVAR_ASYNC_PROGRESS", "", true,
-           false, USER},
-          {"MPIR_PARAM_ASYNC_PROGRESS", "yes", "MPIR_PARAM_", "MPIR_CVAR_ASYNC_PROGRESS", "", true,
-           false, USER},
-          {"MPICH_ASYNC_PROGRESS", "on", "MPICH_", "MPIR_CVAR_ASYNC_PROGRESS", "", false, false,
-           USER},
-          {"MPIR_CVAR_NO_LOCAL", "1", "MPIR_CVAR_", "MPIR_CVAR_NO_LOCAL", "MPIR_CVAR_NOLOCAL", true,
-           false, USER},
-          {"MPICH_PORT_RANGE", "1000:2000", "MPICH_", "MPIR_CVAR_PORT_RANGE",
-           "MPIR_CVAR_CH3_PORT_RANGE", false, false, USER},
-          {"MPIR_PARAM_EVEN_ODD_CLIQUES", "1", "MPIR_PARAM_", "MPIR_CVAR_EVEN_ODD_CLIQUES",
-           "MPIR_CVAR_ODD_EVEN_CLIQUES", true, false, USER},
-          {"MPICH_MEM_CATEGORY_INFORMATION", "1", "MPICH_", "MPIR_CVAR_MEM_CATEGORY_INFORMATION",
-           "", false, true, USER},
-          {"MPIR_CVAR_DEBUG_CVARS", "1", "MPIR_CVAR_", "MPIR_CVAR_DEBUG_CVARS", "", true, true,
-           USER},
-          {"MPICH_DEBUG_CVARS", "1", "MPICH_", "MPIR_CVAR_DEBUG_CVARS", "", false, false, USER},
-          {"MPIR_CVAR_X", "", "MPIR_CVAR_", "MPIR_CVAR_X", "", true, false, USER},
-      }));
-  EXPECT_EQ(scan(LibraryFamily::OPEN_MPI_FAMILY, environment),
-            (std::vector<Found>{
-                {"OMPI_MCA_btl", "self,tcp", "OMPI_MCA_", "btl", "", true, false, USER},
-                {"OMPI_MCA_btl_tcp_if_include", "lo=x", "OMPI_MCA_", "btl_tcp_if_include", "", true,
-                 false, USER},
-            }));
-  EXPECT_EQ(scan(LibraryFamily::OTHER_FAMILY, environment), std::vector<Found>{});
-}
-
-TEST(EnvironmentScan, LaunchersSettingsAreTheirsOnlyUnderTheLauncher) {
-  const std::vector<const char*> mpichLaunched = {"MPIR_CVAR_CH3_INTERFACE_HOSTNAME=vm",
-                                                  "PMI_RANK=0", "PMI_FD=6", "PMI_SIZE=1",
-                                                  "MPIR_CVAR_ASYNC_PROGRES=1"};
-  EXPECT_EQ(scan(LibraryFamily::MPICH_FAMILY, mpichLaunched),
-            (std::vector<Found>{
-                {"MPIR_CVAR_CH3_INTERFACE_HOSTNAME", "vm", "MPIR_CVAR_",
-                 "MPIR_CVAR_CH3_INTERFACE_HOSTNAME", "", true, false, LAUNCHER},
-                {"MPIR_CVAR_ASYNC_PROGRES", "1", "MPIR_CVAR_", "MPIR_CVAR_ASYNC_PROGRES", "", true,
-                 false, USER},
-            }));
-  // Set by hand, without the launcher, the same name is the user's.
-  EXPECT_EQ(scan(LibraryFamily::MPICH_FAMILY, {"MPIR_CVAR_CH3_INTERFACE_HOSTNAME=vm"}).at(0).origin,
-            USER);
-
-  const std::vector<const char*> openMpiLaunched = {
-      "OMPI_MCA_orte_hnp_uri=1.0;tcp://192.0.2.2:1", "OMPI_MCA_mpi_oversubscribe=1",
-      "OMPI_MCA_rmaps_base_oversubscribe=1", "OMPI_MCA_btl_tcp_if_inclde=lo",
-      "PMIX_MCA_mca_base_component_show_load_errors=1"};
-  const std::vector<Found> found = scan(LibraryFamily::OPEN_MPI_FAMILY, openMpiLaunched);
-  ASSERT_EQ(found.size(), 4u);
-  EXPECT_EQ(found[0].origin, LAUNCHER);
-  EXPECT_EQ(found[1].origin, LAUNCHER);
-  EXPECT_EQ(found[2].origin, LAUNCHER);
-  EXPECT_EQ(found[3].origin, USER);
-  EXPECT_EQ(scan(LibraryFamily::OPEN_MPI_FAMILY, {"OMPI_MCA_mpi_oversubscribe=1"}).at(0).origin,
-            USER);
-}
-
-TEST(EnvironmentScan, LongAndBinaryEntriesAreKeptWhole) {
-  const std::string name = "OMPI_MCA_" + std::string(5000, 'x');
-  const std::string value = std::string(100000, 'v') + "\x01\xff";
-  const std::string entry = name + "=" + value;
-  const std::vector<Found> found = scan(LibraryFamily::OPEN_MPI_FAMILY, {entry.c_str()});
-  ASSERT_EQ(found.size(), 1u);
-  EXPECT_EQ(found[0].name, name);
-  EXPECT_EQ(found[0].value, value);
-  EXPECT_EQ(found[0].variable, std::string(5000, 'x'));
-}
-
-TEST(EnvironmentScan, TheFamilyComesFromTheVersionsFirstLine) {
-  EXPECT_EQ(familyOfVersion("MPICH Version:\t4.0.2\nMPICH Release date: ..."),
-            LibraryFamily::MPICH_FAMILY);
-  EXPECT_EQ(familyOfVersion("Open MPI v4.1.4, package: Debian OpenMPI"),
-            LibraryFamily::OPEN_MPI_FAMILY);
-  EXPECT_EQ(familyOfVersion("Some MPI 1.0\nbuilt like MPICH"), LibraryFamily::OTHER_FAMILY);
-  EXPECT_EQ(familyOfVersion(""), LibraryFamily::OTHER_FAMILY);
-}
 
 // A run of MPI_Init alone keeps every setting of the user's, Open MPI's
 // included, and drops what ties the process to a launcher's job; the
@@ -172,112 +47,127 @@ TEST(JobEntries, AreTheProcessManagersAndTheRuntimesNotTheUsers) {
   for (const auto& c : cases) EXPECT_EQ(isJobEntry(c.entry, c.launched), c.job) << c.entry;
 }
 
-// The size comes from the launcher that started the process: the
-// libraries' own launchers before Slurm's step, whose entries a process
-// started inside an allocation inherits; an allocation's task count and a
-// rank alone say nothing of the job the process is in.
-TEST(AnnouncedJobSize, IsTheStartingLaunchersWord) {
-  const struct {
-    std::vector<const char*> environment;
-    std::string name;  // empty: none announced
-    long long size;
-  } cases[] = {
-      {{"PMI_SIZE=3", "PMI_RANK=2"}, "PMI_SIZE", 3},
-      {{"OMPI_COMM_WORLD_SIZE=16", "PMIX_RANK=0"}, "OMPI_COMM_WORLD_SIZE", 16},
-      {{"SLURM_NTASKS=4", "SLURM_STEP_NUM_TASKS=4", "SLURM_PROCID=1"}, "SLURM_STEP_NUM_TASKS", 4},
-      // MPICH's mpiexec inside an allocation: a proxy's step of one task.
-      {{"SLURM_STEP_NUM_TASKS=1", "PMI_SIZE=2"}, "PMI_SIZE", 2},
-      // Open MPI's mpirun whose daemon srun started.
-      {{"SLURM_STEP_NUM_TASKS=1", "PMI_SIZE=5", "OMPI_COMM_WORLD_SIZE=2"},
-       "OMPI_COMM_WORLD_SIZE",
-       2},
-      // A batch script, an allocation's shell, a PMIx server's rank.
-      {{"SLURM_NTASKS=4", "SLURM_PROCID=0"}, "", 0},
-      {{"PMIX_RANK=3", "PMIX_NAMESPACE=slurm.pmix.2.0"}, "", 0},
-      {{}, "", 0},
-      // What no launcher writes is passed over for the next name.
-      {{"PMI_SIZE=three", "SLURM_STEP_NUM_TASKS=3"}, "SLURM_STEP_NUM_TASKS", 3},
-      {{"PMI_SIZE=0"}, "", 0},
-      {{"PMI_SIZE=", "PMI_SIZE=-2", "PMI_SIZE=4x"}, "", 0},
-      {{"PMI_SIZES=3", "XPMI_SIZE=3", "PMI_SIZE"}, "", 0},
-  };
-  for (auto c : cases) {
-    c.environment.push_back(nullptr);
-    AnnouncedSize announced{nullptr, 0};
-    const bool found = announcedJobSize(c.environment.data(), &announced);
-    ASSERT_EQ(found, !c.name.empty()) << c.environment[0];
-    if (!found) continue;
-    EXPECT_EQ(announced.name, c.name);
-    EXPECT_EQ(announced.size, c.size) << c.name;
-  }
-}
-
-TEST(FamilyLauncher, NamesEachFamilysLauncherAndSrunPlugin) {
-  const FamilyLauncher mpich = familyLauncher(LibraryFamily::MPICH_FAMILY);
-  EXPECT_STREQ(mpich.library, "MPICH");
-  EXPECT_STREQ(mpich.launcher, "mpiexec");
-  EXPECT_STREQ(mpich.srunPlugin, "pmi2");
-  const FamilyLauncher openMpi = familyLauncher(LibraryFamily::OPEN_MPI_FAMILY);
-  EXPECT_STREQ(openMpi.library, "Open MPI");
-  EXPECT_STREQ(openMpi.launcher, "mpirun");
-  EXPECT_STREQ(openMpi.srunPlugin, "pmix");
-  const FamilyLauncher other = familyLauncher(LibraryFamily::OTHER_FAMILY);
-  EXPECT_EQ(other.library, nullptr);
-  EXPECT_EQ(other.launcher, nullptr);
-  EXPECT_EQ(other.srunPlugin, nullptr);
-}
-
 }  // namespace
 
 namespace {
 
-// Each reading as "PREFIX+REST".
-std::vector<std::string> misspelt(LibraryFamily family, const std::string& name) {
-  MisspeltPrefix found[MAX_MISSPELT_PREFIXES];
-  const int count = misspeltPrefixes(family, name.c_str(), name.size(), found);
-  std::vector<std::string> readings;
-  for (int i = 0; i < count; ++i) {
-    readings.push_back(found[i].prefix + ("+" + name.substr(found[i].restStart)));
-  }
-  return readings;
+constexpr LibraryFamily MPICH = LibraryFamily::MPICH_FAMILY;
+constexpr LibraryFamily OPEN_MPI = LibraryFamily::OPEN_MPI_FAMILY;
+
+// Variables the two libraries declare, as the check's lookups know them.
+const std::vector<std::string> DECLARED = {
+    "schizo_flux_minor_version", "coll_sm_minor_version",     "coll_adapt_major_version",
+    "pml",                       "btl",                       "btl_vader_flags",
+    "MPIR_CVAR_ASYNC_PROGRESS",  "MPIR_CVAR_POLLS",           "MPIR_CVAR_POLLS_BEFORE_YIELD",
+    "MPIR_CVAR_NAMESERV_FILE_PUBDIR", "MPIR_CVAR_NEMESIS_TCP_NETWORK_IFACE",
+    "MPIR_CVAR_CH3_PORT_RANGE",
+};
+
+bool declared(const void* context, const char* variable) {
+  const auto* names = static_cast<const std::vector<std::string>*>(context);
+  return std::find(names->begin(), names->end(), variable) != names->end();
 }
 
-// A prefix one slip away from the family's own is read as meant, and its
-// rest handed on to be looked up; names spelt right, and other software's,
-// give no reading whose rest could be a variable of the library.
-TEST(MisspeltPrefixes, FindTheMeantPrefixOneSlipAway) {
-  using V = std::vector<std::string>;
+// What the name meant, as "PREFIX+REST", or "" when it meant nothing.
+std::string meant(LibraryFamily family, const std::string& name) {
+  MeantName found{};
+  if (!findMeantName(family, name.c_str(), name.size(), declared, &DECLARED, &found)) return "";
+  return found.prefix->prefix + ("+" + std::string(found.rest));
+}
+
+// A prefix one slip away from the family's own, of any shape, or in the
+// wrong case, before a declared name or one of MPICH's other names, is read
+// as meant; names spelt right, and other software's, mean nothing.
+TEST(MeantNames, FindThePrefixOneSlipAway) {
   const struct {
     LibraryFamily family;
     const char* name;
-    V readings;
+    const char* meant;
   } cases[] = {
-      {LibraryFamily::OPEN_MPI_FAMILY, "OMIP_MCA_schizo_flux_minor_version",
-       V{"OMPI_MCA_+schizo_flux_minor_version"}},
-      {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MC_Acoll_sm_minor_version",
-       V{"OMPI_MCA_+Acoll_sm_minor_version", "OMPI_MCA_+coll_sm_minor_version"}},
-      {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_CMA_coll_adapt_major_version",
-       V{"OMPI_MCA_+coll_adapt_major_version"}},
-      {LibraryFamily::OPEN_MPI_FAMILY, "OMP_IMCA_pml", V{"OMPI_MCA_+pml"}},
-      {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MC_pml", V{"OMPI_MCA_+pml"}},
-      {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_pml", V{}},
-      {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_MCA_", V{}},
-      {LibraryFamily::OPEN_MPI_FAMILY, "OMPI_CC", V{}},
-      {LibraryFamily::OPEN_MPI_FAMILY, "OMP_NUM_THREADS", V{}},
-      {LibraryFamily::MPICH_FAMILY, "MPIR_CVRA_ASYNC_PROGRESS", V{"MPIR_CVAR_+ASYNC_PROGRESS"}},
-      {LibraryFamily::MPICH_FAMILY, "MPIR_PARM_POLLS", V{"MPIR_PARAM_+POLLS"}},
-      {LibraryFamily::MPICH_FAMILY, "MPIR_CVAR_POLLS", V{}},
-      {LibraryFamily::MPICH_FAMILY, "MPICH_CC", V{}},
-      {LibraryFamily::MPICH_FAMILY, "MPIR_HOME", V{}},
-      {LibraryFamily::OTHER_FAMILY, "OMIP_MCA_pml", V{}},
+      // Two neighbours swapped, a letter missing, added or wrong.
+      {OPEN_MPI, "OMIP_MCA_schizo_flux_minor_version", "OMPI_MCA_+schizo_flux_minor_version"},
+      {OPEN_MPI, "OMPI_MC_Acoll_sm_minor_version", "OMPI_MCA_+coll_sm_minor_version"},
+      {OPEN_MPI, "OMPI_CMA_coll_adapt_major_version", "OMPI_MCA_+coll_adapt_major_version"},
+      {OPEN_MPI, "OMP_IMCA_pml", "OMPI_MCA_+pml"},
+      {OPEN_MPI, "OMPI_MC_pml", "OMPI_MCA_+pml"},
+      {OPEN_MPI, "OMPI_MCX_pml", "OMPI_MCA_+pml"},
+      // An underscore moved into the rest, a letter doubled or moved.
+      {OPEN_MPI, "OMPI_MCAb_tl_vader_flags", "OMPI_MCA_+btl_vader_flags"},
+      {OPEN_MPI, "OMPI_MCA_b_tl_vader_flags", ""},
+      {OPEN_MPI, "OMPI_MMCA_pml", "OMPI_MCA_+pml"},
+      {OPEN_MPI, "OOMPI_MCA_btl", "OMPI_MCA_+btl"},
+      {OPEN_MPI, "MPI_OMCA_btl", "OMPI_MCA_+btl"},
+      {OPEN_MPI, "OMPIMCA__btl", "OMPI_MCA_+btl"},
+      // The wrong case.
+      {OPEN_MPI, "ompi_mca_btl_vader_flags", "OMPI_MCA_+btl_vader_flags"},
+      {OPEN_MPI, "Ompi_Mca_pml", "OMPI_MCA_+pml"},
+      {MPICH, "mpir_cvar_polls_before_yield", "MPIR_CVAR_+POLLS_BEFORE_YIELD"},
+      {MPICH, "Mpir_Cvar_ASYNC_PROGRESS", "MPIR_CVAR_+ASYNC_PROGRESS"},
+      {MPICH, "mpir_param_polls", "MPIR_PARAM_+POLLS"},
+      // MPICH's prefixes.
+      {MPICH, "MPIR_CVRA_ASYNC_PROGRESS", "MPIR_CVAR_+ASYNC_PROGRESS"},
+      {MPICH, "MPIR_PARM_POLLS", "MPIR_PARAM_+POLLS"},
+      {MPICH, "MPIRCVAR_POLLS_BEFORE_YIELD", "MPIR_CVAR_+POLLS_BEFORE_YIELD"},
+      {MPICH, "MPIR_CVARR_POLLS", "MPIR_CVAR_+POLLS"},
+      {MPICH, "MPIR_CVAR_POLLS", ""},
+      // Before one of MPICH's other names.
+      {MPICH, "MPIR_CVRA_NAMEPUB_DIR", "MPIR_CVAR_+NAMEPUB_DIR"},
+      {MPICH, "mpir_cvar_network_iface", "MPIR_CVAR_+NETWORK_IFACE"},
+      {MPICH, "MPIR_PARMA_PORT_RANGE", "MPIR_PARAM_+PORT_RANGE"},
+      // Spelt right, or another family's, or other software's.
+      {OPEN_MPI, "OMPI_MCA_pml", ""},
+      {OPEN_MPI, "OMPI_MCA_", ""},
+      {OPEN_MPI, "OMPI_CC", ""},
+      {OPEN_MPI, "OMP_NUM_THREADS", ""},
+      {OPEN_MPI, "MPIR_CVRA_ASYNC_PROGRESS", ""},
+      {MPICH, "OMIP_MCA_pml", ""},
+      {MPICH, "MPICH_CC", ""},
+      {MPICH, "MPIR_HOME", ""},
+      {LibraryFamily::OTHER_FAMILY, "OMIP_MCA_pml", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(misspelt(c.family, c.name), c.readings) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(meant(c.family, c.name), c.meant) << c.name;
 }
 
-TEST(BareNames, AreNoSettingsOfOpenMpi) {
-  EXPECT_FALSE(readsBareNames(LibraryFamily::OPEN_MPI_FAMILY));
-  EXPECT_TRUE(readsBareNames(LibraryFamily::MPICH_FAMILY));
-  EXPECT_TRUE(readsBareNames(LibraryFamily::OTHER_FAMILY));
+// The names of a real environment (a login shell, a compiler's and a
+// scheduler's, OpenMP's, other MPI stacks') mean no setting of either
+// family, however many variables it declares.
+TEST(MeantNames, OrdinaryEnvironmentNamesMeanNothing) {
+  std::vector<std::string> many = DECLARED;
+  for (const char* name :
+       {"PATH", "HOME", "USER", "SHELL", "TERM", "LANG", "PWD", "OLDPWD", "HOSTNAME", "LOGNAME",
+        "MAIL", "EDITOR", "DISPLAY", "TMPDIR", "LD_LIBRARY_PATH", "LD_PRELOAD", "CC", "CXX", "FC",
+        "CFLAGS", "OMP_NUM_THREADS", "OMP_PROC_BIND", "OMP_PLACES", "MKL_NUM_THREADS",
+        "OPENBLAS_NUM_THREADS", "SLURM_JOB_ID", "SLURM_PROCID", "SLURM_NTASKS", "PMI_RANK",
+        "PMIX_NAMESPACE", "HYDRA_LAUNCHER", "I_MPI_PIN", "MPI_HOME", "MPICH_CC", "MPICH_CXX",
+        "OMPI_CC", "OMPI_CXX", "OMPI_FC", "OMPI_ALLOW_RUN_AS_ROOT",
+        "OMPI_ALLOW_RUN_AS_ROOT_CONFIRM", "OMPI_COMM_WORLD_RANK", "OPAL_PREFIX", "UCX_TLS",
+        "UCX_NET_DEVICES", "FI_PROVIDER", "CUDA_VISIBLE_DEVICES", "MODULEPATH", "LMOD_CMD",
+        "SSH_AUTH_SOCK", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "MANPATH", "PKG_CONFIG_PATH",
+        "PYTHONPATH", "VIRTUAL_ENV", "CONDA_PREFIX", "SPACK_ROOT", "MPI_LOCALRANKID", "OMPIX",
+        "MPIR_HOME", "MPIR_CVAR", "MPIR_CVA", "OMPI_MCA", "OMPI_MC"}) {
+    // Every name is also a variable's rest here: still no false alarm.
+    many.emplace_back(name);
+    many.push_back(std::string("MPIR_CVAR_") + name);
+  }
+  for (const auto& name : many) {
+    if (name.rfind("MPIR_CVAR_", 0) == 0 || std::islower(static_cast<unsigned char>(name[0]))) {
+      continue;
+    }
+    for (LibraryFamily family : {MPICH, OPEN_MPI}) {
+      MeantName found{};
+      EXPECT_FALSE(findMeantName(family, name.c_str(), name.size(), declared, &many, &found))
+          << name << " read as " << (found.prefix != nullptr ? found.prefix->prefix : "") << "+"
+          << found.rest;
+    }
+  }
+}
+
+TEST(MeantNames, LongNamesAreNoneAndStayInside) {
+  const std::string name = "OMIP_MCA_" + std::string(5000, 'x');
+  MeantName found{};
+  EXPECT_FALSE(findMeantName(OPEN_MPI, name.c_str(), name.size(), declared, &DECLARED, &found));
+  const std::string edge = "OMIP_MCA_" + std::string(MAX_MEANT_NAME - 12, 'x');
+  EXPECT_FALSE(findMeantName(OPEN_MPI, edge.c_str(), edge.size(), declared, &DECLARED, &found));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "nevi_info/settings/param_files.h"
 
+#include "nevi_info/family/family.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -324,9 +326,6 @@ bool namesParamFiles(const char* name) {
 
 namespace {
 
-constexpr char USER_FILE[] = "/.openmpi/mca-params.conf";
-constexpr char SYSTEM_FILE[] = "/openmpi-mca-params.conf";
-constexpr char OVERRIDE_FILE[] = "/openmpi-mca-params-override.conf";
 
 bool startsWith(const char* text, const char* start) {
   return std::strncmp(text, start, std::strlen(start)) == 0;
@@ -361,14 +360,15 @@ bool entryNamesParamFileList(const char* entry) {
 }
 
 bool defaultParamFileList(const char* home, const char* overrideFile, char* list, size_t size) {
-  const long directory = withoutEnd(overrideFile, std::strlen(overrideFile), OVERRIDE_FILE);
-  if (directory <= 0) return false;
+  const long directory =
+      withoutEnd(overrideFile, std::strlen(overrideFile), OPEN_MPI_OVERRIDE_PARAM_FILE) - 1;
+  if (directory <= 0 || overrideFile[directory] != '/') return false;
   const int written =
       home != nullptr && home[0] != '\0'
-          ? std::snprintf(list, size, "%s%s,%.*s%s", home, USER_FILE, static_cast<int>(directory),
-                          overrideFile, SYSTEM_FILE)
-          : std::snprintf(list, size, "%.*s%s", static_cast<int>(directory), overrideFile,
-                          SYSTEM_FILE);
+          ? std::snprintf(list, size, "%s/%s,%.*s/%s", home, OPEN_MPI_USER_PARAM_FILE,
+                          static_cast<int>(directory), overrideFile, OPEN_MPI_SYSTEM_PARAM_FILE)
+          : std::snprintf(list, size, "%.*s/%s", static_cast<int>(directory), overrideFile,
+                          OPEN_MPI_SYSTEM_PARAM_FILE);
   return written > 0 && static_cast<size_t>(written) < size;
 }
 

@@ -1,15 +1,18 @@
 // libFuzzer target for the readers of settings' texts: the parameter-file
 // reader over any bytes (NULs, unclosed comments, lines of any length), and
-// the value readers of both libraries, the listed words and the component
-// lists over the same bytes as one NUL-terminated text. The text sits in a
+// the value readers and the judging of both libraries, the misspelt-prefix
+// search, the listed words and the component lists over the same bytes as
+// one NUL-terminated text. The text sits in a
 // heap buffer of its exact size, so reading past its end is caught.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 
+#include "nevi_info/settings/environment.h"
 #include "nevi_info/settings/param_files.h"
 #include "nevi_info/verdict/components.h"
+#include "nevi_info/verdict/judging.h"
 #include "nevi_info/verdict/listed_words.h"
 #include "nevi_info/verdict/values.h"
 #include "tests/reliability/fuzz_input.h"
@@ -34,21 +37,30 @@ void checkFile(const char* text, size_t size) {
   releaseParamReading(&reading);
 }
 
+bool declaresAll(const void* /*context*/, const char* /*variable*/) { return true; }
+
 void checkValue(const char* text) {
   int number = 0;
-  int low = 0;
-  int high = 0;
   mpichInteger(text, &number);
-  mpichRange(text, &low, &high);
   const int boolean = mpichBoolean(text);
   NEVI_FUZZ_CHECK(boolean >= -1 && boolean <= 1);
-  openMpiInteger(text);
-  const EnumerationWord items[] = {{"send", 1}, {"put", 2}, {"warn", 20}, {"", 0}};
-  for (const EnumerationKind kind :
-       {EnumerationKind::PLAIN, EnumerationKind::BOOLEAN, EnumerationKind::AUTO_BOOLEAN,
-        EnumerationKind::VERBOSITY, EnumerationKind::FLAGS}) {
-    long long value = 0;
-    openMpiEnumeration(text, kind, items, 4, &value);
+  // The judging of the text against what each family may hold, and the
+  // search for a misspelt prefix over the text as a name.
+  for (const LibraryFamily family :
+       {LibraryFamily::OTHER_FAMILY, LibraryFamily::MPICH_FAMILY, LibraryFamily::OPEN_MPI_FAMILY}) {
+    for (const HeldKind kind : {HeldKind::SIGNED, HeldKind::UNSIGNED, HeldKind::BOOLEAN,
+                                HeldKind::REAL, HeldKind::TEXT}) {
+      HeldValue held;
+      held.kind = kind;
+      held.integer = 16384;
+      held.itemName = "warn";
+      held.text = "lo";
+      judgeHeld(text, family, held);
+    }
+    MeantName meant{};
+    if (findMeantName(family, text, std::strlen(text), declaresAll, nullptr, &meant)) {
+      NEVI_FUZZ_CHECK(meant.prefix != nullptr && std::strlen(meant.rest) < MAX_MEANT_NAME);
+    }
   }
   ListedWords words;
   readListedWords(text, &words);
@@ -59,7 +71,6 @@ void checkValue(const char* text) {
   }
   Components components{};
   considerComponentVariable(&components, "btl", text);
-  considerComponentCategory(&components, "btl", text);
   considerComponentVariable(&components, "btl", "btl_tcp_major_version");
   ComponentListVerdict verdict;
   judgeComponentList(text, components, &verdict);

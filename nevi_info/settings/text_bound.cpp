@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "nevi_info/family/family.h"
 #include "nevi_info/settings/param_files.h"
 
 namespace {
@@ -29,7 +30,8 @@ size_t namedFileSize(const char* name, size_t length, const char* home) {
   }
   std::snprintf(path, sizeof path, "%.*s", static_cast<int>(length), name);
   size_t largest = fileSize(path);
-  std::snprintf(path, sizeof path, "/etc/openmpi/%.*s", static_cast<int>(length), name);
+  std::snprintf(path, sizeof path, "%s/%.*s", OPEN_MPI_CONFIG_DIRECTORY, static_cast<int>(length),
+                name);
   largest = std::max(largest, fileSize(path));
   if (home != nullptr && std::strlen(home) < 2048) {
     std::snprintf(path, sizeof path, "%s/.openmpi/%.*s", home, static_cast<int>(length), name);
@@ -64,11 +66,14 @@ size_t longestSettingText(const char* const* environment) {
   if (files != nullptr) {
     longest = std::max(longest, largestListed(files, home));
   } else {
-    longest = std::max(longest, largestListed("mca-params.conf,openmpi-mca-params.conf", home));
+    char list[256];
+    std::snprintf(list, sizeof list, "%s,%s", std::strchr(OPEN_MPI_USER_PARAM_FILE, '/') + 1,
+                  OPEN_MPI_SYSTEM_PARAM_FILE);
+    longest = std::max(longest, largestListed(list, home));
   }
   const char* override = entryValue(environment, "OMPI_MCA_mca_base_override_param_file");
   longest = std::max(
       longest,
-      largestListed(override != nullptr ? override : "openmpi-mca-params-override.conf", home));
+      largestListed(override != nullptr ? override : OPEN_MPI_OVERRIDE_PARAM_FILE, home));
   return longest;
 }

@@ -2,41 +2,28 @@
 
 #include <cstring>
 
+#include "nevi_info/json/members.h"
+
 const KindFields KINDS[KIND_COUNT] = {
-    {"variables",
-     "control variables",
-     "control variable",
-     {"value", "default", "datatype", "scope", "binding", "verbosity", "enumeration", "alias",
-      "description", "categories"},
-     8,
-     2,
-     1U << 6 | 1U << 9},
-    {"categories",
-     "categories",
-     "category",
-     {"description", "variables", "subcategories", "performance_variables", "events"},
-     0,
-     -1,
-     1U << 1 | 1U << 2 | 1U << 3 | 1U << 4},
-    {"performance_variables",
-     "performance variables",
-     "performance variable",
-     {"class", "datatype", "binding", "verbosity", "readonly", "continuous", "atomic",
-      "enumeration", "description"},
-     8,
-     1,
-     1U << 7},
-    {"events",
-     "event types",
-     "event type",
-     {"binding", "verbosity", "elements", "enumeration", "description"},
-     4,
-     -1,
-     1U << 2 | 1U << 3},
+    {VARIABLES_MEMBER, "control variables", "control variable", VARIABLE_MEMBERS,
+     VARIABLE_MEMBER_COUNT, VARIABLE_DESCRIPTION, VARIABLE_DATATYPE,
+     1U << VARIABLE_ENUMERATION | 1U << VARIABLE_CATEGORIES},
+    {CATEGORIES_MEMBER, "categories", "category", CATEGORY_MEMBERS, CATEGORY_MEMBER_COUNT,
+     CATEGORY_DESCRIPTION, -1,
+     1U << CATEGORY_VARIABLES | 1U << CATEGORY_SUBCATEGORIES |
+         1U << CATEGORY_PERFORMANCE_VARIABLES | 1U << CATEGORY_EVENTS},
+    {PERFORMANCE_VARIABLES_MEMBER, "performance variables", "performance variable",
+     PERFORMANCE_MEMBERS, PERFORMANCE_MEMBER_COUNT, PERFORMANCE_DESCRIPTION, PERFORMANCE_DATATYPE,
+     1U << PERFORMANCE_ENUMERATION},
+    {EVENTS_MEMBER, "event types", "event type", EVENT_MEMBERS, EVENT_MEMBER_COUNT,
+     EVENT_DESCRIPTION, -1, 1U << EVENT_ELEMENTS | 1U << EVENT_ENUMERATION},
 };
 
+static_assert(VARIABLE_MEMBER_COUNT <= MAX_FIELDS && CATEGORY_MEMBER_COUNT <= MAX_FIELDS &&
+              PERFORMANCE_MEMBER_COUNT <= MAX_FIELDS && EVENT_MEMBER_COUNT <= MAX_FIELDS);
+
 int fieldIndex(SnapshotKind kind, const char* key, std::size_t length) {
-  for (int f = 0; f < MAX_FIELDS && KINDS[kind].fields[f] != nullptr; ++f) {
+  for (int f = 0; f < KINDS[kind].fieldCount; ++f) {
     if (std::strlen(KINDS[kind].fields[f]) == length &&
         std::memcmp(KINDS[kind].fields[f], key, length) == 0) {
       return f;
@@ -46,7 +33,7 @@ int fieldIndex(SnapshotKind kind, const char* key, std::size_t length) {
 }
 
 const char* fieldName(SnapshotKind kind, int field) {
-  return field >= 0 && field < MAX_FIELDS ? KINDS[kind].fields[field] : nullptr;
+  return field >= 0 && field < KINDS[kind].fieldCount ? KINDS[kind].fields[field] : nullptr;
 }
 
 const char* kindName(SnapshotKind kind) { return KINDS[kind].name; }

@@ -8,11 +8,14 @@
 
 #include "nevi_info/snapshot/snapshot.h"
 
+// The fields of each kind are the members the JSON printer writes, by the
+// same table (nevi_info/json/members.h).
 struct KindFields {
   const char* array;  // the document's member listing the kind
   const char* name;   // the kind in the report
   const char* singular;
-  const char* fields[MAX_FIELDS];
+  const char* const* fields;
+  int fieldCount;
   int description;
   int datatype;
   unsigned nested;  // the fields that hold arrays or objects, one bit each

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "nevi_info/json/members.h"
 #include "nevi_info/memory/array.h"
 
 /// The kinds of objects a snapshot lists, in the order a report shows them.
@@ -15,8 +16,8 @@ enum SnapshotKind { CONTROL_VARIABLES, CATEGORIES, PERFORMANCE_VARIABLES, EVENT_
 /// The fields of each kind that are compared, in the order a report shows
 /// them. Control variables: value, default, datatype, scope, binding,
 /// verbosity, enumeration, alias, description, categories.
-constexpr int MAX_FIELDS = 10;
-constexpr int VALUE_FIELD = 0;  // a control variable's value
+constexpr int MAX_FIELDS = VARIABLE_MEMBER_COUNT;
+constexpr int VALUE_FIELD = VARIABLE_VALUE;  // a control variable's value
 
 /// A field's name as the report shows it, or null past the kind's last.
 const char* fieldName(SnapshotKind kind, int field);
@@ -27,10 +28,11 @@ const char* kindName(SnapshotKind kind);
 int descriptionField(SnapshotKind kind);
 int datatypeField(SnapshotKind kind);
 /// The field that lists the categories of a control variable, or the
-/// variables of a category.
-constexpr int CATEGORIES_FIELD = 9;
-constexpr int CATEGORY_VARIABLES_FIELD = 1;
-constexpr int ALIAS_FIELD = 7;
+/// variables of a category, and a control variable's alias: positions in
+/// the members' table the JSON printer writes by (nevi_info/json/members.h).
+constexpr int CATEGORIES_FIELD = VARIABLE_CATEGORIES;
+constexpr int CATEGORY_VARIABLES_FIELD = CATEGORY_VARIABLES;
+constexpr int ALIAS_FIELD = VARIABLE_ALIAS;
 
 /// Where a text is not: the document did not have the member at all.
 constexpr std::uint32_t ABSENT = UINT32_MAX;

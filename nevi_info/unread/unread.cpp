@@ -7,7 +7,7 @@
 #include "nevi_info/variables/record.h"
 #include "nevi_info/verdict/components.h"
 #include "nevi_info/verdict/gates.h"
-#include "nevi_info/verdict/inert.h"
+#include "nevi_info/family/inert.h"
 #include "nevi_info/verdict/listed_words.h"
 
 namespace {
@@ -84,7 +84,7 @@ void readUnreadRules(UnreadRules* rules, const DeclaredNames& names, LibraryFami
   rules->family = family;
   rules->names = &names;
   rules->device[0] = '\0';
-  if (family != LibraryFamily::MPICH_FAMILY) return;
+  if (!declaresUnbuiltDevices(family)) return;
   const char* version = linkedLibraryVersion();
   if (version == nullptr || !deviceOfVersion(version, rules->device, sizeof rules->device)) return;
   int count = 0;
@@ -101,8 +101,8 @@ bool unreadByBuild(const UnreadRules& rules, int found, char* reason, int* selec
   *selection = -1;
   const DeclaredNames& names = *rules.names;
   const Declared& variable = names.list.get()[found];
-  if (rules.family == LibraryFamily::MPICH_FAMILY) return unreadModule(rules, variable, reason);
-  if (rules.family != LibraryFamily::OPEN_MPI_FAMILY) return false;
+  if (declaresUnbuiltDevices(rules.family)) return unreadModule(rules, variable, reason);
+  if (!selectsComponents(rules.family)) return false;
   // A framework's selection is the variable of the framework's own name.
   ComponentOf where{};
   if (!componentOfVariable(variable.name, isDeclaredHere, isComponent,
@@ -145,7 +145,7 @@ bool unreadByGate(const UnreadRules& rules, const char* name, const UnreadGate& 
   // MPICH reports a text variable's default whatever is set: its value in
   // effect is not known here.
   if (!heldText(*rules.names, found, &record, buffer, &held) ||
-      (rules.family == LibraryFamily::MPICH_FAMILY && record.info.datatype == MPI_CHAR)) {
+      (textReportsDefault(rules.family) && record.info.datatype == MPI_CHAR)) {
     return false;
   }
   char wanted[64];

@@ -6,7 +6,7 @@
 #include "nevi_info/memory/array.h"
 
 // Which variables this process's library, as built and configured, never
-// reads: the families' facts (nevi_info/verdict/inert.h, gates.h) met with
+// reads: the families' facts (nevi_info/family/inert.h, verdict/gates.h) met with
 // what the library declares and holds. For -check, which calls a setting
 // of such a variable inert, and -changed, which says so of a changed value.
 

@@ -59,16 +59,6 @@ void considerComponentVariable(Components* components, const char* framework,
   addComponent(components, component, length - suffixLength);
 }
 
-void considerComponentCategory(Components* components, const char* framework,
-                               const char* categoryName) {
-  // The project is one word ("opal", "ompi", "orte").
-  const char* underscore = std::strchr(categoryName, '_');
-  if (underscore == nullptr || underscore == categoryName) return;
-  const char* component = afterFramework(underscore + 1, framework);
-  if (component == nullptr || std::strcmp(component, "base") == 0) return;
-  addComponent(components, component, std::strlen(component));
-}
-
 void judgeComponentList(const char* text, const Components& components,
                         ComponentListVerdict* verdict) {
   *verdict = {};

@@ -34,11 +34,6 @@ bool isFrameworkVariable(const char* name, const char* description);
 void considerComponentVariable(Components* components, const char* framework,
                                const char* variableName);
 
-/// Adds the component that the category `categoryName` shows `framework`
-/// has, if it shows one ("opal_btl_tcp"; "opal_btl_base" is none).
-void considerComponentCategory(Components* components, const char* framework,
-                               const char* categoryName);
-
 enum class ComponentListStatus {
   FINE,                // every name is a component, or the list excludes
   UNKNOWN_COMPONENT,   // an included name is no component: refused

@@ -20,14 +20,16 @@ Components btlComponents() {
         "btl__major_version"}) {
     considerComponentVariable(&components, "btl", name);
   }
-  for (const char* name : {"opal_btl", "opal_btl_base", "opal_btl_ofi", "ompi_btl_openib",
-                           "opal_btl_tcp", "ompi_pml_ob1", "btl_sm", "_btl_x"}) {
-    considerComponentCategory(&components, "btl", name);
+  // The components the categories showed once, as their version variables.
+  for (const char* name : {"btl_ofi_major_version", "btl_openib_major_version",
+                           "btl_tcp_minor_version", "pml_ob1_major_version", "btl_sm",
+                           "_btl_x_major_version"}) {
+    considerComponentVariable(&components, "btl", name);
   }
   return components;
 }
 
-TEST(Components, AreReadFromVersionVariablesAndCategories) {
+TEST(Components, AreReadFromVersionVariables) {
   const Components components = btlComponents();
   std::vector<std::string> names(components.names, components.names + components.count);
   EXPECT_EQ(names, (std::vector<std::string>{"tcp", "self", "vader", "ofi", "openib"}));
@@ -36,12 +38,12 @@ TEST(Components, AreReadFromVersionVariablesAndCategories) {
 TEST(Components, ComponentsWithUnderscoresKeepThem) {
   Components fcoll{};
   considerComponentVariable(&fcoll, "fcoll", "fcoll_dynamic_gen2_major_version");
-  considerComponentCategory(&fcoll, "fcoll", "ompi_fcoll_two_phase");
+  considerComponentVariable(&fcoll, "fcoll", "fcoll_two_phase_major_version");
   ASSERT_EQ(fcoll.count, 2);
   EXPECT_STREQ(fcoll.names[0], "dynamic_gen2");
   EXPECT_STREQ(fcoll.names[1], "two_phase");
   Components errmgr{};
-  considerComponentCategory(&errmgr, "errmgr", "orte_errmgr_default_hnp");
+  considerComponentVariable(&errmgr, "errmgr", "errmgr_default_hnp_major_version");
   ASSERT_EQ(errmgr.count, 1);
   EXPECT_STREQ(errmgr.names[0], "default_hnp");
 }

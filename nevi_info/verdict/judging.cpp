@@ -44,38 +44,27 @@ bool scaleNumber(unsigned long long* bits, long long multiplier, bool asUnsigned
   return true;
 }
 
+// Reads the leading number of `text` in `base`, then one size letter (k,
+// m or g: the family room's), to the end of the text; false when anything
+// else follows or the size does not fit.
+bool readSize(const char* text, int base, bool asUnsigned, unsigned long long* bits) {
+  char* end = nullptr;
+  if (!readNumber(text, base, asUnsigned, bits, &end)) return false;
+  const int shift = sizeSuffixShift(*end);
+  if (shift > 0) ++end;
+  return *end == '\0' && scaleNumber(bits, 1LL << shift, asUnsigned);
+}
+
 // The numbers a library could have read from `text`, as bit patterns:
 // decimal with an optional k, m or g multiplier, the C reading of the
-// digits, and a boolean word as 1 or 0.
+// digits in any base with one too (as Open MPI reads an integer: strtoull
+// in base 0, then the letter, so 0x10k is 16384), and a boolean word as 1
+// or 0.
 int integerReadings(const char* text, bool asUnsigned, long long readings[3]) {
   int count = 0;
-  char* end = nullptr;
   unsigned long long bits = 0;
-  if (readNumber(text, 10, asUnsigned, &bits, &end)) {
-    long long multiplier = 1;
-    switch (foldCase(*end)) {
-      case 'k':
-        multiplier = 1LL << 10;
-        ++end;
-        break;
-      case 'm':
-        multiplier = 1LL << 20;
-        ++end;
-        break;
-      case 'g':
-        multiplier = 1LL << 30;
-        ++end;
-        break;
-      default:
-        break;
-    }
-    if (*end == '\0' && scaleNumber(&bits, multiplier, asUnsigned)) {
-      readings[count++] = static_cast<long long>(bits);
-    }
-  }
-  if (readNumber(text, 0, asUnsigned, &bits, &end) && *end == '\0') {
-    readings[count++] = static_cast<long long>(bits);
-  }
+  if (readSize(text, 10, asUnsigned, &bits)) readings[count++] = static_cast<long long>(bits);
+  if (readSize(text, 0, asUnsigned, &bits)) readings[count++] = static_cast<long long>(bits);
   const int word = anyLibraryBoolean(text);
   if (word >= 0) readings[count++] = word;
   return count;
@@ -166,15 +155,22 @@ Verdict judgeHeld(const char* text, LibraryFamily family, const HeldValue& held)
   if (held.kind == HeldKind::TEXT) {
     return std::strcmp(text, held.text) == 0 ? Verdict::TAKEN : Verdict::CANNOT_TELL;
   }
+  // MPICH holds a range ("1000:2000", the port range) as two integers.
+  int low = 0;
+  int high = 0;
+  if (readsRanges(family) && held.kind == HeldKind::SIGNED && held.count == 2 &&
+      mpichRange(text, &low, &high)) {
+    return low == held.integer && high == held.second ? Verdict::TAKEN : Verdict::NOT_TAKEN;
+  }
   if (held.count != 1) return Verdict::CANNOT_TELL;
   // MPICH wraps a number past the int range: what it holds then is
   // neither the number asked for nor, but by chance, the default.
-  if (family == LibraryFamily::MPICH_FAMILY && held.kind == HeldKind::SIGNED &&
+  if (wrapsLongIntegers(family) && held.kind == HeldKind::SIGNED &&
       held.itemName[0] == '\0' && mpichIntegerWraps(text)) {
     return Verdict::MISREAD;
   }
   const Verdict verdict = judgeSingle(text, held);
-  if (verdict != Verdict::TAKEN && family == LibraryFamily::MPICH_FAMILY &&
+  if (verdict != Verdict::TAKEN && refusesUnreadText(family) &&
       (mpichReadsAsHeld(text, held) || mpichWordTaken(text, held))) {
     return Verdict::TAKEN;
   }
@@ -196,7 +192,7 @@ Verdict judgeAgainstDefault(LibraryFamily family, Verdict verdict, bool moved) {
   if (!moved || (verdict != Verdict::NOT_TAKEN && verdict != Verdict::CANNOT_TELL)) {
     return verdict;
   }
-  if (family == LibraryFamily::MPICH_FAMILY) return Verdict::TAKEN;
+  if (refusesUnreadText(family)) return Verdict::TAKEN;
   return verdict == Verdict::NOT_TAKEN ? Verdict::MISREAD : verdict;
 }
 

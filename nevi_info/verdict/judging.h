@@ -1,6 +1,6 @@
 #pragma once
 
-#include "nevi_info/settings/environment.h"
+#include "nevi_info/family/family.h"
 
 // Whether a library took a setting's text, judged from the value it holds:
 // could the library have read the text as that value? Pure: the caller
@@ -20,6 +20,7 @@ struct HeldValue {
   HeldKind kind = HeldKind::OTHER;
   int count = 1;                 // elements held; only one element is judged
   long long integer = 0;         // SIGNED, and UNSIGNED's bits
+  long long second = 0;          // a second SIGNED element, as a range holds
   bool boolean = false;          // BOOLEAN
   double real = 0;               // REAL and FLOAT
   const char* text = "";         // TEXT
@@ -28,13 +29,15 @@ struct HeldValue {
 };
 
 /// The verdict on `text` for a variable holding `held` under a library of
-/// `family`. Any library may have read a number in decimal with a k, m or
-/// g multiplier (powers of 1024), as C reads it (0x, a leading 0), or a
+/// `family`. Any library may have read a number in decimal or as C reads
+/// it (0x, a leading 0), either with a k, m or g multiplier (powers of
+/// 1024: `0x10k` is 16384, as Open MPI reads it), or a
 /// boolean word of any library in any case; an enumeration's item in any
 /// case. Under MPICH also what its own readers take (the empty text as 0);
 /// and since it refuses every text it cannot read, a word it holds for an
 /// integer without refusing was read (as its listed word where the list can
-/// be read). A number MPICH wraps past the int range is misread.
+/// be read), and a range "LOW:HIGH" held as two integers. A number MPICH
+/// wraps past the int range is misread.
 Verdict judgeHeld(const char* text, LibraryFamily family, const HeldValue& held);
 
 /// The verdict on `text` against the value text `held` that a reading of

@@ -2,6 +2,8 @@
 // held, or that MPI_Init refused it.
 #include "nevi_info/verdict/values.h"
 
+#include "nevi_info/verdict/judging.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -62,14 +64,6 @@ TEST(MpichValues, BooleanWordsAreAllLowerOrAllUpperCase) {
   }
 }
 
-TEST(MpichValues, ARefusedBooleanSuggestsTheWordsInTheirCase) {
-  Suggestions suggestions;
-  startSuggestions(&suggestions, "Yes");
-  suggestMpichBoolean(&suggestions);
-  ASSERT_GE(suggestions.count, 1);
-  EXPECT_STREQ(suggestions.names[0], "yes");
-}
-
 TEST(MpichValues, RangesAreLowColonHigh) {
   const struct {
     const char* text;
@@ -91,131 +85,104 @@ TEST(MpichValues, RangesAreLowColonHigh) {
   }
 }
 
-TEST(OpenMpiValues, IntegersTakeSizeLettersAndIgnoreTheRest) {
+// MPICH holds a range as two integers: a range it holds as written was
+// taken, one it holds otherwise was not; another family's pair of integers,
+// or a text MPICH cannot read as a range, the value alone cannot tell.
+TEST(MpichValues, ARangeHeldAsTwoIntegersIsJudgedAsMpichReadsIt) {
+  HeldValue range;
+  range.kind = HeldKind::SIGNED;
+  range.count = 2;
+  range.integer = 1000;
+  range.second = 2000;
+  EXPECT_EQ(judgeHeld("1000:2000", LibraryFamily::MPICH_FAMILY, range), Verdict::TAKEN);
+  EXPECT_EQ(judgeHeld(" 1000:2000", LibraryFamily::MPICH_FAMILY, range), Verdict::TAKEN);
+  EXPECT_EQ(judgeHeld("1000:3000", LibraryFamily::MPICH_FAMILY, range), Verdict::NOT_TAKEN);
+  EXPECT_EQ(judgeHeld("1000-2000", LibraryFamily::MPICH_FAMILY, range), Verdict::CANNOT_TELL);
+  EXPECT_EQ(judgeHeld("1000:2000", LibraryFamily::OPEN_MPI_FAMILY, range), Verdict::CANNOT_TELL);
+  range.second = 0;
+  EXPECT_EQ(judgeHeld("1000", LibraryFamily::MPICH_FAMILY, range), Verdict::TAKEN);
+}
+
+// What Open MPI 4.1.4 held for each text of an integer or size variable
+// (its rule: strtoull in base 0, then a size letter k, m or g in either
+// case; whatever follows is ignored), and the verdict on it: a text that
+// says that number plainly was taken; one the library read only by ignoring
+// what followed, or past the range, holds something the text does not say.
+TEST(OpenMpiValues, IntegersTakeSizeLettersInAnyBase) {
   const struct {
     const char* text;
     unsigned long long held;
+    Verdict verdict;
   } rows[] = {
-      {"64k", 65536},
-      {"128K", 131072},
-      {"1m", 1048576},
-      {"1G", 1073741824},
-      {"0x100", 256},
-      {"0100", 64},
-      {"010", 8},
-      {"1kb", 1024},
-      {"100x", 100},
-      {"5 ", 5},
-      {" 5", 5},
-      {"abc", 0},
-      {"", 0},
-      {"1t", 1},
-      {"-1", 18446744073709551615ULL},
-      {"99999999999999999999999", 18446744073709551615ULL},
-      {"17179869184g", 0},  // shifted past 64 bits, as the library does
+      {"64k", 65536, Verdict::TAKEN},
+      {"128K", 131072, Verdict::TAKEN},
+      {"1m", 1048576, Verdict::TAKEN},
+      {"1G", 1073741824, Verdict::TAKEN},
+      {"0x100", 256, Verdict::TAKEN},
+      {"0x10k", 16384, Verdict::TAKEN},
+      {"0x1M", 1048576, Verdict::TAKEN},
+      {"010k", 8192, Verdict::TAKEN},
+      {"0100", 64, Verdict::TAKEN},
+      {"010", 8, Verdict::TAKEN},
+      {" 5", 5, Verdict::TAKEN},
+      {"-1", 18446744073709551615ULL, Verdict::TAKEN},
+      {"1kb", 1024, Verdict::NOT_TAKEN},
+      {"100x", 100, Verdict::NOT_TAKEN},
+      {"5 ", 5, Verdict::NOT_TAKEN},
+      {"abc", 0, Verdict::NOT_TAKEN},
+      {"1t", 1, Verdict::NOT_TAKEN},
+      {"99999999999999999999999", 18446744073709551615ULL, Verdict::NOT_TAKEN},
+      {"17179869184g", 0, Verdict::NOT_TAKEN},  // shifted past 64 bits, as the library does
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
-    EXPECT_EQ(openMpiInteger(row.text), row.held);
+    HeldValue held;
+    held.kind = HeldKind::UNSIGNED;
+    held.integer = static_cast<long long>(row.held);
+    EXPECT_EQ(judgeHeld(row.text, LibraryFamily::OPEN_MPI_FAMILY, held), row.verdict);
   }
 }
 
-TEST(OpenMpiValues, TheEnumerationsNameShowsItsKind) {
-  EXPECT_EQ(enumerationKind("boolean"), EnumerationKind::BOOLEAN);
-  EXPECT_EQ(enumerationKind("auto_boolean"), EnumerationKind::AUTO_BOOLEAN);
-  EXPECT_EQ(enumerationKind("verbosity"), EnumerationKind::VERBOSITY);
-  EXPECT_EQ(enumerationKind("btl_flags"), EnumerationKind::FLAGS);
-  EXPECT_EQ(enumerationKind("op_avx_support_flags"), EnumerationKind::FLAGS);
-  EXPECT_EQ(enumerationKind("hwloc memory bind failure action"), EnumerationKind::PLAIN);
-  EXPECT_EQ(enumerationKind("flags_of_nothing"), EnumerationKind::PLAIN);
-}
-
-const std::vector<EnumerationWord> BOOLEAN_ITEMS = {{"false", 0}, {"true", 1}};
-const std::vector<EnumerationWord> AUTO_BOOLEAN_ITEMS = {{"false", 0}, {"true", 1}, {"auto", -1}};
-const std::vector<EnumerationWord> VERBOSITY_ITEMS = {
-    {"none", -1}, {"error", 0},  {"component", 10}, {"warn", 20},
-    {"info", 40}, {"trace", 60}, {"debug", 80},     {"max", 100}};
-const std::vector<EnumerationWord> ACTION_ITEMS = {{"silent", 0}, {"warn", 1}, {"error", 2}};
-const std::vector<EnumerationWord> FLAG_ITEMS = {
-    {"send", 1}, {"put", 2}, {"get", 4}, {"inplace", 8}, {"fetching-atomics", 65536}};
-
-TEST(OpenMpiValues, EachKindOfEnumerationReadsItsOwnWords) {
+// What Open MPI 4.1.4 held for each text of an enumerated variable (each
+// kind of enumeration reads its own words: booleans, auto booleans,
+// verbosities clamped to -1..100, plain items in any case or by value, flag
+// lists), held as the item's value and name, and the verdict on it. A text
+// the library took as the value it says is taken; a verbosity clamped holds
+// something else than was asked for.
+TEST(OpenMpiValues, EachKindOfEnumerationsWordsAreTaken) {
   const struct {
-    EnumerationKind kind;
-    const std::vector<EnumerationWord>& items;
     const char* text;
-    std::optional<long long> held;  // empty: refused
+    long long held;
+    const char* item;
+    Verdict verdict;
   } rows[] = {
-      {EnumerationKind::BOOLEAN, BOOLEAN_ITEMS, "yes", 1},
-      {EnumerationKind::BOOLEAN, BOOLEAN_ITEMS, "y", 1},
-      {EnumerationKind::BOOLEAN, BOOLEAN_ITEMS, "enabled", 1},
-      {EnumerationKind::BOOLEAN, BOOLEAN_ITEMS, "n", 0},
-      {EnumerationKind::BOOLEAN, BOOLEAN_ITEMS, "2", 1},
-      {EnumerationKind::BOOLEAN, BOOLEAN_ITEMS, "-1", 1},
-      {EnumerationKind::BOOLEAN, BOOLEAN_ITEMS, " 1", 1},
-      {EnumerationKind::BOOLEAN, BOOLEAN_ITEMS, " yes", 1},
-      {EnumerationKind::BOOLEAN, BOOLEAN_ITEMS, "", 0},
-      {EnumerationKind::BOOLEAN, BOOLEAN_ITEMS, "Yes", {}},
-      {EnumerationKind::BOOLEAN, BOOLEAN_ITEMS, "TRUE", {}},
-      {EnumerationKind::BOOLEAN, BOOLEAN_ITEMS, "on", {}},
-      {EnumerationKind::BOOLEAN, BOOLEAN_ITEMS, "off", {}},
-      {EnumerationKind::BOOLEAN, BOOLEAN_ITEMS, "0x1", {}},
-      {EnumerationKind::BOOLEAN, BOOLEAN_ITEMS, "1 ", {}},
-      {EnumerationKind::BOOLEAN, BOOLEAN_ITEMS, "yes ", {}},
-      {EnumerationKind::AUTO_BOOLEAN, AUTO_BOOLEAN_ITEMS, "TRUE", 1},
-      {EnumerationKind::AUTO_BOOLEAN, AUTO_BOOLEAN_ITEMS, "Auto", -1},
-      {EnumerationKind::AUTO_BOOLEAN, AUTO_BOOLEAN_ITEMS, " TRUE", 1},
-      {EnumerationKind::AUTO_BOOLEAN, AUTO_BOOLEAN_ITEMS, "5", 1},
-      {EnumerationKind::AUTO_BOOLEAN, AUTO_BOOLEAN_ITEMS, "-7", -1},
-      {EnumerationKind::AUTO_BOOLEAN, AUTO_BOOLEAN_ITEMS, "0", 0},
-      {EnumerationKind::AUTO_BOOLEAN, AUTO_BOOLEAN_ITEMS, "bogus", {}},
-      {EnumerationKind::VERBOSITY, VERBOSITY_ITEMS, "warn", 20},
-      {EnumerationKind::VERBOSITY, VERBOSITY_ITEMS, " warn", 20},
-      {EnumerationKind::VERBOSITY, VERBOSITY_ITEMS, "5", 5},
-      {EnumerationKind::VERBOSITY, VERBOSITY_ITEMS, "500", 100},
-      {EnumerationKind::VERBOSITY, VERBOSITY_ITEMS, "-5", -1},
-      {EnumerationKind::VERBOSITY, VERBOSITY_ITEMS, "WARN", {}},
-      {EnumerationKind::VERBOSITY, VERBOSITY_ITEMS, "0x5", {}},
-      {EnumerationKind::VERBOSITY, VERBOSITY_ITEMS, "5 ", {}},
-      {EnumerationKind::PLAIN, ACTION_ITEMS, "error", 2},
-      {EnumerationKind::PLAIN, ACTION_ITEMS, "Error", 2},
-      {EnumerationKind::PLAIN, ACTION_ITEMS, "2", 2},
-      {EnumerationKind::PLAIN, ACTION_ITEMS, "0x2", 2},
-      {EnumerationKind::PLAIN, ACTION_ITEMS, " 2", 2},
-      {EnumerationKind::PLAIN, ACTION_ITEMS, "", 0},
-      {EnumerationKind::PLAIN, ACTION_ITEMS, "7", {}},
-      {EnumerationKind::PLAIN, ACTION_ITEMS, "eror", {}},
-      {EnumerationKind::PLAIN, ACTION_ITEMS, " error", {}},
-      {EnumerationKind::FLAGS, FLAG_ITEMS, "send,put", 3},
-      {EnumerationKind::FLAGS, FLAG_ITEMS, "Send,PUT", 3},
-      {EnumerationKind::FLAGS, FLAG_ITEMS, "1,2", 3},
-      {EnumerationKind::FLAGS, FLAG_ITEMS, "0x3", 3},
-      {EnumerationKind::FLAGS, FLAG_ITEMS, "0x10001", 65537},
-      {EnumerationKind::FLAGS, FLAG_ITEMS, "send,,put,", 3},
-      {EnumerationKind::FLAGS, FLAG_ITEMS, "fetching-atomics", 65536},
-      {EnumerationKind::FLAGS, FLAG_ITEMS, "", 0},
-      {EnumerationKind::FLAGS, FLAG_ITEMS, "0", {}},
-      {EnumerationKind::FLAGS, FLAG_ITEMS, "send, put", {}},
-      {EnumerationKind::FLAGS, FLAG_ITEMS, "send,bogus", {}},
+      {"yes", 1, "true", Verdict::TAKEN},
+      {"y", 1, "true", Verdict::TAKEN},
+      {"enabled", 1, "true", Verdict::TAKEN},
+      {"n", 0, "false", Verdict::TAKEN},
+      {"2", 1, "true", Verdict::NOT_TAKEN},
+      {"TRUE", 1, "true", Verdict::TAKEN},
+      {"Auto", -1, "auto", Verdict::TAKEN},
+      {"0", 0, "false", Verdict::TAKEN},
+      {"warn", 20, "warn", Verdict::TAKEN},
+      {"5", 5, "", Verdict::TAKEN},
+      {"500", 100, "max", Verdict::NOT_TAKEN},
+      {"-5", -1, "none", Verdict::NOT_TAKEN},
+      {"error", 2, "error", Verdict::TAKEN},
+      {"Error", 2, "error", Verdict::TAKEN},
+      {"2", 2, "error", Verdict::TAKEN},
+      {"0x2", 2, "error", Verdict::TAKEN},
+      {"fetching-atomics", 65536, "fetching-atomics", Verdict::TAKEN},
+      {"0x10001", 65537, "", Verdict::TAKEN},
   };
   for (const auto& row : rows) {
-    SCOPED_TRACE(std::string("'") + row.text + "'");
-    long long value = 12345;
-    const bool taken = openMpiEnumeration(row.text, row.kind, row.items.data(),
-                                          static_cast<int>(row.items.size()), &value);
-    EXPECT_EQ(taken, row.held.has_value());
-    if (row.held) {
-      EXPECT_EQ(value, *row.held);
-    }
+    SCOPED_TRACE(row.text);
+    HeldValue held;
+    held.kind = HeldKind::SIGNED;
+    held.integer = row.held;
+    held.itemName = row.item;
+    EXPECT_EQ(judgeHeld(row.text, LibraryFamily::OPEN_MPI_FAMILY, held), row.verdict);
   }
-}
-
-TEST(OpenMpiValues, ARefusedWordSuggestsTheClosestItem) {
-  Suggestions suggestions;
-  startSuggestions(&suggestions, "eror");
-  suggestItems(&suggestions, ACTION_ITEMS.data(), static_cast<int>(ACTION_ITEMS.size()));
-  ASSERT_EQ(suggestions.count, 1);
-  EXPECT_STREQ(suggestions.names[0], "error");
 }
 
 }  // namespace

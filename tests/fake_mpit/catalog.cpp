@@ -770,6 +770,9 @@ std::optional<std::string> readSetting(const FakeVariable& variable, const std::
   } else if (variable.datatype == MPI_C_BOOL) {
     if (setting == "yes" || setting == "true" || setting == "on") number = "1";
     if (setting == "no" || setting == "false" || setting == "off") number = "0";
+  } else if (setting.empty()) {
+    // Both libraries read an empty number as 0.
+    number = "0";
   }
   try {
     return encode(number);

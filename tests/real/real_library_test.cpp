@@ -386,6 +386,46 @@ TEST(RealLibrary, CheckJudgesEachSetting) {
       {true, "OMPI_MCA_btl_tcp_eager_limit", "64k", "ok OMPI_MCA_btl_tcp_eager_limit=64k", 0},
       {true, "OMPI_MCA_btl_tcp_put_limit", "18446744073709551615",
        "ok OMPI_MCA_btl_tcp_put_limit=18446744073709551615", 0},
+      // Open MPI reads an integer as strtoull in base 0, then a size letter.
+      {true, "OMPI_MCA_btl_tcp_eager_limit", "0x10k", "ok OMPI_MCA_btl_tcp_eager_limit=0x10k", 0},
+      // MPICH's other names, under each of its prefixes, judged as the
+      // variable they name (a text MPICH reports the default of).
+      {false, "MPIR_CVAR_NAMEPUB_DIR", "/tmp",
+       "unverified MPIR_CVAR_NAMEPUB_DIR=/tmp: MPIR_CVAR_NAMESERV_FILE_PUBDIR reports", 0},
+      {false, "MPICH_NAMEPUB_DIR", "/tmp",
+       "unverified MPICH_NAMEPUB_DIR=/tmp: MPIR_CVAR_NAMESERV_FILE_PUBDIR reports", 0},
+      {false, "MPIR_CVAR_NETWORK_IFACE", "lo",
+       "unverified MPIR_CVAR_NETWORK_IFACE=lo: MPIR_CVAR_NEMESIS_TCP_NETWORK_IFACE reports", 0},
+      {false, "MPIR_PARAM_NETWORK_IFACE", "lo",
+       "unverified MPIR_PARAM_NETWORK_IFACE=lo: MPIR_CVAR_NEMESIS_TCP_NETWORK_IFACE reports", 0},
+      // Both libraries read an empty value as 0, which need not be the
+      // default.
+      {false, "MPIR_CVAR_POLLS_BEFORE_YIELD", "",
+       "misread MPIR_CVAR_POLLS_BEFORE_YIELD=: the library reads an empty value as 0, not as its "
+       "default 1000",
+       1},
+      // (MPIR_CVAR_CH4_OFI_MAX_RMA_SEP_CTX, default 0 too, is inert under ch4:ucx.)
+      {false, "MPIR_PARAM_MAX_SMP_BCAST_MSG_SIZE", "",
+       "ok MPIR_PARAM_MAX_SMP_BCAST_MSG_SIZE= (the library reads an empty value as 0, its "
+       "default)",
+       0},
+      {true, "OMPI_MCA_btl_tcp_eager_limit", "",
+       "misread OMPI_MCA_btl_tcp_eager_limit=: the library reads an empty value as 0, not as its "
+       "default 65536",
+       1},
+      {true, "OMPI_MCA_mpi_show_handle_leaks", "",
+       "ok OMPI_MCA_mpi_show_handle_leaks= (the library reads an empty value as false, its "
+       "default)",
+       0},
+      // A prefix misspelt in any shape, or in the wrong case.
+      {false, "mpir_cvar_polls_before_yield", "777",
+       "unknown mpir_cvar_polls_before_yield=777: no such variable; did you mean "
+       "MPIR_CVAR_POLLS_BEFORE_YIELD",
+       1},
+      {true, "OMPI_MCAb_tl_vader_flags", "1",
+       "unknown OMPI_MCAb_tl_vader_flags=1: no such variable; did you mean "
+       "OMPI_MCA_btl_vader_flags",
+       1},
   };
   for (const auto& row : rows) {
     if (row.openMpi != OPEN_MPI_BUILD) continue;
@@ -400,6 +440,30 @@ TEST(RealLibrary, CheckJudgesEachSetting) {
     EXPECT_TRUE(startsWithName(out[0], row.finding)) << out[0];
     EXPECT_NE(out[1].find(" setting"), std::string::npos) << out[1];
     EXPECT_EQ(r.status, row.status) << row.name;
+  }
+}
+
+// The names of an ordinary environment (a shell's, compilers', OpenMP's, a
+// scheduler's, the MPI stacks' own wrappers') are no settings of either
+// library, misspelt or not: the check finds nothing among them.
+TEST(RealLibrary, CheckFindsNothingInAnOrdinaryEnvironment) {
+  Environment env;
+  for (const char* name :
+       {"HOME", "USER", "SHELL", "TERM", "LANG", "PWD", "HOSTNAME", "LOGNAME", "EDITOR", "TMPDIR",
+        "LD_LIBRARY_PATH", "CC", "CXX", "FC", "CFLAGS", "OMP_NUM_THREADS", "OMP_PROC_BIND",
+        "MKL_NUM_THREADS", "SLURM_JOB_ID", "SLURM_NTASKS", "I_MPI_PIN", "MPI_HOME", "MPICH_CC",
+        "MPICH_CXX", "OMPI_CC", "OMPI_CXX", "OMPI_FC",
+        "CUDA_VISIBLE_DEVICES", "MODULEPATH", "MANPATH", "PKG_CONFIG_PATH", "PYTHONPATH",
+        "SPACK_ROOT", "MPIR_HOME", "OMPIX"}) {
+    env.emplace_back(name, "1");
+  }
+  env.emplace_back("PATH", "/usr/bin:/bin");
+  const ProgramResult r = run({"-check"}, false, env);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  for (const std::string& line : lines(r.out)) {
+    EXPECT_TRUE(line.starts_with("ok /etc/openmpi/") || line.starts_with("No settings") ||
+                line.find(" settings: ") != std::string::npos)
+        << line;
   }
 }
 

@@ -55,7 +55,10 @@ target_link_libraries(json_fuzz PRIVATE json-c::json-c)
 nevi_add_fuzzer(settings_fuzz 4096
   ${PROJECT_SOURCE_DIR}/nevi_info/settings/param_files_fuzz.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/settings/param_files.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/settings/environment.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/family/family.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/verdict/values.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/verdict/judging.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/verdict/listed_words.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/verdict/components.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/suggest/suggest.cpp)
@@ -75,4 +78,5 @@ nevi_add_fuzzer(snapshot_fuzz 65536
   ${PROJECT_SOURCE_DIR}/nevi_info/snapshot/documents.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/compare/compare.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/ranks_model/readings.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/family/family.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/suggest/suggest.cpp)

@@ -1,6 +1,6 @@
 // The facts of never-read variables, as MPICH 4.0.2 and Open MPI 4.1.4
 // show them; the conditions read from descriptions the libraries declare.
-#include "nevi_info/verdict/inert.h"
+#include "nevi_info/family/inert.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,8 @@
 #include <cstddef>
 
 // Which variables a library, as built and configured, never reads: facts
-// of each family, known here, not asked. Pure: the caller reads the
+// of each family, kept in the family room with its other facts, known
+// here, not asked. Pure: the caller reads the
 // library's version text, categories and selections and hands them over.
 
 // ---- MPICH: devices and network modules

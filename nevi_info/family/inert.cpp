@@ -1,4 +1,4 @@
-#include "nevi_info/verdict/inert.h"
+#include "nevi_info/family/inert.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,8 +10,8 @@
 
 #include <cstdio>
 
-#include "nevi_info/ranks_model/report.h"
-#include "nevi_info/ranks_model/summary.h"
+#include "nevi_info/model/ranks_model/report.h"
+#include "nevi_info/model/ranks_model/summary.h"
 
 namespace synthetic {
 

@@ -21,7 +21,7 @@ if(NOT NEVI_MPI MATCHES "^(auto|mpich|openmpi)$")
   message(FATAL_ERROR "NEVI_MPI must be auto, mpich or openmpi, not '${NEVI_MPI}'")
 endif()
 
-# Every MPI function nevi_info calls (all from nevi_info/mpit/mpit.cpp): the
+# Every MPI function nevi_info calls (all from nevi_info/library/mpit/mpit.cpp): the
 # tool interface, the library's identity, and the calls that tell whether
 # MPI is initialised and explain an error code.
 set(NEVI_MPIT_FUNCTIONS

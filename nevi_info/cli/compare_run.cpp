@@ -4,12 +4,12 @@
 
 #include <cstdlib>
 
-#include "nevi_info/compare/compare.h"
-#include "nevi_info/compare/many.h"
-#include "nevi_info/error/failure.h"
-#include "nevi_info/report/report.h"
-#include "nevi_info/snapshot/job.h"
-#include "nevi_info/snapshot/snapshot.h"
+#include "nevi_info/model/compare/compare.h"
+#include "nevi_info/model/compare/many.h"
+#include "nevi_info/base/error/failure.h"
+#include "nevi_info/output/comparison/comparison.h"
+#include "nevi_info/model/snapshot/job.h"
+#include "nevi_info/model/snapshot/snapshot.h"
 
 namespace {
 

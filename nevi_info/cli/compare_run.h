@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "nevi_info/request/request.h"
+#include "nevi_info/output/printers/request.h"
 
 /// -compare: reads the request's snapshot files and reports what differs,
 /// between two, among three or more, or between one and the library this

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "nevi_info/error/failure.h"
-#include "nevi_info/request/request.h"
+#include "nevi_info/base/error/failure.h"
+#include "nevi_info/output/printers/request.h"
 
 /// The longest name or word an option takes, in bytes.
 constexpr int MAX_OPTION_VALUE = 511;

@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "nevi_info/mpit/mpit.h"
+#include "nevi_info/library/mpit/mpit.h"
 
 namespace {
 

@@ -1,3 +1,3 @@
 // The command line reaching into the recorder's wrappers: the program never
 // links them, and the include must not be found.
-#include "nevi_info/preload/world.h"
+#include "nevi_info/library/preload/world.h"

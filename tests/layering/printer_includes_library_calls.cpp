@@ -1,2 +1,2 @@
 // A printer receives records; it may not see the calls that read them.
-#include "nevi_info/mpit/mpit.h"
+#include "nevi_info/library/mpit/mpit.h"

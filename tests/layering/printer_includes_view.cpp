@@ -1,2 +1,2 @@
 // A printer may not reach up into the views that drive it.
-#include "nevi_info/views/listing.h"
+#include "nevi_info/operations/views/listing.h"

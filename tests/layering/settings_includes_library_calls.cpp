@@ -1,3 +1,3 @@
 // Where settings come from is read from texts and files, never from the
 // library.
-#include "nevi_info/mpit/mpit.h"
+#include "nevi_info/library/mpit/mpit.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "nevi_info/verdict/gates.h"
+#include "nevi_info/family/verdict/gates.h"
 #include "tests/support/run_program.h"
 
 namespace {

@@ -35,48 +35,49 @@ endfunction()
 nevi_add_fuzzer(options_fuzz 4096
   ${PROJECT_SOURCE_DIR}/nevi_info/cli/options_fuzz.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/cli/options.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/error/failure.cpp)
+  ${PROJECT_SOURCE_DIR}/nevi_info/base/error/failure.cpp)
 nevi_add_fuzzer(tags_fuzz 4096
-  ${PROJECT_SOURCE_DIR}/nevi_info/markup/tags_fuzz.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/markup/tags.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/variables/level.cpp)
+  ${PROJECT_SOURCE_DIR}/nevi_info/model/variables/tags_fuzz.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/base/markup/tags.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/model/variables/level.cpp)
 nevi_add_fuzzer(layout_fuzz 4096
-  ${PROJECT_SOURCE_DIR}/nevi_info/markup/layout_fuzz.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/markup/layout.cpp)
+  ${PROJECT_SOURCE_DIR}/nevi_info/base/markup/layout_fuzz.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/base/markup/layout.cpp)
 # json-c, linked as installed, reads every document back: a parser that
 # shares nothing with the writer, and whose coverage does not guide the
 # target.
 find_package(json-c CONFIG REQUIRED)
 nevi_add_fuzzer(json_fuzz 4096
-  ${PROJECT_SOURCE_DIR}/nevi_info/json/json_fuzz.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/json/json.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/format/real.cpp)
+  ${PROJECT_SOURCE_DIR}/nevi_info/base/json/json_fuzz.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/base/json/json.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/base/markup/real.cpp)
 target_link_libraries(json_fuzz PRIVATE json-c::json-c)
 nevi_add_fuzzer(settings_fuzz 4096
-  ${PROJECT_SOURCE_DIR}/nevi_info/settings/param_files_fuzz.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/settings/param_files.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/settings/environment.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/family/family.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/verdict/values.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/verdict/judging.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/verdict/listed_words.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/verdict/components.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/suggest/suggest.cpp)
+  ${PROJECT_SOURCE_DIR}/nevi_info/family/settings/param_files_fuzz.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/family/settings/param_files.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/family/settings/environment.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/family/traits/family.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/family/verdict/values.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/family/verdict/judging.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/family/verdict/listed_words.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/family/verdict/components.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/base/suggest/suggest.cpp)
 # RapidJSON 1.1.0's null stack plus a size, before its first allocation (see
 # nevi_info/CMakeLists.txt).
-set_source_files_properties(${PROJECT_SOURCE_DIR}/nevi_info/snapshot/snapshot.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/snapshot/walk.cpp ${PROJECT_SOURCE_DIR}/nevi_info/snapshot/job.cpp ${PROJECT_SOURCE_DIR}/nevi_info/snapshot/documents.cpp
+set_source_files_properties(${PROJECT_SOURCE_DIR}/nevi_info/model/snapshot/snapshot.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/model/snapshot/walk.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/model/snapshot/job.cpp ${PROJECT_SOURCE_DIR}/nevi_info/model/snapshot/documents.cpp
   PROPERTIES COMPILE_OPTIONS -fno-sanitize=pointer-overflow)
 # The snapshot reader, with RapidJSON's headers compiled into the target.
 nevi_add_fuzzer(snapshot_fuzz 65536
-  ${PROJECT_SOURCE_DIR}/nevi_info/snapshot/snapshot_fuzz.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/snapshot/snapshot.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/snapshot/walk.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/snapshot/fields.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/snapshot/places.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/snapshot/job.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/snapshot/documents.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/compare/compare.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/ranks_model/readings.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/family/family.cpp
-  ${PROJECT_SOURCE_DIR}/nevi_info/suggest/suggest.cpp)
+  ${PROJECT_SOURCE_DIR}/nevi_info/model/compare/snapshot_fuzz.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/model/snapshot/snapshot.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/model/snapshot/walk.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/model/snapshot/fields.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/model/snapshot/places.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/model/snapshot/job.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/model/snapshot/documents.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/model/compare/compare.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/model/ranks_model/readings.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/family/traits/family.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/base/suggest/suggest.cpp)

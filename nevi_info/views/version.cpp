@@ -1,8 +1,0 @@
-#include "nevi_info/views/version.h"
-
-Failure showVersion(Printer& printer) {
-  LibraryIdentity identity;
-  if (Failure failure = readIdentity(&identity)) return failure;
-  printer.version(identity);
-  return Failure();
-}

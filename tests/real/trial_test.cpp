@@ -38,7 +38,7 @@ struct Row {
   // runtime daemon it starts, which may end before it prints: with 24 such
   // processes at once, 2 lose the notice even of a program that only calls
   // MPI_Init. The check can say only what the library said, so such a row
-  // is run again, up to twice, when its line is missing.
+  // is run again, up to four times, each run alone, when its line is missing.
   bool noticeMayBeLost = false;
 };
 
@@ -139,7 +139,7 @@ TEST(InitTrial, EachExampleGetsItsVerdict) {
     for (size_t i = first; i < table.size() && i < first + 4; ++i) {
       nevi_test::ProgramResult r = started[i - first].get();
       const Row& row = table[i];
-      for (int again = 0; row.noticeMayBeLost && again < 2 && !holdsLine(r.out, row.line);
+      for (int again = 0; row.noticeMayBeLost && again < 4 && !holdsLine(r.out, row.line);
            ++again) {
         r = runRow(row, base + std::to_string(i));
       }

@@ -65,12 +65,15 @@ nevi_add_fuzzer(settings_fuzz 4096
 # RapidJSON 1.1.0's null stack plus a size, before its first allocation (see
 # nevi_info/CMakeLists.txt).
 set_source_files_properties(${PROJECT_SOURCE_DIR}/nevi_info/model/snapshot/snapshot.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/model/snapshot/walk.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/model/snapshot/job.cpp ${PROJECT_SOURCE_DIR}/nevi_info/model/snapshot/documents.cpp
   PROPERTIES COMPILE_OPTIONS -fno-sanitize=pointer-overflow)
 # The snapshot reader, with RapidJSON's headers compiled into the target.
 nevi_add_fuzzer(snapshot_fuzz 65536
   ${PROJECT_SOURCE_DIR}/nevi_info/model/compare/snapshot_fuzz.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/model/snapshot/snapshot.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/model/snapshot/walk.cpp
+  ${PROJECT_SOURCE_DIR}/nevi_info/model/snapshot/fields.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/model/snapshot/places.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/model/snapshot/job.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/model/snapshot/documents.cpp

@@ -13,7 +13,7 @@ namespace {
 // The name the library knows the setting's variable by, as its messages
 // write it.
 const char* variableNameOf(const Check* check, const Setting& setting) {
-  if (setting.variable >= 0) return check->declared.list.get()[setting.variable].name;
+  if (setting.variable >= 0) return check->library.declared.list.get()[setting.variable].name;
   return setting.name + setting.stem;
 }
 
@@ -24,7 +24,7 @@ void readBack(Check* check, const Reading& trial, Setting* setting) {
   if (setting->status != SettingStatus::OK || setting->held == nullptr || setting->variable < 0) {
     return;
   }
-  const char* name = check->declared.list.get()[setting->variable].name;
+  const char* name = check->library.declared.list.get()[setting->variable].name;
   const ReadVariable* after = findReadVariable(trial, name);
   if (after == nullptr || after->value == nullptr || std::strcmp(after->value, setting->held) == 0) {
     return;
@@ -33,8 +33,8 @@ void readBack(Check* check, const Reading& trial, Setting* setting) {
   if (held == nullptr) return;
   std::free(setting->held);
   setting->held = held;
-  const ReadVariable* before = check->defaults.end == ReadingEnd::ANSWERED
-                                   ? findReadVariable(check->defaults, name)
+  const ReadVariable* before = check->library.defaults.end == ReadingEnd::ANSWERED
+                                   ? findReadVariable(check->library.defaults, name)
                                    : nullptr;
   if (before != nullptr && before->value != nullptr && std::strcmp(before->value, held) != 0) {
     setting->status = SettingStatus::MISREAD;
@@ -58,12 +58,12 @@ void takeWords(const CandidateSlot& slot, const char* words) {
 // The settings in question a notice names: up to two, in `named`.
 int namedBy(Check* check, const InitNotice& notice, int* named) {
   int count = 0;
-  for (int c = 0; c < check->trialCandidateCount && count < 2; ++c) {
-    const CandidateSlot slot = candidateSlot(check, check->trialCandidates.get()[c]);
+  for (int c = 0; c < check->trial.candidateCount && count < 2; ++c) {
+    const CandidateSlot slot = candidateSlot(check, check->trial.candidates.get()[c]);
     const SettingStatus status = slot.setting->status;
     if (status != SettingStatus::OK && status != SettingStatus::UNVERIFIED) continue;
     if (namesWord(notice.box, notice.length, variableNameOf(check, *slot.setting))) {
-      named[count++] = check->trialCandidates.get()[c];
+      named[count++] = check->trial.candidates.get()[c];
     }
   }
   return count;
@@ -97,8 +97,8 @@ void judgeNotice(Check* check, const InitNotice& notice) {
 }  // namespace
 
 void judgeAfterInit(Check* check, const Reading& trial) {
-  for (int c = 0; c < check->trialCandidateCount; ++c) {
-    readBack(check, trial, candidateSlot(check, check->trialCandidates.get()[c]).setting);
+  for (int c = 0; c < check->trial.candidateCount; ++c) {
+    readBack(check, trial, candidateSlot(check, check->trial.candidates.get()[c]).setting);
   }
   if (trial.message == nullptr) return;
   const char* from = trial.message;
@@ -110,8 +110,8 @@ int namedCandidate(Check* check, const char* failure) {
   const size_t length = std::strlen(failure);
   int best = -1;
   size_t bestLength = 0;
-  for (int c = 0; c < check->trialCandidateCount; ++c) {
-    const Setting& setting = *candidateSlot(check, check->trialCandidates.get()[c]).setting;
+  for (int c = 0; c < check->trial.candidateCount; ++c) {
+    const Setting& setting = *candidateSlot(check, check->trial.candidates.get()[c]).setting;
     const char* name = variableNameOf(check, setting);
     const size_t nameLength = std::strlen(name);
     // The longest name the words hold: "BTL eager limit value: 10 (set via

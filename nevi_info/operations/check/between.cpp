@@ -21,7 +21,8 @@ namespace {
 // The variable a setting reaches, or null.
 const char* variableOf(const Check* check, const Setting& setting) {
   if (setting.reached != nullptr) return setting.reached;
-  return setting.variable >= 0 ? check->declared.list.get()[setting.variable].name : nullptr;
+  return setting.variable >= 0 ? check->library.declared.list.get()[setting.variable].name
+                               : nullptr;
 }
 
 // A setting still in question between processes: one the tool interface
@@ -33,26 +34,28 @@ bool inQuestion(const Setting& setting) {
 
 bool isBetween(const Check* check, const Setting& setting) {
   if (setting.hidden || setting.launcher || setting.entry < 0) return false;
-  if (check->refused.get()[setting.entry]) return false;
+  if (check->environment.refused.get()[setting.entry]) return false;
   const char* variable = variableOf(check, setting);
   if (variable == nullptr) return false;
-  return failsOnlyBetweenProcesses(check->entries.family, variable);
+  return failsOnlyBetweenProcesses(check->environment.entries.family, variable);
 }
 
 // The family's launcher on the environment's PATH, its specific name first
 // (Debian's mpiexec may belong to the other library).
 bool findLauncher(Check* check) {
-  const char* const* names = launcherCommands(check->entries.family);
+  const char* const* names = launcherCommands(check->environment.entries.family);
   const char* path = nullptr;
-  for (int i = 0; i < check->entries.count && path == nullptr; ++i) {
-    if (std::strncmp(check->entries.entries[i], "PATH=", 5) == 0) path = check->entries.entries[i] + 5;
+  for (int i = 0; i < check->environment.entries.count && path == nullptr; ++i) {
+    const char* entry = check->environment.entries.entries[i];
+    if (std::strncmp(entry, "PATH=", 5) == 0) path = entry + 5;
   }
   for (int n = 0; path != nullptr && names[n] != nullptr; ++n) {
     for (const char* directory = path; *directory != '\0';) {
       const char* end = std::strchr(directory, ':');
       const int length = static_cast<int>(end != nullptr ? end - directory : std::strlen(directory));
-      std::snprintf(check->launcher, sizeof check->launcher, "%.*s/%s", length, directory, names[n]);
-      if (length > 0 && access(check->launcher, X_OK) == 0) return true;
+      std::snprintf(check->trial.launcher, sizeof check->trial.launcher, "%.*s/%s", length,
+                    directory, names[n]);
+      if (length > 0 && access(check->trial.launcher, X_OK) == 0) return true;
       directory += length + (end != nullptr ? 1 : 0);
     }
   }
@@ -63,14 +66,14 @@ bool findLauncher(Check* check) {
 // Open MPI's also on a host of fewer cores, and as root where it runs.
 void prepareLaunch(Check* check) {
   int argument = 0;
-  check->launch[argument++] = check->launcher;
-  check->launch[argument++] = "-n";
-  check->launch[argument++] = "2";
-  if (launcherNeedsLeave(check->entries.family)) {
-    check->launch[argument++] = "--oversubscribe";
-    if (geteuid() == 0) check->launch[argument++] = "--allow-run-as-root";
+  check->trial.launch[argument++] = check->trial.launcher;
+  check->trial.launch[argument++] = "-n";
+  check->trial.launch[argument++] = "2";
+  if (launcherNeedsLeave(check->environment.entries.family)) {
+    check->trial.launch[argument++] = "--oversubscribe";
+    if (geteuid() == 0) check->trial.launch[argument++] = "--allow-run-as-root";
   }
-  check->launch[argument] = nullptr;
+  check->trial.launch[argument] = nullptr;
 }
 
 void notTriedInJob(CheckSink* printer) {
@@ -87,8 +90,8 @@ Setting* blamedBetween(Check* check, const char* text) {
   Setting* blamed = nullptr;
   size_t blamedLength = 0;
   int between = 0;
-  for (int i = 0; i < check->settingCount; ++i) {
-    Setting& setting = check->settings.get()[i];
+  for (int i = 0; i < check->environment.settingCount; ++i) {
+    Setting& setting = check->environment.settings.get()[i];
     if (!isBetween(check, setting) || !inQuestion(setting)) continue;
     ++between;
     const char* variable = variableOf(check, setting);
@@ -98,8 +101,8 @@ Setting* blamedBetween(Check* check, const char* text) {
     }
   }
   if (blamed == nullptr && between == 1) {
-    for (int i = 0; i < check->settingCount && blamed == nullptr; ++i) {
-      Setting& setting = check->settings.get()[i];
+    for (int i = 0; i < check->environment.settingCount && blamed == nullptr; ++i) {
+      Setting& setting = check->environment.settings.get()[i];
       if (isBetween(check, setting) && inQuestion(setting)) blamed = &setting;
     }
   }
@@ -110,26 +113,26 @@ Setting* blamedBetween(Check* check, const char* text) {
 
 bool startBetweenTrial(Check* check, CheckSink* printer) {
   bool any = false;
-  for (int i = 0; i < check->settingCount && !any; ++i) {
-    any = isBetween(check, check->settings.get()[i]);
+  for (int i = 0; i < check->environment.settingCount && !any; ++i) {
+    any = isBetween(check, check->environment.settings.get()[i]);
   }
   if (!any) return false;
   // Without the library's launcher there is no job of two processes to
   // fear: the settings of transports are judged by MPI_Init alone.
   if (!findLauncher(check)) return false;
-  if (check->entries.launched) {
+  if (check->environment.entries.launched) {
     notTriedInJob(printer);
     return false;
   }
   prepareLaunch(check);
-  startTrialWith(check, nullptr, 0, nullptr, &check->pairTrial, check->launch);
+  startTrialWith(check, nullptr, 0, nullptr, &check->trial.pair, check->trial.launch);
   return true;
 }
 
 void judgeBetween(Check* check, CheckSink& printer) {
   Reading pair;
-  finishReadings(&check->pairTrial, 1, &pair);
-  if (!check->trialPassed || pair.end == ReadingEnd::ANSWERED) {
+  finishReadings(&check->trial.pair, 1, &pair);
+  if (!check->trial.passed || pair.end == ReadingEnd::ANSWERED) {
     releaseReading(&pair);
     return;
   }
@@ -153,10 +156,10 @@ void judgeBetween(Check* check, CheckSink& printer) {
                   "transports",
                   text);
     printer.problem(failure);
-    check->readingFailed = true;
+    check->library.readingFailed = true;
     return;
   }
-  char** storage = &check->refusalText.get()[blamed->entry];
+  char** storage = &check->environment.refusalText.get()[blamed->entry];
   std::free(*storage);
   *storage = strdup(text);
   blamed->status = SettingStatus::REFUSED;

@@ -1,8 +1,9 @@
-// The environment check, top down: read what the library declares, find
-// the settings it refuses, start MPI_Init with the others, collect and
-// judge the environment's settings (the family's other names among them),
-// judge the parameter files, weigh what was not taken against the
-// defaults, judge by what MPI_Init did, and report.
+// The environment check, top down, as the sequence of its phases (state.h):
+// the library's readings (what it declares, the settings it refuses, the
+// defaults), the environment's settings collected and judged (the
+// family's other names among them), the parameter files' settings judged,
+// what was not taken weighed against the defaults, the MPI_Init trials,
+// and the verdicts and the report.
 #include "nevi_info/operations/check/check.h"
 
 #include <cstdio>
@@ -10,26 +11,6 @@
 
 #include "nevi_info/library/mpit/mpit.h"
 #include "state.h"
-
-Check::~Check() {
-  for (int i = 0; i < settingCount; ++i) {
-    std::free(settings.get()[i].held);
-    std::free(settings.get()[i].words);
-  }
-  for (int i = 0; i < entries.count && refusalText; ++i) std::free(refusalText.get()[i]);
-  for (int i = 0; i < fileSettingCount; ++i) {
-    std::free(fileSettings.get()[i].held);
-    std::free(fileSettings.get()[i].words);
-    std::free(filePlaces.get()[i]);
-    std::free(fileTexts.get()[i]);
-  }
-  for (int i = 0; i < files.files.settingCount && fileRefusalText; ++i) {
-    std::free(fileRefusalText.get()[i]);
-  }
-  releaseReading(&base);
-  releaseReading(&defaults);
-  for (char* text : texts) std::free(text);
-}
 
 namespace {
 
@@ -39,38 +20,39 @@ Failure readNames(Check* check, CheckSink& printer) {
   // A library that died while opening is never asked again here: its names
   // come from a reading without the settings it dies of.
   if (!diedOpening(check)) {
-    if (Failure failure = readDeclaredNames(&check->declared)) return failure;
+    if (Failure failure = readDeclaredNames(&check->library.declared)) return failure;
   }
-  if (check->opening == 0) return Failure();
-  findRefusals(check, !diedOpening(check) ? lastDeclaredName(check->declared) : nullptr, &printer);
-  if (check->readingsRanOut) {
+  if (check->library.opening == 0) return Failure();
+  findRefusals(check, !diedOpening(check) ? lastDeclaredName(check->library.declared) : nullptr,
+               &printer);
+  if (check->library.readingsRanOut) {
     Failure ranOut = makeFailure(FailureKind::READING);
     std::snprintf(ranOut.text, sizeof ranOut.text,
                   "was not made: the check's %d readings ran out before every setting the "
                   "library refuses was found, and the settings left are unverified",
                   MAX_READINGS);
     printer.problem(ranOut);
-    check->readingFailed = true;
+    check->library.readingFailed = true;
   }
-  if (check->base.end == ReadingEnd::ANSWERED &&
-      !declareFromReading(&check->declared, check->base)) {
-    return noMemoryFor("the names", check->base.count);
+  if (check->library.base.end == ReadingEnd::ANSWERED &&
+      !declareFromReading(&check->library.declared, check->library.base)) {
+    return noMemoryFor("the names", check->library.base.count);
   }
   return Failure();
 }
 
 // Waits for the reading of the defaults and weighs every setting by it.
 void judgeByDefaults(Check* check, PendingReading* pending, CheckSink& printer) {
-  finishReadings(pending, 1, &check->defaults);
-  if (check->defaults.end != ReadingEnd::ANSWERED) {
-    reportReadingFailure(check, check->defaults, &printer);
+  finishReadings(pending, 1, &check->library.defaults);
+  if (check->library.defaults.end != ReadingEnd::ANSWERED) {
+    reportReadingFailure(check, check->library.defaults, &printer);
     return;
   }
-  for (int i = 0; i < check->settingCount; ++i) {
-    judgeAgainstDefaultReading(check, &check->settings.get()[i]);
+  for (int i = 0; i < check->environment.settingCount; ++i) {
+    judgeAgainstDefaultReading(check, &check->environment.settings.get()[i]);
   }
-  for (int i = 0; i < check->fileSettingCount; ++i) {
-    judgeAgainstDefaultReading(check, &check->fileSettings.get()[i]);
+  for (int i = 0; i < check->lines.settingCount; ++i) {
+    judgeAgainstDefaultReading(check, &check->lines.settings.get()[i]);
   }
 }
 
@@ -78,9 +60,9 @@ void judgeByDefaults(Check* check, PendingReading* pending, CheckSink& printer) 
 // none is left behind.
 void endStarted(Check* check, PendingReading* defaults, bool defaultsStarted, bool fullTrial,
                 bool betweenTrial) {
-  if (defaultsStarted) finishReadings(defaults, 1, &check->defaults);
-  for (PendingReading* pending : {fullTrial ? &check->trialAll : nullptr,
-                                  betweenTrial ? &check->pairTrial : nullptr}) {
+  if (defaultsStarted) finishReadings(defaults, 1, &check->library.defaults);
+  for (PendingReading* pending :
+       {fullTrial ? &check->trial.all : nullptr, betweenTrial ? &check->trial.pair : nullptr}) {
     if (pending == nullptr) continue;
     Reading trial;
     finishReadings(pending, 1, &trial);
@@ -91,12 +73,12 @@ void endStarted(Check* check, PendingReading* defaults, bool defaultsStarted, bo
 // Judges every environment setting by this process's library (the
 // family's other names among them), then reads the parameter files.
 Failure judgeSettings(Check* check, CheckSink& printer) {
-  for (int i = 0; i < check->settingCount; ++i) {
-    judgeOne(check, &check->settings.get()[i], printer);
+  for (int i = 0; i < check->environment.settingCount; ++i) {
+    judgeOne(check, &check->environment.settings.get()[i], printer);
   }
   findConflicts(check);
   if (!readParameterFiles(check)) {
-    return noMemoryFor("the parameter files", check->files.files.settingCount);
+    return noMemoryFor("the parameter files", check->lines.files.files.settingCount);
   }
   return Failure();
 }
@@ -111,13 +93,13 @@ Failure judgeSettings(Check* check, CheckSink& printer) {
   Failure failure = readNames(check, printer);
   // The refusals known, MPI_Init is tried again without the refused
   // settings, while the settings are judged and the other readings made.
-  if (failure || check->opening != 0 || check->crashed != 0) {
-    if (check->trialRunning) abandonTrial(&check->trialAll);
-    check->trialRunning = false;
+  if (failure || check->library.opening != 0 || check->library.crashed != 0) {
+    if (check->trial.running) abandonTrial(&check->trial.all);
+    check->trial.running = false;
   }
-  const bool fullTrial = !failure && (check->trialRunning || startFullTrial(check));
+  const bool fullTrial = !failure && (check->trial.running || startFullTrial(check));
   if (!failure && !collectSettings(check)) {
-    failure = noMemoryFor("the settings", check->declared.count);
+    failure = noMemoryFor("the settings", check->library.declared.count);
   }
   // The settings known, two processes try those of transports beside.
   const bool betweenTrial = !failure && startBetweenTrial(check, &printer);
@@ -143,11 +125,13 @@ Failure judgeSettings(Check* check, CheckSink& printer) {
 
 Failure checkEnvironment(CheckSink& printer, const char* const* environment, bool initTrial) {
   Check check{};
-  check.entries = entriesOf(environment, linkedLibraryFamily());
-  const auto entries = static_cast<size_t>(check.entries.count);
-  check.refused.reset(static_cast<bool*>(std::calloc(entries + 1, 1)));
-  check.refusalText.reset(static_cast<char**>(std::calloc(entries + 1, sizeof(char*))));
-  if (!check.refused || !check.refusalText) return noMemoryFor("the settings", check.entries.count);
+  check.environment.entries = entriesOf(environment, linkedLibraryFamily());
+  const auto entries = static_cast<size_t>(check.environment.entries.count);
+  check.environment.refused.reset(static_cast<bool*>(std::calloc(entries + 1, 1)));
+  check.environment.refusalText.reset(static_cast<char**>(std::calloc(entries + 1, sizeof(char*))));
+  if (!check.environment.refused || !check.environment.refusalText) {
+    return noMemoryFor("the settings", check.environment.entries.count);
+  }
   // The reading without any setting gives each variable's default; started
   // before this process opens the library, so that both run at once.
   PendingReading defaults;
@@ -159,8 +143,8 @@ Failure checkEnvironment(CheckSink& printer, const char* const* environment, boo
   // A library that dies of a setting while it opens takes only this
   // opening with it: the settings it dies of are found by readings.
   ToolSession session(CrashNotice::SURVIVE);
-  check.opening = session.opening();
-  check.crashed = session.crashed();
-  check.exited = session.exited();
+  check.library.opening = session.opening();
+  check.library.crashed = session.crashed();
+  check.library.exited = session.exited();
   return judgeEnvironment(&check, &defaults, defaultsStarted, initTrial, printer);
 }

@@ -38,42 +38,41 @@ const char* readValue(const Reading& reading, const char* name) {
 // and Open MPI's layout gives the listed files from it. (The override file
 // is the library's own: no setting replaces it.)
 bool learnFromReading(Check* check) {
-  Owned<bool> keep(
-      static_cast<bool*>(std::calloc(static_cast<size_t>(check->entries.count) + 1, 1)));
+  Owned<bool> keep(static_cast<bool*>(
+      std::calloc(static_cast<size_t>(check->environment.entries.count) + 1, 1)));
   if (!keep) return false;
-  for (int i = 0; i < check->entries.count; ++i) {
-    const char* entry = check->entries.entries[i];
+  for (int i = 0; i < check->environment.entries.count; ++i) {
+    const char* entry = check->environment.entries.entries[i];
     keep.get()[i] = !hasFamilyPrefix(check, entry) && !entryNamesParamFileList(entry);
   }
   char noList[sizeof PARAM_FILE_LIST_ENTRY + 16];
   std::snprintf(noList, sizeof noList, "%s/dev/null", PARAM_FILE_LIST_ENTRY);
   const char* const withoutList[] = {noList, nullptr};
   PendingReading pending;
-  startReadingWith(check->entries.entries, check->entries.count, keep.get(), withoutList,
-                   &pending);
-  ++check->readings;
+  startReadingWith(check->environment.entries.entries, check->environment.entries.count, keep.get(),
+                   withoutList, &pending);
+  ++check->library.readings;
   Reading reading;
   finishReadings(&pending, 1, &reading);
   char list[VALUE_TEXT_BUFFER_SIZE] = "";
   const char* overrideFile = readValue(reading, "mca_base_override_param_file");
   const char* searchPath = readValue(reading, "mca_base_param_file_path");
   bool known = overrideFile != nullptr;
-  if (const char* set = listedParamFiles(check->entries.entries)) {
+  if (const char* set = listedParamFiles(check->environment.entries.entries)) {
     std::snprintf(list, sizeof list, "%s", set);
   } else {
-    known = known && defaultParamFileList(entryValue(check->entries.entries, "HOME"),
+    known = known && defaultParamFileList(entryValue(check->environment.entries.entries, "HOME"),
                                           overrideFile, list, sizeof list);
   }
-  const bool read =
-      known && readListedParamFiles(list, searchPath != nullptr ? searchPath : "", overrideFile,
-                                    &check->files);
+  const bool read = known && readListedParamFiles(list, searchPath != nullptr ? searchPath : "",
+                                                  overrideFile, &check->lines.files);
   releaseReading(&reading);
   return read;
 }
 
 // Keeps `block` (from malloc) until the check ends; false when it cannot.
 bool keep(Check* check, void* block) {
-  if (block != nullptr && check->copies.blocks.push(block)) return true;
+  if (block != nullptr && check->lines.copies.blocks.push(block)) return true;
   std::free(block);
   return false;
 }
@@ -81,13 +80,13 @@ bool keep(Check* check, void* block) {
 // Writes a copy of the lines [from, to) of `files` that `keepLine` marks
 // into the copies' directory; its path, kept with the check, or null.
 const char* writeCopy(Check* check, int from, int to, const bool* keepLine) {
-  FileCopies& copies = check->copies;
+  FileCopies& copies = check->lines.copies;
   char path[sizeof copies.directory + 32];
   std::snprintf(path, sizeof path, "%s/%d.conf", copies.directory, copies.made++);
   std::FILE* out = std::fopen(path, "we");
   if (out == nullptr) return nullptr;
   for (int i = from; i < to; ++i) {
-    if (keepLine[i]) writeParamLine(out, check->files.files.settings[i]);
+    if (keepLine[i]) writeParamLine(out, check->lines.files.files.settings[i]);
   }
   if (std::fclose(out) != 0) return nullptr;
   char* kept = strdup(path);
@@ -111,26 +110,27 @@ bool makeDirectory(FileCopies* copies) {
 }  // namespace
 
 bool learnParamFiles(Check* check) {
-  if (!readsParamFiles(check->entries.family)) return false;
-  if (!check->files.listed && !diedOpening(check) &&
-      !readLibraryParamFiles(check->declared, check->entries.family, &check->files)) {
+  if (!readsParamFiles(check->environment.entries.family)) return false;
+  if (!check->lines.files.listed && !diedOpening(check) &&
+      !readLibraryParamFiles(check->library.declared, check->environment.entries.family,
+                             &check->lines.files)) {
     return false;
   }
-  if (!check->files.listed && !learnFromReading(check)) return false;
-  const auto count = static_cast<size_t>(check->files.files.settingCount) + 1;
-  check->fileRefused.reset(static_cast<bool*>(std::calloc(count, 1)));
-  check->fileRefusalText.reset(static_cast<char**>(std::calloc(count, sizeof(char*))));
-  return check->fileRefused && check->fileRefusalText;
+  if (!check->lines.files.listed && !learnFromReading(check)) return false;
+  const auto count = static_cast<size_t>(check->lines.files.files.settingCount) + 1;
+  check->lines.refused.reset(static_cast<bool*>(std::calloc(count, 1)));
+  check->lines.refusalText.reset(static_cast<char**>(std::calloc(count, sizeof(char*))));
+  return check->lines.refused && check->lines.refusalText;
 }
 
 const char* const* fileCopyEntries(Check* check, const bool* keepLine) {
-  const ParamReading& files = check->files.files;
-  const int listed = check->files.overrideFrom;
+  const ParamReading& files = check->lines.files.files;
+  const int listed = check->lines.files.overrideFrom;
   Owned<bool> notRefused(static_cast<bool*>(std::calloc(static_cast<size_t>(listed) + 1, 1)));
-  if (!notRefused || !makeDirectory(&check->copies)) return nullptr;
+  if (!notRefused || !makeDirectory(&check->lines.copies)) return nullptr;
   if (keepLine == nullptr) {
     for (int i = 0; i < listed; ++i) {
-      notRefused.get()[i] = !check->fileRefused || !check->fileRefused.get()[i];
+      notRefused.get()[i] = !check->lines.refused || !check->lines.refused.get()[i];
     }
     keepLine = notRefused.get();
   }
@@ -166,17 +166,18 @@ const char* const* fileCopyEntries(Check* check, const bool* keepLine) {
 void startWithLines(Check* check, const bool* keep, const bool* keepLine,
                     PendingReading* pending) {
   const char* const* copies = fileCopyEntries(check, keepLine);
-  Owned<bool> kept(
-      static_cast<bool*>(std::calloc(static_cast<size_t>(check->entries.count) + 1, 1)));
+  Owned<bool> kept(static_cast<bool*>(
+      std::calloc(static_cast<size_t>(check->environment.entries.count) + 1, 1)));
   if (copies == nullptr || !kept) {
     *pending = PendingReading{};
     pending->startError = copies == nullptr && errno != 0 ? errno : ENOMEM;
     return;
   }
-  for (int i = 0; i < check->entries.count; ++i) {
-    const char* entry = check->entries.entries[i];
+  for (int i = 0; i < check->environment.entries.count; ++i) {
+    const char* entry = check->environment.entries.entries[i];
     kept.get()[i] = keep[i] && !entryNamesParamFileList(entry);
   }
-  ++check->readings;
-  startReadingWith(check->entries.entries, check->entries.count, kept.get(), copies, pending);
+  ++check->library.readings;
+  startReadingWith(check->environment.entries.entries, check->environment.entries.count, kept.get(),
+                   copies, pending);
 }

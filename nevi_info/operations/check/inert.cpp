@@ -10,6 +10,10 @@
 #include "nevi_info/model/unread/unread.h"
 #include "state.h"
 
+Verdicts::~Verdicts() {
+  for (char* text : texts) std::free(text);
+}
+
 namespace {
 
 // A setting whose verdict a never-read variable can replace: one that
@@ -24,17 +28,17 @@ bool mayBeInert(const Setting& setting) {
 int declaredOf(const Check* check, const Setting& setting) {
   const char* name = setting.reached;
   if (name == nullptr && setting.variable >= 0) {
-    name = check->declared.list.get()[setting.variable].name;
+    name = check->library.declared.list.get()[setting.variable].name;
   }
   if (name == nullptr) return -1;
-  const int found = findDeclared(check->declared, name);
-  return found >= 0 && check->declared.list.get()[found].index >= 0 ? found : -1;
+  const int found = findDeclared(check->library.declared, name);
+  return found >= 0 && check->library.declared.list.get()[found].index >= 0 ? found : -1;
 }
 
 // A text of the check's own, or null when memory ran out.
 const char* keptText(Check* check, const char* text, size_t length) {
   char* kept = strndup(text, length);
-  if (kept == nullptr || !check->texts.push(kept)) {
+  if (kept == nullptr || !check->verdicts.texts.push(kept)) {
     std::free(kept);
     return nullptr;
   }
@@ -54,16 +58,16 @@ void makeInert(Check* check, Setting* setting, const char* reason) {
 // overridden), else only its value.
 void describeSelection(const Check* check, int framework, const char* held, char* out,
                        size_t size) {
-  for (int i = 0; i < check->settingCount; ++i) {
-    const Setting& s = check->settings.get()[i];
+  for (int i = 0; i < check->environment.settingCount; ++i) {
+    const Setting& s = check->environment.settings.get()[i];
     if (!s.hidden && declaredOf(check, s) == framework && s.status != SettingStatus::REFUSED) {
       std::snprintf(out, size, "%s=%s", s.name, s.value);
       return;
     }
   }
-  const char* name = check->declared.list.get()[framework].name;
-  for (int i = 0; i < check->fileSettingCount; ++i) {
-    const Setting& s = check->fileSettings.get()[i];
+  const char* name = check->library.declared.list.get()[framework].name;
+  for (int i = 0; i < check->lines.settingCount; ++i) {
+    const Setting& s = check->lines.settings.get()[i];
     if (declaredOf(check, s) == framework && s.status == SettingStatus::OK) {
       std::snprintf(out, size, "%s = %s (%s)", name, s.value, s.place);
       return;
@@ -75,8 +79,8 @@ void describeSelection(const Check* check, int framework, const char* held, char
 // The text of the environment's setting the library took for variable
 // `found`, or null.
 const char* askedOf(const Check* check, int found) {
-  for (int i = 0; i < check->settingCount; ++i) {
-    const Setting& s = check->settings.get()[i];
+  for (int i = 0; i < check->environment.settingCount; ++i) {
+    const Setting& s = check->environment.settings.get()[i];
     if (!s.hidden && s.status == SettingStatus::OK && declaredOf(check, s) == found) return s.value;
   }
   return nullptr;
@@ -99,8 +103,8 @@ void judgeInert(Check* check, const UnreadRules& rules, Setting* setting, int fo
                         setting->gateValue, std::strlen(setting->gateValue),
                         setting->gateMustHold};
   const char* gateName = setting->gateVariable;
-  const char* asked = askedOf(check, findDeclared(check->declared, gateName));
-  if (unreadByGate(rules, check->declared.list.get()[found].name, gate, asked, reason)) {
+  const char* asked = askedOf(check, findDeclared(check->library.declared, gateName));
+  if (unreadByGate(rules, check->library.declared.list.get()[found].name, gate, asked, reason)) {
     makeInert(check, setting, reason);
   }
 }
@@ -109,8 +113,8 @@ void judgeInert(Check* check, const UnreadRules& rules, Setting* setting, int fo
 
 void readSettingGate(Check* check, Setting* setting, const char* description) {
   UnreadRules rules{};
-  rules.family = check->entries.family;
-  rules.names = &check->declared;
+  rules.family = check->environment.entries.family;
+  rules.names = &check->library.declared;
   UnreadGate gate{};
   if (!readUnreadGate(rules, description, &gate)) return;
   setting->gateVariable = keptText(check, gate.variable, gate.variableLength);
@@ -122,19 +126,21 @@ void readSettingGate(Check* check, Setting* setting, const char* description) {
 void findInert(Check* check) {
   // A library that died while opening here cannot be asked what it
   // declares and holds: the verdicts stay as they were.
-  if (check->crashed != 0) return;
+  if (check->library.crashed != 0) return;
   bool any = false;
-  for (int i = 0; i < check->settingCount + check->fileSettingCount && !any; ++i) {
-    const Setting& s = i < check->settingCount ? check->settings.get()[i]
-                                               : check->fileSettings.get()[i - check->settingCount];
+  for (int i = 0; i < check->environment.settingCount + check->lines.settingCount && !any; ++i) {
+    const Setting& s = i < check->environment.settingCount
+                           ? check->environment.settings.get()[i]
+                           : check->lines.settings.get()[i - check->environment.settingCount];
     any = mayBeInert(s) && declaredOf(check, s) >= 0;
   }
   if (!any) return;
   UnreadRules rules{};
-  readUnreadRules(&rules, check->declared, check->entries.family);
-  for (int i = 0; i < check->settingCount + check->fileSettingCount; ++i) {
-    Setting* setting = i < check->settingCount ? &check->settings.get()[i]
-                                               : &check->fileSettings.get()[i - check->settingCount];
+  readUnreadRules(&rules, check->library.declared, check->environment.entries.family);
+  for (int i = 0; i < check->environment.settingCount + check->lines.settingCount; ++i) {
+    Setting* setting = i < check->environment.settingCount
+                           ? &check->environment.settings.get()[i]
+                           : &check->lines.settings.get()[i - check->environment.settingCount];
     const int found = mayBeInert(*setting) ? declaredOf(check, *setting) : -1;
     if (found >= 0) judgeInert(check, rules, setting, found);
   }

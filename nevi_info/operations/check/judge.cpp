@@ -85,13 +85,13 @@ const char* unverifiedReason(const VariableRecord& record) {
 // takes a listed word exactly as written, and only such a word.
 void suggestListedWord(Check* check, Setting* setting) {
   // A library that died while opening here is never asked again.
-  if (!listsWordsInDescriptions(check->entries.family) || setting->variable < 0 ||
+  if (!listsWordsInDescriptions(check->environment.entries.family) || setting->variable < 0 ||
       diedOpening(check)) {
     return;
   }
   // After a refusal the names come from a reading; this process declares
   // the variables read before the refused one, and that one last.
-  const Declared& declared = check->declared.list.get()[setting->variable];
+  const Declared& declared = check->library.declared.list.get()[setting->variable];
   int index = declared.index;
   int count = 0;
   if (index < 0 && !countVariables(&count)) {
@@ -115,7 +115,7 @@ void suggestListedWord(Check* check, Setting* setting) {
 }  // namespace
 
 void judgeSetting(Check* check, Setting* setting, int index, CheckSink& printer) {
-  const LibraryFamily family = check->entries.family;
+  const LibraryFamily family = check->environment.entries.family;
   VariableRecord record;
   if (readVariableRecord(index, &record)) {
     setting->status = SettingStatus::UNVERIFIED;
@@ -167,8 +167,9 @@ void judgeComponents(Check* check, Setting* setting, int index, char** text, Sug
     return;
   }
   Components components{};
-  for (int i = 0; i < check->declared.count; ++i) {
-    considerComponentVariable(&components, record.info.name, check->declared.list.get()[i].name);
+  for (int i = 0; i < check->library.declared.count; ++i) {
+    considerComponentVariable(&components, record.info.name,
+                              check->library.declared.list.get()[i].name);
   }
   ComponentListVerdict verdict{};
   judgeComponentList(setting->value, components, &verdict);
@@ -227,20 +228,20 @@ bool judgeEmptyValue(Setting* setting, const ReadVariable& byDefault) {
 
 void judgeAgainstDefaultReading(Check* check, Setting* setting) {
   if (setting->variable < 0 || setting->held == nullptr) return;
-  const ReadVariable* read =
-      findReadVariable(check->defaults, check->declared.list.get()[setting->variable].name);
+  const ReadVariable* read = findReadVariable(
+      check->library.defaults, check->library.declared.list.get()[setting->variable].name);
   if (read == nullptr || read->value == nullptr) return;
   setting->defaultValue = read->value;
-  const char* name = check->declared.list.get()[setting->variable].name;
-  if (readsParamFiles(check->entries.family) && namesParamFiles(name)) {
+  const char* name = check->library.declared.list.get()[setting->variable].name;
+  if (readsParamFiles(check->environment.entries.family) && namesParamFiles(name)) {
     // The defaults were read with this program's own files of none in
     // place of the library's: its default is what its layout gives.
     setting->defaultValue = nullptr;
     char value[VALUE_TEXT_BUFFER_SIZE];
-    const char* home = entryValue(check->entries.entries, "HOME");
-    if (!paramFilesDefault(check->declared, home, name, value, sizeof value)) return;
+    const char* home = entryValue(check->environment.entries.entries, "HOME");
+    if (!paramFilesDefault(check->library.declared, home, name, value, sizeof value)) return;
     char* kept = strdup(value);
-    if (kept == nullptr || !check->copies.blocks.push(kept)) {
+    if (kept == nullptr || !check->lines.copies.blocks.push(kept)) {
       std::free(kept);
       return;
     }
@@ -265,13 +266,14 @@ void judgeAgainstDefaultReading(Check* check, Setting* setting) {
     setting->reason = DEFAULT_ONLY_WORDS;
     return;
   }
-  setting->status = statusOf(judgeAgainstDefault(check->entries.family, verdict, moved));
+  setting->status =
+      statusOf(judgeAgainstDefault(check->environment.entries.family, verdict, moved));
 }
 
 void judgeOne(Check* check, Setting* setting, CheckSink& printer) {
-  if (check->refused.get()[setting->entry]) {
+  if (check->environment.refused.get()[setting->entry]) {
     setting->status = SettingStatus::REFUSED;
-    setting->libraryText = check->refusalText.get()[setting->entry];
+    setting->libraryText = check->environment.refusalText.get()[setting->entry];
     setting->suggestions = nullptr;
     setting->hidden = false;
     suggestListedWord(check, setting);
@@ -279,22 +281,23 @@ void judgeOne(Check* check, Setting* setting, CheckSink& printer) {
   }
   // Past the readings' bound the library's answer is partial: what was not
   // found refused is not judged on a guess.
-  if (check->readingsRanOut && !setting->hidden) {
+  if (check->library.readingsRanOut && !setting->hidden) {
     setting->status = SettingStatus::UNVERIFIED;
     setting->reason = "was not judged: the check's readings ran out";
     setting->suggestions = nullptr;
     return;
   }
   if (setting->variable < 0 || setting->hidden) return;
-  const Declared& declared = check->declared.list.get()[setting->variable];
+  const Declared& declared = check->library.declared.list.get()[setting->variable];
   if (declared.index < 0) {
     judgeReadSetting(setting, declared);
     return;
   }
   judgeSetting(check, setting, declared.index, printer);
-  if (!selectsComponents(check->entries.family)) return;
+  if (!selectsComponents(check->environment.entries.family)) return;
   Suggestions slot{};
-  judgeComponents(check, setting, declared.index, &check->refusalText.get()[setting->entry], &slot);
+  judgeComponents(check, setting, declared.index,
+                  &check->environment.refusalText.get()[setting->entry], &slot);
   if (setting->suggestions == &slot) {
     Suggestions* kept = suggestionSlot(check);
     if (kept != nullptr) *kept = slot;

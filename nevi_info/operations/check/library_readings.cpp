@@ -7,15 +7,21 @@
 #include "state.h"
 
 bool hasFamilyPrefix(const Check* check, const char* entry) {
-  return settingPrefixOf(check->entries.family, entry, entryNameLength(entry)) != nullptr;
+  return settingPrefixOf(check->environment.entries.family, entry, entryNameLength(entry)) !=
+         nullptr;
+}
+
+LibraryReadings::~LibraryReadings() {
+  releaseReading(&base);
+  releaseReading(&defaults);
 }
 
 namespace {
 
 bool anyLineRefused(const Check* check) {
-  if (!check->fileRefused) return false;
-  for (int i = 0; i < check->files.files.settingCount; ++i) {
-    if (check->fileRefused.get()[i]) return true;
+  if (!check->lines.refused) return false;
+  for (int i = 0; i < check->lines.files.files.settingCount; ++i) {
+    if (check->lines.refused.get()[i]) return true;
   }
   return false;
 }
@@ -23,7 +29,7 @@ bool anyLineRefused(const Check* check) {
 }  // namespace
 
 void startWith(Check* check, const bool* keep, PendingReading* pending, bool withoutFiles) {
-  const bool noFiles = withoutFiles && readsParamFiles(check->entries.family);
+  const bool noFiles = withoutFiles && readsParamFiles(check->environment.entries.family);
   // Once a line of the files is found refused, every reading with the
   // files reads them without it, as it reads the environment without the
   // refused entries.
@@ -31,13 +37,13 @@ void startWith(Check* check, const bool* keep, PendingReading* pending, bool wit
     startWithLines(check, keep, nullptr, pending);
     return;
   }
-  ++check->readings;
-  startReadingWith(check->entries.entries, check->entries.count, keep,
+  ++check->library.readings;
+  startReadingWith(check->environment.entries.entries, check->environment.entries.count, keep,
                    noFiles ? WITHOUT_PARAM_FILES : nullptr, pending);
 }
 
 void reportReadingFailure(Check* check, const Reading& reading, CheckSink* printer) {
-  check->readingFailed = true;
+  check->library.readingFailed = true;
   printer->problem(readingFailure(reading));
 }
 
@@ -51,20 +57,21 @@ bool readWith(Check* check, const bool* keep, Reading* reading, CheckSink* print
 }
 
 Owned<bool> keptWithoutRefused(const Check* check) {
-  Owned<bool> keep(
-      static_cast<bool*>(std::calloc(static_cast<size_t>(check->entries.count) + 1, 1)));
+  Owned<bool> keep(static_cast<bool*>(
+      std::calloc(static_cast<size_t>(check->environment.entries.count) + 1, 1)));
   if (!keep) return keep;
-  for (int i = 0; i < check->entries.count; ++i) keep.get()[i] = !check->refused.get()[i];
+  const EnvironmentSettings& environment = check->environment;
+  for (int i = 0; i < environment.entries.count; ++i) keep.get()[i] = !environment.refused.get()[i];
   return keep;
 }
 
 bool startDefaults(Check* check, PendingReading* pending) {
-  Owned<bool> keep(
-      static_cast<bool*>(std::calloc(static_cast<size_t>(check->entries.count) + 1, 1)));
+  Owned<bool> keep(static_cast<bool*>(
+      std::calloc(static_cast<size_t>(check->environment.entries.count) + 1, 1)));
   if (!keep) return false;
   bool any = false;
-  for (int i = 0; i < check->entries.count; ++i) {
-    const bool setting = hasFamilyPrefix(check, check->entries.entries[i]);
+  for (int i = 0; i < check->environment.entries.count; ++i) {
+    const bool setting = hasFamilyPrefix(check, check->environment.entries.entries[i]);
     keep.get()[i] = !setting;
     any = any || setting;
   }
@@ -74,13 +81,13 @@ bool startDefaults(Check* check, PendingReading* pending) {
 }
 
 void startWithoutFiles(Check* check, PendingReading* pending) {
-  Owned<bool> keep(
-      static_cast<bool*>(std::calloc(static_cast<size_t>(check->entries.count) + 1, 1)));
+  Owned<bool> keep(static_cast<bool*>(
+      std::calloc(static_cast<size_t>(check->environment.entries.count) + 1, 1)));
   if (!keep) {
     *pending = PendingReading{};
     pending->startError = ENOMEM;
     return;
   }
-  for (int i = 0; i < check->entries.count; ++i) keep.get()[i] = true;
+  for (int i = 0; i < check->environment.entries.count; ++i) keep.get()[i] = true;
   startWith(check, keep.get(), pending, true);
 }

@@ -7,15 +7,27 @@
 #include "nevi_info/library/mpit/records.h"
 #include "state.h"
 
+FileSettings::~FileSettings() {
+  for (int i = 0; i < settingCount; ++i) {
+    std::free(settings.get()[i].held);
+    std::free(settings.get()[i].words);
+    std::free(places.get()[i]);
+    std::free(texts.get()[i]);
+  }
+  for (int i = 0; i < files.files.settingCount && refusalText; ++i) {
+    std::free(refusalText.get()[i]);
+  }
+}
+
 namespace {
 
 // What overrides the file setting `i`: the environment's setting of the
 // same variable, a later line of the same file, or a line of a file listed
 // before its own, written into `by`; false when nothing does.
 bool overriddenBy(const Check* check, int i, char* by, size_t size) {
-  const ParamReading& files = check->files.files;
-  const int overrideFrom = check->files.overrideFrom;
-  const Setting& setting = check->fileSettings.get()[i];
+  const ParamReading& files = check->lines.files.files;
+  const int overrideFrom = check->lines.files.overrideFrom;
+  const Setting& setting = check->lines.settings.get()[i];
   const FileSetting& own = files.settings[i];
   // A line of the override file wins over everything but a later line of
   // that file.
@@ -26,8 +38,8 @@ bool overriddenBy(const Check* check, int i, char* by, size_t size) {
     return true;
   }
   if (i >= overrideFrom) return false;
-  for (int k = 0; k < check->settingCount; ++k) {
-    const Setting& entry = check->settings.get()[k];
+  for (int k = 0; k < check->environment.settingCount; ++k) {
+    const Setting& entry = check->environment.settings.get()[k];
     if (entry.hidden || entry.variable != setting.variable) continue;
     std::snprintf(by, size, "is overridden by %s", entry.name);
     return true;
@@ -44,7 +56,7 @@ bool overriddenBy(const Check* check, int i, char* by, size_t size) {
 }
 
 void reportFileProblems(Check* check, CheckSink& printer) {
-  const ParamReading& files = check->files.files;
+  const ParamReading& files = check->lines.files.files;
   for (int p = 0; p < files.problemCount; ++p) {
     const FileProblem& problem = files.problems[p];
     Failure failure = makeFailure(FailureKind::PARAM_FILE, problem.file, problem.line);
@@ -56,7 +68,7 @@ void reportFileProblems(Check* check, CheckSink& printer) {
       if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f) *c = '?';
     }
     printer.problem(failure);
-    check->fileProblems = true;
+    check->lines.problems = true;
   }
 }
 
@@ -65,8 +77,8 @@ void reportFileProblems(Check* check, CheckSink& printer) {
 void markUnknownLine(const Check* check, Setting* setting, Suggestions* slot) {
   setting->status = SettingStatus::UNKNOWN;
   startSuggestions(slot, setting->name);
-  for (int d = 0; d < check->declared.count; ++d) {
-    considerName(slot, check->declared.list.get()[d].name);
+  for (int d = 0; d < check->library.declared.count; ++d) {
+    considerName(slot, check->library.declared.list.get()[d].name);
   }
   if (slot->count > 0) setting->suggestions = slot;
 }
@@ -78,31 +90,33 @@ bool readParameterFiles(Check* check) {
   // blamed their lines read them. A library that died while opening here
   // cannot be asked which files it reads: a reading tells, so that the
   // files' lines are judged after a deadly setting as without one.
-  if (!check->files.listed && diedOpening(check) &&
-      readsParamFiles(check->entries.family)) {
+  if (!check->lines.files.listed && diedOpening(check) &&
+      readsParamFiles(check->environment.entries.family)) {
     (void)learnParamFiles(check);
   }
-  if (!check->files.listed &&
-      !readLibraryParamFiles(check->declared, check->entries.family, &check->files)) {
+  if (!check->lines.files.listed &&
+      !readLibraryParamFiles(check->library.declared, check->environment.entries.family,
+                             &check->lines.files)) {
     return false;
   }
-  const auto count = static_cast<size_t>(check->files.files.settingCount);
-  check->fileSettings.reset(static_cast<Setting*>(std::calloc(count + 1, sizeof(Setting))));
-  check->filePlaces.reset(static_cast<char**>(std::calloc(count + 1, sizeof(char*))));
-  check->fileTexts.reset(static_cast<char**>(std::calloc(count + 1, sizeof(char*))));
-  check->fileSuggestions.reset(
+  const auto count = static_cast<size_t>(check->lines.files.files.settingCount);
+  check->lines.settings.reset(static_cast<Setting*>(std::calloc(count + 1, sizeof(Setting))));
+  check->lines.places.reset(static_cast<char**>(std::calloc(count + 1, sizeof(char*))));
+  check->lines.texts.reset(static_cast<char**>(std::calloc(count + 1, sizeof(char*))));
+  check->lines.suggestions.reset(
       static_cast<Suggestions*>(std::calloc(count + 1, sizeof(Suggestions))));
-  return check->fileSettings && check->filePlaces && check->fileTexts && check->fileSuggestions;
+  return check->lines.settings && check->lines.places && check->lines.texts &&
+         check->lines.suggestions;
 }
 
 void judgeFileSettings(Check* check, CheckSink& printer) {
   reportFileProblems(check, printer);
-  const ParamReading& files = check->files.files;
+  const ParamReading& files = check->lines.files.files;
   for (int i = 0; i < files.settingCount; ++i) {
     const FileSetting& line = files.settings[i];
-    Setting& setting = check->fileSettings.get()[i];
+    Setting& setting = check->lines.settings.get()[i];
     setting = Setting{};
-    ++check->fileSettingCount;
+    ++check->lines.settingCount;
     setting.name = line.name;
     setting.nameLength = std::strlen(line.name);
     setting.value = line.value;
@@ -110,39 +124,39 @@ void judgeFileSettings(Check* check, CheckSink& printer) {
     setting.conflictWith = -1;
     char place[NAME_BUFFER_SIZE + 32];
     std::snprintf(place, sizeof place, "%s:%d", line.file, line.line);
-    check->filePlaces.get()[i] = strdup(place);
-    setting.place = check->filePlaces.get()[i];
-    setting.variable = findDeclared(check->declared, line.name);
-    if (check->fileRefused && check->fileRefused.get()[i]) {
+    check->lines.places.get()[i] = strdup(place);
+    setting.place = check->lines.places.get()[i];
+    setting.variable = findDeclared(check->library.declared, line.name);
+    if (check->lines.refused && check->lines.refused.get()[i]) {
       setting.status = SettingStatus::REFUSED;
-      setting.libraryText = check->fileRefusalText.get()[i];
+      setting.libraryText = check->lines.refusalText.get()[i];
       continue;
     }
-    Suggestions* slot = &check->fileSuggestions.get()[i];
+    Suggestions* slot = &check->lines.suggestions.get()[i];
     if (setting.variable < 0) {
       markUnknownLine(check, &setting, slot);
       continue;
     }
     char by[NAME_BUFFER_SIZE + 64];
     if (overriddenBy(check, i, by, sizeof by)) {
-      check->fileTexts.get()[i] = strdup(by);
+      check->lines.texts.get()[i] = strdup(by);
       setting.status = SettingStatus::UNVERIFIED;
-      setting.reason = check->fileTexts.get()[i];
+      setting.reason = check->lines.texts.get()[i];
       continue;
     }
-    const Declared& declared = check->declared.list.get()[setting.variable];
+    const Declared& declared = check->library.declared.list.get()[setting.variable];
     if (declared.index < 0) {
       judgeReadSetting(&setting, declared);
       continue;
     }
     judgeSetting(check, &setting, declared.index, printer);
-    judgeComponents(check, &setting, declared.index, &check->fileTexts.get()[i], slot);
+    judgeComponents(check, &setting, declared.index, &check->lines.texts.get()[i], slot);
   }
 }
 
 bool filesNeedDefaults(const Check* check) {
-  for (int i = 0; i < check->fileSettingCount; ++i) {
-    const Setting& setting = check->fileSettings.get()[i];
+  for (int i = 0; i < check->lines.settingCount; ++i) {
+    const Setting& setting = check->lines.settings.get()[i];
     if (setting.status == SettingStatus::IGNORED ||
         (setting.status == SettingStatus::UNVERIFIED && setting.reason == nullptr)) {
       return true;

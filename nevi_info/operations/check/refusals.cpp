@@ -34,12 +34,12 @@ const char* refusalWords(const char* text) {
 int markEntriesReaching(Check* check, const char* variable, const char* text) {
   int marked = 0;
   const size_t variableLength = std::strlen(variable);
-  for (int i = 0; i < check->entries.count; ++i) {
-    const char* entry = check->entries.entries[i];
+  for (int i = 0; i < check->environment.entries.count; ++i) {
+    const char* entry = check->environment.entries.entries[i];
     const size_t length = entryNameLength(entry);
-    if (length == 0 || check->refused.get()[i]) continue;
+    if (length == 0 || check->environment.refused.get()[i]) continue;
     bool reaches = variableLength == length && std::strncmp(variable, entry, length) == 0;
-    const SettingPrefix* prefix = settingPrefixOf(check->entries.family, entry, length);
+    const SettingPrefix* prefix = settingPrefixOf(check->environment.entries.family, entry, length);
     if (!reaches && prefix != nullptr) {
       const size_t variablePrefix = std::strlen(prefix->variablePrefix);
       const size_t stem = length - std::strlen(prefix->prefix);
@@ -48,14 +48,14 @@ int markEntriesReaching(Check* check, const char* variable, const char* text) {
           variableLength == variablePrefix + stem &&
           std::strncmp(variable + variablePrefix, entry + std::strlen(prefix->prefix), stem) == 0;
       const char* other =
-          otherNameOf(check->entries.family, entry + std::strlen(prefix->prefix), stem);
+          otherNameOf(check->environment.entries.family, entry + std::strlen(prefix->prefix), stem);
       reaches = reaches || (other != nullptr && std::strcmp(other, variable) == 0);
     }
     if (!reaches) continue;
-    check->refused.get()[i] = true;
+    check->environment.refused.get()[i] = true;
     // The text lives in a reading that the next round replaces.
     const char* words = refusalWords(text);
-    check->refusalText.get()[i] = words != nullptr ? strdup(words) : nullptr;
+    check->environment.refusalText.get()[i] = words != nullptr ? strdup(words) : nullptr;
     ++marked;
   }
   return marked;
@@ -65,9 +65,9 @@ int markEntriesReaching(Check* check, const char* variable, const char* text) {
 // settings not blamed yet. With the files' lines searched too, an entry
 // that points at other files is no candidate: the readings replace it.
 bool isRefusalCandidate(const Check* check, int entry, bool lines = false) {
-  const char* text = check->entries.entries[entry];
+  const char* text = check->environment.entries.entries[entry];
   if (lines && entryNamesParamFileList(text)) return false;
-  return hasFamilyPrefix(check, text) && !check->refused.get()[entry];
+  return hasFamilyPrefix(check, text) && !check->environment.refused.get()[entry];
 }
 
 // A reading the library ended with exit() before it answered for its
@@ -90,7 +90,7 @@ int refusalReading(const bool* present, void* context) {
   Owned<bool> keep = keptWithoutRefused(check);
   if (!keep) return -1;
   int candidate = 0;
-  for (int i = 0; i < check->entries.count; ++i) {
+  for (int i = 0; i < check->environment.entries.count; ++i) {
     if (isRefusalCandidate(check, i, refusal->lines)) keep.get()[i] = present[candidate++];
   }
   Reading reading;
@@ -122,17 +122,19 @@ int refusalReading(const bool* present, void* context) {
 // opens. False when a round finds no entry to blame, so that the settings
 // must be searched instead.
 bool followNamedRefusals(Check* check, const char* culprit, const char* text, CheckSink* printer) {
-  for (int round = 0; round <= check->entries.count && check->readings < MAX_READINGS; ++round) {
+  for (int round = 0;
+       round <= check->environment.entries.count && check->library.readings < MAX_READINGS;
+       ++round) {
     if (markEntriesReaching(check, culprit, text) == 0) return false;
     Owned<bool> keep = keptWithoutRefused(check);
-    releaseReading(&check->base);
-    if (!keep || !readWith(check, keep.get(), &check->base, printer)) return true;
-    if (check->base.opening == 0 || check->base.count == 0) return true;
-    culprit = check->base.variables[check->base.count - 1].name;
-    text = check->base.reason;
+    releaseReading(&check->library.base);
+    if (!keep || !readWith(check, keep.get(), &check->library.base, printer)) return true;
+    if (check->library.base.opening == 0 || check->library.base.count == 0) return true;
+    culprit = check->library.base.variables[check->library.base.count - 1].name;
+    text = check->library.base.reason;
   }
   // The library still refuses: what it declared stops short of the rest.
-  check->readingsRanOut = true;
+  check->library.readingsRanOut = true;
   return true;
 }
 
@@ -141,18 +143,18 @@ bool followNamedRefusals(Check* check, const char* culprit, const char* text, Ch
 // too. False when the readings ran out or one gave no answer.
 bool searchRefusals(Check* check, CheckSink* printer, bool lines) {
   int entries = 0;
-  for (int i = 0; i < check->entries.count; ++i) {
+  for (int i = 0; i < check->environment.entries.count; ++i) {
     entries += isRefusalCandidate(check, i, lines) ? 1 : 0;
   }
   // The override file's lines are always read: they are no candidates.
-  const int fileLines = lines ? check->files.overrideFrom : 0;
+  const int fileLines = lines ? check->lines.files.overrideFrom : 0;
   const int candidates = entries + fileLines;
   Owned<bool> found(static_cast<bool*>(std::calloc(static_cast<size_t>(candidates) + 1, 1)));
   if (!found) return false;
-  RefusalContext context{check, printer, check->crashed, check->exited, lines};
+  RefusalContext context{check, printer, check->library.crashed, check->library.exited, lines};
   if (findRefusedSettings(candidates, refusalReading, &context, found.get(),
-                          MAX_READINGS - check->readings) < 0) {
-    check->readingsRanOut = check->readings >= MAX_READINGS;
+                          MAX_READINGS - check->library.readings) < 0) {
+    check->library.readingsRanOut = check->library.readings >= MAX_READINGS;
     return false;
   }
   char crash[96] = "";
@@ -165,18 +167,18 @@ bool searchRefusals(Check* check, CheckSink* printer, bool lines) {
                   context.status);
   }
   int candidate = 0;
-  for (int i = 0; i < check->entries.count; ++i) {
+  for (int i = 0; i < check->environment.entries.count; ++i) {
     if (!isRefusalCandidate(check, i, lines)) continue;
     if (!found.get()[candidate++]) continue;
-    check->refused.get()[i] = true;
-    if (crash[0] != '\0' && check->refusalText.get()[i] == nullptr) {
-      check->refusalText.get()[i] = strdup(crash);
+    check->environment.refused.get()[i] = true;
+    if (crash[0] != '\0' && check->environment.refusalText.get()[i] == nullptr) {
+      check->environment.refusalText.get()[i] = strdup(crash);
     }
   }
   for (int i = 0; i < fileLines; ++i) {
     if (!found.get()[entries + i]) continue;
-    check->fileRefused.get()[i] = true;
-    if (crash[0] != '\0') check->fileRefusalText.get()[i] = strdup(crash);
+    check->lines.refused.get()[i] = true;
+    if (crash[0] != '\0') check->lines.refusalText.get()[i] = strdup(crash);
   }
   return true;
 }
@@ -184,10 +186,10 @@ bool searchRefusals(Check* check, CheckSink* printer, bool lines) {
 // Whether Open MPI refuses, or dies, even without any of the environment's
 // settings: then a line of its parameter files is to blame.
 bool refusedByFiles(Check* check) {
-  if (!readsParamFiles(check->entries.family)) return false;
+  if (!readsParamFiles(check->environment.entries.family)) return false;
   Owned<bool> keep = keptWithoutRefused(check);
   if (!keep) return false;
-  for (int i = 0; i < check->entries.count; ++i) {
+  for (int i = 0; i < check->environment.entries.count; ++i) {
     if (isRefusalCandidate(check, i)) keep.get()[i] = false;
   }
   Reading without;
@@ -207,9 +209,9 @@ bool refusedByFiles(Check* check) {
 bool judgeByCopies(Check* check) {
   Owned<bool> keep = keptWithoutRefused(check);
   Owned<bool> lines(
-      static_cast<bool*>(std::calloc(static_cast<size_t>(check->files.overrideFrom) + 1, 1)));
+      static_cast<bool*>(std::calloc(static_cast<size_t>(check->lines.files.overrideFrom) + 1, 1)));
   if (!keep || !lines) return false;
-  std::memset(lines.get(), 1, static_cast<size_t>(check->files.overrideFrom));
+  std::memset(lines.get(), 1, static_cast<size_t>(check->lines.files.overrideFrom));
   Reading reading;
   PendingReading pending;
   startWithLines(check, keep.get(), lines.get(), &pending);
@@ -218,8 +220,8 @@ bool judgeByCopies(Check* check) {
     releaseReading(&reading);
     return false;
   }
-  releaseReading(&check->base);
-  check->base = reading;
+  releaseReading(&check->library.base);
+  check->library.base = reading;
   return true;
 }
 
@@ -227,20 +229,20 @@ bool judgeByCopies(Check* check) {
 // reading without the files, and the check says why.
 void judgeWithoutFiles(Check* check, CheckSink* printer) {
   Owned<bool> all = keptWithoutRefused(check);
-  releaseReading(&check->base);
+  releaseReading(&check->library.base);
   if (!all) return;
   PendingReading pending;
   startWith(check, all.get(), &pending, true);
-  finishReadings(&pending, 1, &check->base);
+  finishReadings(&pending, 1, &check->library.base);
   Failure failure = makeFailure(FailureKind::READING);
   std::snprintf(failure.text, sizeof failure.text, "%s",
-                check->base.end == ReadingEnd::ANSWERED && check->base.opening == 0
+                check->library.base.end == ReadingEnd::ANSWERED && check->library.base.opening == 0
                     ? "without the parameter files shows that the library refuses a line of "
                       "theirs, or dies of it: the settings are judged without the files"
                     : "without any of the environment's settings still refuses: the settings "
                       "are judged as far as the library answers");
   printer->problem(failure);
-  check->readingFailed = true;
+  check->library.readingFailed = true;
 }
 
 }  // namespace
@@ -249,9 +251,9 @@ void findRefusals(Check* check, const char* lastDeclared, CheckSink* printer) {
   // The library's text for this process's own refusal, where it may be
   // asked for one; what is kept of it is copied.
   const Failure refusal =
-      !diedOpening(check) ? callFailure("MPI_T_init_thread", check->opening) : Failure();
+      !diedOpening(check) ? callFailure("MPI_T_init_thread", check->library.opening) : Failure();
   const char* text = refusal.text[0] != '\0' ? refusal.text : nullptr;
-  const bool named = namesRefusedVariable(check->entries.family) &&
+  const bool named = namesRefusedVariable(check->environment.entries.family) &&
                      lastDeclared != nullptr &&
                      followNamedRefusals(check, lastDeclared, text, printer);
   if (named) return;
@@ -269,6 +271,6 @@ void findRefusals(Check* check, const char* lastDeclared, CheckSink* printer) {
     return;
   }
   Owned<bool> keep = keptWithoutRefused(check);
-  releaseReading(&check->base);
-  if (keep) readWith(check, keep.get(), &check->base, printer);
+  releaseReading(&check->library.base);
+  if (keep) readWith(check, keep.get(), &check->library.base, printer);
 }

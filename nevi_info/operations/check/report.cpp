@@ -19,9 +19,10 @@ void countStatus(SettingCounts* counts, SettingStatus status) {
 SettingReport reportOf(const Check* check, const Setting& s) {
   const char* variable = s.reached;
   if (variable == nullptr && s.variable >= 0) {
-    variable = check->declared.list.get()[s.variable].name;
+    variable = check->library.declared.list.get()[s.variable].name;
   }
-  const Setting* other = s.conflictWith >= 0 ? &check->settings.get()[s.conflictWith] : nullptr;
+  const Setting* other =
+      s.conflictWith >= 0 ? &check->environment.settings.get()[s.conflictWith] : nullptr;
   return {s.status,
           s.name,
           s.value,
@@ -46,9 +47,10 @@ SettingReport reportOf(const Check* check, const Setting& s) {
 
 bool reportSettings(CheckSink& printer, Check* check) {
   SettingCounts counts{};
-  for (int i = 0; i < check->settingCount + check->fileSettingCount; ++i) {
-    const Setting& s = i < check->settingCount ? check->settings.get()[i]
-                                               : check->fileSettings.get()[i - check->settingCount];
+  for (int i = 0; i < check->environment.settingCount + check->lines.settingCount; ++i) {
+    const Setting& s = i < check->environment.settingCount
+                           ? check->environment.settings.get()[i]
+                           : check->lines.settings.get()[i - check->environment.settingCount];
     if (s.hidden) continue;
     printer.setting(reportOf(check, s));
     countStatus(&counts, s.status);
@@ -57,5 +59,5 @@ bool reportSettings(CheckSink& printer, Check* check) {
   const int problems =
       counts.ignored + counts.unknown + counts.conflict + counts.refused + counts.misread +
       counts.inert;
-  return problems > 0 || check->readingFailed || check->fileProblems;
+  return problems > 0 || check->library.readingFailed || check->lines.problems;
 }

@@ -6,6 +6,14 @@
 
 #include "state.h"
 
+EnvironmentSettings::~EnvironmentSettings() {
+  for (int i = 0; i < settingCount; ++i) {
+    std::free(settings.get()[i].held);
+    std::free(settings.get()[i].words);
+  }
+  for (int i = 0; i < entries.count && refusalText; ++i) std::free(refusalText.get()[i]);
+}
+
 namespace {
 
 // Suggestions cost an edit distance against every variable; past this many
@@ -18,14 +26,14 @@ constexpr int MAX_SUGGESTED_SETTINGS = 1000;
 // suggest nothing, and clearing them cost a check without settings several
 // fresh pages. Without memory for them, no suggestion is made.
 Suggestions* nextSuggestions(Check* check) {
-  const int rooms = std::min(check->entries.count, MAX_SUGGESTED_SETTINGS);
-  if (check->suggestionCount >= rooms) return nullptr;
-  if (!check->suggestions) {
-    check->suggestions.reset(static_cast<Suggestions*>(
+  const int rooms = std::min(check->environment.entries.count, MAX_SUGGESTED_SETTINGS);
+  if (check->environment.suggestionCount >= rooms) return nullptr;
+  if (!check->environment.suggestions) {
+    check->environment.suggestions.reset(static_cast<Suggestions*>(
         std::calloc(static_cast<size_t>(rooms) + 1, sizeof(Suggestions))));
-    if (!check->suggestions) return nullptr;
+    if (!check->environment.suggestions) return nullptr;
   }
-  return &check->suggestions.get()[check->suggestionCount];
+  return &check->environment.suggestions.get()[check->environment.suggestionCount];
 }
 
 void suggestFor(Check* check, Setting* setting, const char* stem) {
@@ -33,14 +41,14 @@ void suggestFor(Check* check, Setting* setting, const char* stem) {
   if (suggestions == nullptr) return;
   startSuggestions(suggestions, stem);
   const size_t skip = setting->prefix != nullptr ? std::strlen(setting->prefix->variablePrefix) : 0;
-  for (int i = 0; i < check->declared.count; ++i) {
-    const char* name = check->declared.list.get()[i].name;
+  for (int i = 0; i < check->library.declared.count; ++i) {
+    const char* name = check->library.declared.list.get()[i].name;
     if (skip > 0 && std::strncmp(name, setting->prefix->variablePrefix, skip) != 0) continue;
     considerName(suggestions, name + skip);
   }
   if (suggestions->count == 0) return;
   setting->suggestions = suggestions;
-  ++check->suggestionCount;
+  ++check->environment.suggestionCount;
 }
 
 // A name that reaches no variable: unknown, with the close names.
@@ -53,7 +61,7 @@ void markUnknown(Check* check, Setting* setting) {
       startSuggestions(suggestions, setting->meant);
       suggestOnly(suggestions, setting->meant);
       setting->suggestions = suggestions;
-      ++check->suggestionCount;
+      ++check->environment.suggestionCount;
     }
   } else {
     suggestFor(check, setting, setting->name + setting->stem);
@@ -62,7 +70,7 @@ void markUnknown(Check* check, Setting* setting) {
   // when it is a near miss, refused, or a reading shows that it reaches a
   // variable; until then it is kept, unreported, for those readings.
   setting->hidden = !setting->prefix->strict && setting->suggestions == nullptr &&
-                    !check->refused.get()[setting->entry];
+                    !check->environment.refused.get()[setting->entry];
 }
 
 // The user's settings by name, then the launcher's.
@@ -78,13 +86,15 @@ int compareForReport(const void* a, const void* b) {
 }  // namespace
 
 bool collectSettings(Check* check) {
-  if (!findSettings(check->declared, check->entries, &check->found)) return false;
-  check->settings.reset(static_cast<Setting*>(
-      std::calloc(static_cast<size_t>(check->found.count) + 1, sizeof(Setting))));
-  if (!check->settings) return false;
-  for (int i = 0; i < check->found.count; ++i) {
-    const FoundSetting& found = check->found.list.get()[i];
-    Setting& setting = check->settings.get()[check->settingCount++];
+  if (!findSettings(check->library.declared, check->environment.entries, &check->library.found)) {
+    return false;
+  }
+  check->environment.settings.reset(static_cast<Setting*>(
+      std::calloc(static_cast<size_t>(check->library.found.count) + 1, sizeof(Setting))));
+  if (!check->environment.settings) return false;
+  for (int i = 0; i < check->library.found.count; ++i) {
+    const FoundSetting& found = check->library.found.list.get()[i];
+    Setting& setting = check->environment.settings.get()[check->environment.settingCount++];
     setting = Setting{};
     setting.name = found.name;
     setting.nameLength = found.nameLength;
@@ -94,21 +104,22 @@ bool collectSettings(Check* check) {
     setting.stem = found.stem;
     setting.variable = found.variable;
     setting.meant = found.meant;
-    if (found.otherName) setting.reached = check->declared.list.get()[found.variable].name;
+    if (found.otherName) setting.reached = check->library.declared.list.get()[found.variable].name;
     setting.conflictWith = -1;
-    setting.launcher = setByLauncher(check->entries, found.name, found.nameLength);
+    setting.launcher = setByLauncher(check->environment.entries, found.name, found.nameLength);
     if (setting.variable < 0) markUnknown(check, &setting);
   }
-  std::qsort(check->settings.get(), static_cast<size_t>(check->settingCount), sizeof(Setting),
+  std::qsort(check->environment.settings.get(),
+             static_cast<size_t>(check->environment.settingCount), sizeof(Setting),
              compareForReport);
   return true;
 }
 
 void findConflicts(Check* check) {
-  Setting* settings = check->settings.get();
-  for (int i = 0; i < check->settingCount; ++i) {
+  Setting* settings = check->environment.settings.get();
+  for (int i = 0; i < check->environment.settingCount; ++i) {
     if (settings[i].variable < 0 || settings[i].status == SettingStatus::REFUSED) continue;
-    for (int j = 0; j < check->settingCount; ++j) {
+    for (int j = 0; j < check->environment.settingCount; ++j) {
       if (i == j || settings[j].variable != settings[i].variable) continue;
       if (settings[j].status == SettingStatus::REFUSED || settings[j].hidden) continue;
       if (sameRequest(settings[i].value, settings[j].value)) continue;
@@ -121,6 +132,6 @@ void findConflicts(Check* check) {
 
 Suggestions* suggestionSlot(Check* check) {
   Suggestions* slot = nextSuggestions(check);
-  if (slot != nullptr) ++check->suggestionCount;
+  if (slot != nullptr) ++check->environment.suggestionCount;
   return slot;
 }

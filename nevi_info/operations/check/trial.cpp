@@ -34,13 +34,13 @@ bool verifiedThroughInterface(const Check* check, const Setting& setting) {
   if (setting.status != SettingStatus::OK || setting.variable < 0) return true;
   // MPICH reports a text's default whatever is set, so a text it holds as
   // set was never called ok; Open MPI holds every text as set.
-  if (!holdsTextAsSet(check->entries.family)) return true;
-  const Declared& declared = check->declared.list.get()[setting.variable];
+  if (!holdsTextAsSet(check->environment.entries.family)) return true;
+  const Declared& declared = check->library.declared.list.get()[setting.variable];
   if (declared.index < 0) {
     // Known from a reading, after a refusal: the reading says what kind of
     // variable it is.
-    const ReadVariable* read = check->base.end == ReadingEnd::ANSWERED
-                                   ? findReadVariable(check->base, declared.name)
+    const ReadVariable* read = check->library.base.end == ReadingEnd::ANSWERED
+                                   ? findReadVariable(check->library.base, declared.name)
                                    : nullptr;
     return read == nullptr || read->kind != ReadKind::TEXT;
   }
@@ -61,7 +61,7 @@ constexpr int lineOf(int candidate) { return -2 - candidate; }
 bool keepLinesNotRefused(const Check* check, int lines, bool* keepLine) {
   bool left = false;
   for (int i = 0; i < lines; ++i) {
-    keepLine[i] = !check->fileRefused || !check->fileRefused.get()[i];
+    keepLine[i] = !check->lines.refused || !check->lines.refused.get()[i];
     left = left || !keepLine[i];
   }
   return left;
@@ -75,11 +75,11 @@ bool keepLinesNotRefused(const Check* check, int lines, bool* keepLine) {
 // a line is left out: then the trial reads copies without it.
 void startTrialWith(Check* check, const int* candidates, int count, const bool* chosen,
                     PendingReading* pending, const char* const* launch) {
-  const int lines = check->files.listed ? check->files.overrideFrom : 0;
+  const int lines = check->lines.files.listed ? check->lines.files.overrideFrom : 0;
   Owned<const char*> environment(static_cast<const char**>(
-      std::calloc(static_cast<size_t>(check->entries.count) + 3, sizeof(const char*))));
-  Owned<bool> left(
-      static_cast<bool*>(std::calloc(static_cast<size_t>(check->entries.count) + 1, 1)));
+      std::calloc(static_cast<size_t>(check->environment.entries.count) + 3, sizeof(const char*))));
+  Owned<bool> left(static_cast<bool*>(
+      std::calloc(static_cast<size_t>(check->environment.entries.count) + 1, 1)));
   Owned<bool> keepLine(static_cast<bool*>(std::calloc(static_cast<size_t>(lines) + 1, 1)));
   if (!environment || !left || !keepLine) {
     *pending = PendingReading{};
@@ -93,7 +93,7 @@ void startTrialWith(Check* check, const int* candidates, int count, const bool* 
       keepLine.get()[lineOf(candidates[c])] = false;
       linesLeft = true;
     } else {
-      left.get()[check->settings.get()[candidates[c]].entry] = true;
+      left.get()[check->environment.settings.get()[candidates[c]].entry] = true;
     }
   }
   const char* const* copies = linesLeft ? fileCopyEntries(check, keepLine.get()) : nullptr;
@@ -103,9 +103,10 @@ void startTrialWith(Check* check, const int* candidates, int count, const bool* 
     return;
   }
   int kept = 0;
-  for (int i = 0; i < check->entries.count; ++i) {
-    const char* entry = check->entries.entries[i];
-    if (left.get()[i] || check->refused.get()[i] || isJobEntry(entry, check->entries.launched)) {
+  for (int i = 0; i < check->environment.entries.count; ++i) {
+    const char* entry = check->environment.entries.entries[i];
+    if (left.get()[i] || check->environment.refused.get()[i] ||
+        isJobEntry(entry, check->environment.entries.launched)) {
       continue;
     }
     if (copies != nullptr && entryNamesParamFileList(entry)) {
@@ -163,7 +164,7 @@ bool failed(const Reading& trial) { return trial.end != ReadingEnd::ANSWERED; }
 // not refuse a text, not that it used it as meant, so otherwise the verdict
 // stays as the tool interface and the values after MPI_Init leave it.
 void markTaken(const Check* check, Setting* setting) {
-  if (!check->trialAsked) return;
+  if (!check->trial.asked) return;
   setting->status = SettingStatus::OK;
   setting->reason = "MPI_Init";
 }
@@ -193,22 +194,23 @@ void forCandidate(Check* check, int candidate, Apply apply) {
 
 // Whether an environment setting can meet the library in a trial.
 bool meetsLibrary(const Check* check, int entry) {
-  const char* text = check->entries.entries[entry];
-  return hasFamilyPrefix(check, text) && !check->refused.get()[entry] &&
-         !isJobEntry(text, check->entries.launched);
+  const char* text = check->environment.entries.entries[entry];
+  return hasFamilyPrefix(check, text) && !check->environment.refused.get()[entry] &&
+         !isJobEntry(text, check->environment.entries.launched);
 }
 
 // Whether a parameter file's line is the user's own: in a file under the
 // home directory, where the user's file lies beside the system's.
 bool userFileLine(const Check* check) {
   const char* home = nullptr;
-  for (int i = 0; i < check->entries.count && home == nullptr; ++i) {
-    if (std::strncmp(check->entries.entries[i], "HOME=", 5) == 0) home = check->entries.entries[i] + 5;
+  for (int i = 0; i < check->environment.entries.count && home == nullptr; ++i) {
+    const char* entry = check->environment.entries.entries[i];
+    if (std::strncmp(entry, "HOME=", 5) == 0) home = entry + 5;
   }
   const size_t length = home != nullptr ? std::strlen(home) : 0;
   if (length == 0) return false;
-  for (int i = 0; i < check->fileSettingCount; ++i) {
-    const char* place = check->fileSettings.get()[i].place;
+  for (int i = 0; i < check->lines.settingCount; ++i) {
+    const char* place = check->lines.settings.get()[i].place;
     if (place != nullptr && std::strncmp(place, home, length) == 0 && place[length] == '/') {
       return true;
     }
@@ -221,53 +223,54 @@ bool userFileLine(const Check* check) {
 CandidateSlot candidateSlot(Check* check, int candidate) {
   if (isLine(candidate)) {
     const int line = lineOf(candidate);
-    return {&check->fileSettings.get()[line], &check->fileTexts.get()[line]};
+    return {&check->lines.settings.get()[line], &check->lines.texts.get()[line]};
   }
-  Setting* setting = &check->settings.get()[candidate];
-  return {setting, &check->refusalText.get()[setting->entry]};
+  Setting* setting = &check->environment.settings.get()[candidate];
+  return {setting, &check->environment.refusalText.get()[setting->entry]};
 }
 
 bool startFullTrial(Check* check) {
   bool any = false;
-  for (int i = 0; i < check->entries.count && !any; ++i) any = meetsLibrary(check, i);
+  for (int i = 0; i < check->environment.entries.count && !any; ++i) any = meetsLibrary(check, i);
   if (!any) return false;
-  startTrialWith(check, nullptr, 0, nullptr, &check->trialAll);
-  ++check->trials;
-  check->trialRunning = true;
+  startTrialWith(check, nullptr, 0, nullptr, &check->trial.all);
+  ++check->trial.count;
+  check->trial.running = true;
   return true;
 }
 
 bool prepareTrial(Check* check, bool asked) {
-  Setting* settings = check->settings.get();
-  const bool always = asked || check->trialRunning || userFileLine(check);
-  check->trialCandidates.reset(static_cast<int*>(std::calloc(
-      static_cast<size_t>(check->settingCount) + static_cast<size_t>(check->fileSettingCount) + 1,
-      sizeof(int))));
-  if (!check->trialCandidates) return check->trialRunning;
+  Setting* settings = check->environment.settings.get();
+  const bool always = asked || check->trial.running || userFileLine(check);
+  check->trial.candidates.reset(
+      static_cast<int*>(std::calloc(static_cast<size_t>(check->environment.settingCount) +
+                                        static_cast<size_t>(check->lines.settingCount) + 1,
+                                    sizeof(int))));
+  if (!check->trial.candidates) return check->trial.running;
   int count = 0;
-  for (int i = 0; i < check->settingCount; ++i) {
+  for (int i = 0; i < check->environment.settingCount; ++i) {
     const Setting& s = settings[i];
     if (s.launcher || s.hidden || s.entry < 0) continue;
     if (s.status != SettingStatus::OK && s.status != SettingStatus::UNVERIFIED) continue;
     if (!always && verifiedThroughInterface(check, s)) continue;
-    check->trialCandidates.get()[count++] = i;
+    check->trial.candidates.get()[count++] = i;
   }
-  check->trialAsked = asked;
-  for (int i = 0; i < check->fileSettingCount; ++i) {
+  check->trial.asked = asked;
+  for (int i = 0; i < check->lines.settingCount; ++i) {
     // A line of the override file cannot be left out: it stays as the
     // tool interface judged it.
-    if (i < check->files.overrideFrom &&
-        fileLineInQuestion(check, check->fileSettings.get()[i], always)) {
-      check->trialCandidates.get()[count++] = lineCandidate(i);
+    if (i < check->lines.files.overrideFrom &&
+        fileLineInQuestion(check, check->lines.settings.get()[i], always)) {
+      check->trial.candidates.get()[count++] = lineCandidate(i);
     }
   }
-  check->trialCandidateCount = count;
-  if (check->trialRunning) return true;
+  check->trial.candidateCount = count;
+  if (check->trial.running) return true;
   // Without an environment setting only the files' lines in question are
   // tried, once they are judged.
   if (count == 0) return false;
-  startTrialWith(check, nullptr, 0, nullptr, &check->trialAll);
-  ++check->trials;
+  startTrialWith(check, nullptr, 0, nullptr, &check->trial.all);
+  ++check->trial.count;
   return true;
 }
 
@@ -299,7 +302,7 @@ void startFirstHalf(Search* search, int middle, PendingReading* pending) {
     search->chosen.get()[c] = c >= search->low && c < middle;
   }
   startTrialWith(search->check, search->candidates, search->count, search->chosen.get(), pending);
-  ++search->check->trials;
+  ++search->check->trial.count;
 }
 
 // Narrows the search by the first half's trial: the half it fails with, or
@@ -327,12 +330,12 @@ void judgeWithout(Search* search, int culprit, int from, int to) {
   for (int c = from; c < to; ++c) tried = tried || c != culprit;
   if (!tried) return;
   bool taken = false;
-  if (search->check->trials < trialBound(search->count)) {
+  if (search->check->trial.count < trialBound(search->count)) {
     for (int c = 0; c < search->count; ++c) search->chosen.get()[c] = c != culprit;
     PendingReading pending;
     startTrialWith(search->check, search->candidates, search->count, search->chosen.get(),
                    &pending);
-    ++search->check->trials;
+    ++search->check->trial.count;
     Reading rest;
     finishReadings(&pending, 1, &rest);
     taken = !failed(rest);
@@ -378,7 +381,7 @@ bool firstRound(Search* search, CheckSink& printer) {
   for (int c = 0; c < search->count; ++c) search->chosen.get()[c] = false;
   startTrialWith(search->check, search->candidates, search->count, search->chosen.get(),
                  &pending[started++]);
-  ++search->check->trials;
+  ++search->check->trial.count;
   Reading trials[2];
   finishReadings(pending, started, trials);
   const Reading& without = trials[started - 1];
@@ -405,7 +408,7 @@ bool startsWithout(Search* search, int named) {
   for (int c = 0; c < search->count; ++c) search->chosen.get()[c] = c != named;
   PendingReading pending;
   startTrialWith(search->check, search->candidates, search->count, search->chosen.get(), &pending);
-  ++search->check->trials;
+  ++search->check->trial.count;
   Reading rest;
   finishReadings(&pending, 1, &rest);
   const bool started = !failed(rest);
@@ -445,11 +448,11 @@ void halve(Search* search, CheckSink& printer) {
 
 void judgeByTrial(Check* check, CheckSink& printer) {
   Reading all;
-  finishReadings(&check->trialAll, 1, &all);
-  Search search{check, check->trialCandidates.get(), check->trialCandidateCount,
-                0,     check->trialCandidateCount,   Owned<bool>(),
+  finishReadings(&check->trial.all, 1, &all);
+  Search search{check, check->trial.candidates.get(), check->trial.candidateCount,
+                0,     check->trial.candidateCount,   Owned<bool>(),
                 ""};
-  check->trialPassed = !failed(all);
+  check->trial.passed = !failed(all);
   if (!failed(all)) {
     markTakenFrom(&search, 0, search.count);
     judgeAfterInit(check, all);

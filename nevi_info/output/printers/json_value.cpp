@@ -1,5 +1,6 @@
 #include "json_value.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -76,4 +77,23 @@ void writeValueError(JsonWriter& json, const VariableValue& value) {
       return;
     }
   }
+}
+
+const char* levelName(Level level) {
+  if (level >= LEVEL_HIDDEN) return "hidden";
+  if (level >= LEVEL_EXPERT) return "expert";
+  return "basic";
+}
+
+char* printed(const char* format, ...) {
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* stream = open_memstream(&text, &size);
+  if (stream == nullptr) return nullptr;
+  va_list arguments;
+  va_start(arguments, format);
+  std::vfprintf(stream, format, arguments);
+  va_end(arguments);
+  std::fclose(stream);
+  return text;
 }

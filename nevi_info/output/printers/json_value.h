@@ -17,3 +17,10 @@ void writeValueError(JsonWriter& json, const VariableValue& value);
 /// A failure's sentence as a NUL-terminated text, or null when memory ran
 /// out; the caller frees it.
 char* failureText(const Failure& failure);
+
+/// The level's word in a document: "basic", "expert" or "hidden".
+const char* levelName(Level level);
+
+/// A NUL-terminated text made with printf, or null when memory ran out;
+/// the caller frees it.
+char* printed(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
-#include "nevi_info/operations/changed/changed.h"
-#include "nevi_info/operations/check/check.h"
 #include "nevi_info/base/error/failure.h"
-#include "nevi_info/model/variables/identity.h"
-#include "nevi_info/model/membership/membership.h"
-#include "nevi_info/library/mpit/records.h"
-#include "nevi_info/model/ranks_model/report.h"
 #include "nevi_info/base/suggest/suggest.h"
+#include "nevi_info/library/mpit/records.h"
+#include "nevi_info/model/check_model/changed_model.h"
+#include "nevi_info/model/check_model/check_model.h"
+#include "nevi_info/model/membership/membership.h"
+#include "nevi_info/model/ranks_model/report.h"
+#include "nevi_info/model/variables/identity.h"
 #include "nevi_info/model/variables/objects.h"
 #include "nevi_info/model/variables/record.h"
 

@@ -1,0 +1,66 @@
+#pragma once
+
+// The library as the check sees it: this process's opening, the names it
+// declares, and the readings of it in other processes (the defaults, the
+// refusal search's, the one the settings are judged by after a refusal).
+// It takes the environment's entries and hands on the refusals, marked in
+// the environment's and the files' phases, and the readings every later
+// phase judges by. Private to the check.
+
+#include "nevi_info/base/memory/owned.h"
+#include "nevi_info/library/children/children.h"
+#include "nevi_info/model/check_model/check_model.h"
+#include "nevi_info/model/declared/declared.h"
+
+struct Check;
+
+/// Readings of the library in other processes are bounded: past this many
+/// for one check, what is left unfound stays as the program alone judges it.
+constexpr int MAX_READINGS = 64;
+
+struct LibraryReadings {
+  DeclaredNames declared;
+  FoundSettings found;
+  int opening;          // MPI_T_init_thread's result in this process
+  int crashed;          // the signal the library died of while opening here, or 0
+  int exited;           // the status it ended the process with while opening, or 0
+  Reading base;         // the reading the settings are judged by after a refusal
+  Reading defaults;     // the reading without any setting
+  int readings;         // made so far
+  bool readingFailed;   // a reading gave no answer: the check cannot pass
+  bool readingsRanOut;  // the refusal search stopped at MAX_READINGS
+
+  LibraryReadings() = default;
+  ~LibraryReadings();
+  LibraryReadings(const LibraryReadings&) = delete;
+  LibraryReadings& operator=(const LibraryReadings&) = delete;
+  LibraryReadings(LibraryReadings&&) = delete;
+  LibraryReadings& operator=(LibraryReadings&&) = delete;
+};
+
+// Readings of the library in other processes (library_readings.cpp)
+
+/// Starts a reading with the entries whose `keep` flag is set; with
+/// `withoutFiles`, Open MPI reads no parameter file.
+void startWith(Check* check, const bool* keep, PendingReading* pending, bool withoutFiles = false);
+/// One reading with the entries whose `keep` flag is set, waited for.
+bool readWith(Check* check, const bool* keep, Reading* reading, CheckSink* printer);
+/// A reading that gave no answer: the printer hears how it ended, and the
+/// check cannot pass.
+void reportReadingFailure(Check* check, const Reading& reading, CheckSink* printer);
+/// Every entry kept but those the library refuses.
+Owned<bool> keptWithoutRefused(const Check* check);
+/// Whether an entry's name starts with one of the family's prefixes.
+bool hasFamilyPrefix(const Check* check, const char* entry);
+/// Starts the reading without any setting, before this process opens the
+/// library; false when there is no setting to leave out.
+bool startDefaults(Check* check, PendingReading* pending);
+/// Starts the reading of the defaults with the whole environment, which
+/// holds no setting, and without the parameter files.
+void startWithoutFiles(Check* check, PendingReading* pending);
+
+// The refusal search (refusals.cpp)
+
+/// The library refused its opening: finds the settings it refuses, then
+/// reads it without them, the reading every other setting is judged by.
+void findRefusals(Check* check, const char* lastDeclared, CheckSink* printer);

@@ -477,7 +477,9 @@ void judgeByTrial(Check* check, CheckSink& printer) {
   // refused when MPI_Init starts without it, without a search that could
   // blame another. Words that name an innocent one (a line of the
   // library's that named its framework) leave the search to the halving.
+  // A loaded machine can fail a single start of Open MPI for reasons of its
+  // own: a failure without the named one is taken only when it comes twice.
   const int named = search.count > 1 ? namedCandidate(check, search.text) : -1;
-  if (named >= 0 && startsWithout(&search, named)) return;
+  if (named >= 0 && (startsWithout(&search, named) || startsWithout(&search, named))) return;
   halve(&search, printer);
 }

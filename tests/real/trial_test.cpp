@@ -92,6 +92,15 @@ const std::vector<Row>& rows() {
        1},
       {{{"OMPI_MCA_btl", "self,vader,tcp"}}, "", {"-check"}, "ok OMPI_MCA_btl=self,vader,tcp", "", 0},
       {{}, "dss_buffer_initial_size = -1", {"-check"}, "refused ", "", 1},
+      // No file of the list can be read: the library then reads none, and
+      // says nothing.
+      {{{"OMPI_MCA_mca_base_param_files", "/nonexistent.conf"}},
+       "",
+       {"-check"},
+       "ignored OMPI_MCA_mca_base_param_files=/nonexistent.conf: no file it names can be read: "
+       "the library then reads no parameter file at all, its system file included",
+       "",
+       1},
       {{{"OMPI_MCA_btl_tcp_if_include", "nosuchif0"}},
        "",
        {"-check"},

@@ -2,6 +2,8 @@
 // in a reading of another, against the variable's default, and a
 // framework's selection against its components. The judging of texts
 // itself is pure and lives in nevi_info/verdict.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -224,6 +226,32 @@ bool judgeEmptyValue(Setting* setting, const ReadVariable& byDefault) {
   return true;
 }
 
+// A list of parameter files set in place of the library's own, none of
+// which can be read: the library then reads no parameter file at all, its
+// system file included, and says nothing of it. Only a list of absolute
+// names is judged; a relative name is looked for along a search path.
+bool judgeUnreadableFileList(Setting* setting, const char* variable) {
+  if (setting->entry < 0 || std::strcmp(variable, "mca_base_param_files") != 0 ||
+      setting->status != SettingStatus::OK || setting->value[0] == '\0') {
+    return false;
+  }
+  for (const char* name = setting->value; *name != '\0';) {
+    const size_t length = std::strcspn(name, ",");
+    char path[VALUE_TEXT_BUFFER_SIZE];
+    if (name[0] != '/' || length >= sizeof path) return false;
+    std::memcpy(path, name, length);
+    path[length] = '\0';
+    if (access(path, R_OK) == 0) return false;
+    name += length;
+    if (*name == ',') ++name;
+  }
+  setting->status = SettingStatus::IGNORED;
+  setting->reason =
+      "no file it names can be read: the library then reads no parameter file at all, its "
+      "system file included";
+  return true;
+}
+
 }  // namespace
 
 void judgeAgainstDefaultReading(Check* check, Setting* setting) {
@@ -246,6 +274,7 @@ void judgeAgainstDefaultReading(Check* check, Setting* setting) {
       return;
     }
     setting->defaultValue = kept;
+    if (judgeUnreadableFileList(setting, name)) return;
   }
   if (judgeEmptyValue(setting, *read)) return;
   // Only a verdict the value alone gave is weighed again: not a refusal, a

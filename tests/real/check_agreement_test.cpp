@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <sstream>
 #include <string>
@@ -171,10 +172,22 @@ void expectAgreement(const Row& row, const Judgement& j, const ProgramResult& r,
   EXPECT_TRUE(r.status == 0 || r.status == 1) << r.err;
 }
 
+// Each row's runs mostly wait for the library to start: four rows at a
+// time, each judged as it would be alone.
 TEST_F(Agreement, EverySettingAsMpiInitJudgesIt) {
-  for (const Row& row : rows()) {
-    const Environment setting = {{row.name, row.value}};
-    expectAgreement(row, judge(setting, false), check(setting, false), "alone");
+  const std::vector<Row>& table = rows();
+  for (size_t first = 0; first < table.size(); first += 4) {
+    std::vector<std::future<std::pair<Judgement, ProgramResult>>> started;
+    for (size_t i = first; i < table.size() && i < first + 4; ++i) {
+      started.push_back(std::async(std::launch::async, [this, &row = table[i]] {
+        const Environment setting = {{row.name, row.value}};
+        return std::make_pair(judge(setting, false), check(setting, false));
+      }));
+    }
+    for (size_t i = first; i < table.size() && i < first + 4; ++i) {
+      const auto [judged, checked] = started[i - first].get();
+      expectAgreement(table[i], judged, checked, "alone");
+    }
   }
 }
 

@@ -277,7 +277,13 @@ Runs runCase(const Case& c, const std::string& home) {
 // judged in order.
 constexpr int AT_ONCE = 4;
 
-TEST(DrawnSettings, EachVerdictAsMpiInitJudgesIt) {
+// The drawn cases are judged in four shards, each its own test that ctest
+// runs beside the others: shard S takes the cases whose place in the drawing
+// leaves S when divided by four, so the cases are those of one drawing.
+constexpr int SHARDS = 4;
+class DrawnShard : public ::testing::TestWithParam<int> {};
+
+TEST_P(DrawnShard, EachVerdictAsMpiInitJudgesIt) {
   ASSERT_FALSE(declared().empty());
   const std::string home = ::testing::TempDir() + "nevi_drawn_home_" + std::to_string(getpid());
   std::filesystem::create_directories(home + "/.openmpi");
@@ -291,7 +297,13 @@ TEST(DrawnSettings, EachVerdictAsMpiInitJudgesIt) {
   Drawer drawer(seed);
   const int cases = casesFromEnvironment();
   std::vector<Case> drawn;
-  for (int i = 0; i < cases; ++i) drawn.push_back(drawer.draw());
+  std::vector<int> places;
+  for (int i = 0; i < cases; ++i) {
+    Case c = drawer.draw();
+    if (i % SHARDS != GetParam()) continue;
+    drawn.push_back(std::move(c));
+    places.push_back(i);
+  }
   std::vector<Runs> runs(drawn.size());
   for (size_t first = 0; first < drawn.size(); first += AT_ONCE) {
     std::vector<std::future<Runs>> started;
@@ -326,7 +338,7 @@ TEST(DrawnSettings, EachVerdictAsMpiInitJudgesIt) {
     const bool libraryIgnores = !initFails && !reachesNothing &&
                                 judged.err.find("given for " + name + ".") != std::string::npos &&
                                 judged.err.find("will be ignored") != std::string::npos;
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(i) + ": " +
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(places[i]) + ": " +
                  (c.inFile ? "file line " : "") + c.name + "=" + c.value.substr(0, 60) +
                  "\nMPI_Init " + (initFails ? "fails: " + judged.err.substr(0, 400) : "works") +
                  (moved ? ", the variable moved" : "") + "\n" + checked.out + checked.err);
@@ -432,6 +444,8 @@ std::vector<InertCase> drawInert(unsigned seed, int cases) {
   }
   return drawn;
 }
+
+INSTANTIATE_TEST_SUITE_P(DrawnSettings, DrawnShard, ::testing::Range(0, SHARDS));
 
 TEST(DrawnSettings, InertOnesAsTheRulesTruthHasIt) {
   const unsigned seed = seedFromEnvironment();

@@ -18,8 +18,8 @@ namespace {
 // file's last line for it, else the first environment entry that reaches
 // it (its own name, or a prefix of the family replaced), marked as the
 // launcher's when the launcher set it, else of the first parameter file
-// that sets it, its last line.
-void sourceOf(const Entries& entries, const DeclaredNames& names, const LibraryParamFiles& files,
+// that sets it, its last line. False when none is known.
+bool sourceOf(const Entries& entries, const DeclaredNames& names, const LibraryParamFiles& files,
               const char* variable, char* source, size_t size) {
   const ParamReading& lines = files.files;
   const FileSetting* overriding = nullptr;
@@ -28,7 +28,7 @@ void sourceOf(const Entries& entries, const DeclaredNames& names, const LibraryP
   }
   if (overriding != nullptr) {
     std::snprintf(source, size, "%s:%d", overriding->file, overriding->line);
-    return;
+    return true;
   }
   for (int i = 0; i < entries.count; ++i) {
     const char* entry = entries.entries[i];
@@ -42,7 +42,7 @@ void sourceOf(const Entries& entries, const DeclaredNames& names, const LibraryP
     if (reached < 0 || std::strcmp(names.list.get()[reached].name, variable) != 0) continue;
     std::snprintf(source, size, setByLauncher(entries, name, length) ? "the launcher's %s" : "%s",
                   name);
-    return;
+    return true;
   }
   const FileSetting* taken = nullptr;
   for (int i = 0; i < files.overrideFrom; ++i) {
@@ -52,9 +52,10 @@ void sourceOf(const Entries& entries, const DeclaredNames& names, const LibraryP
   }
   if (taken != nullptr) {
     std::snprintf(source, size, "%s:%d", taken->file, taken->line);
-    return;
+    return true;
   }
   std::snprintf(source, size, "an unknown source");
+  return false;
 }
 
 // MPICH reports a text variable's default through the tool interface
@@ -138,7 +139,8 @@ bool reportChanged(ChangedSink& printer, const Entries& entries, const DeclaredN
     if (readRecordValue(&record) || record.value.state != ValueState::READ) continue;
     const char* value = valueText(record, buffer);
     if (std::strcmp(value, fallback->value) == 0) continue;
-    sourceOf(entries, names, files, record.info.name, source, sizeof source);
+    const bool sourceKnown =
+        sourceOf(entries, names, files, record.info.name, source, sizeof source);
     // The rules are read with the first changed variable: a run without
     // one asks the library nothing more.
     if (!rulesRead) readUnreadRules(&rules, names, entries.family);
@@ -146,6 +148,11 @@ bool reportChanged(ChangedSink& printer, const Entries& entries, const DeclaredN
     const int found = findDeclared(names, record.info.name);
     const bool inert =
         found >= 0 && unreadReason(rules, entries, files, found, record, reason);
+    // Nothing set it, and the library as configured never reads it: Open
+    // MPI registers some variables of the components it leaves out over
+    // storage it never writes, whose byte differs from one process to the
+    // next. That is no change.
+    if (!sourceKnown && inert) continue;
     printer.changedVariable({record.info.name, value, fallback->value, source,
                              inert ? reason : nullptr});
     ++changed;

@@ -401,17 +401,31 @@ bool firstRound(Search* search, CheckSink& printer) {
 
 namespace {
 
+// Attempts at a trial without the named setting: a loaded machine fails a
+// start of Open MPI now and then for reasons of its own, in other words.
+constexpr int NAMED_ATTEMPTS = 3;
+
 // One trial with every setting in question but the one at `named`: when
 // MPI_Init starts, that one is refused with the words that named it, and
-// the others are judged by that trial. False when it fails too.
+// the others are judged by that trial. False when it fails too, in words
+// that name the same setting again, or in other words at every attempt.
 bool startsWithout(Search* search, int named) {
   for (int c = 0; c < search->count; ++c) search->chosen.get()[c] = c != named;
-  PendingReading pending;
-  startTrialWith(search->check, search->candidates, search->count, search->chosen.get(), &pending);
-  ++search->check->trial.count;
   Reading rest;
-  finishReadings(&pending, 1, &rest);
-  const bool started = !failed(rest);
+  bool started = false;
+  for (int attempt = 0; attempt < NAMED_ATTEMPTS && !started; ++attempt) {
+    if (attempt > 0) releaseReading(&rest);
+    PendingReading pending;
+    startTrialWith(search->check, search->candidates, search->count, search->chosen.get(),
+                   &pending);
+    ++search->check->trial.count;
+    finishReadings(&pending, 1, &rest);
+    started = !failed(rest);
+    if (started) break;
+    char words[FAILURE_TEXT_SIZE];
+    trialFailureText(rest, words, sizeof words);
+    if (namedCandidate(search->check, words) == named) break;
+  }
   if (started) {
     const char* text = search->text;
     forCandidate(search->check, search->candidates[named],
@@ -477,9 +491,7 @@ void judgeByTrial(Check* check, CheckSink& printer) {
   // refused when MPI_Init starts without it, without a search that could
   // blame another. Words that name an innocent one (a line of the
   // library's that named its framework) leave the search to the halving.
-  // A loaded machine can fail a single start of Open MPI for reasons of its
-  // own: a failure without the named one is taken only when it comes twice.
   const int named = search.count > 1 ? namedCandidate(check, search.text) : -1;
-  if (named >= 0 && (startsWithout(&search, named) || startsWithout(&search, named))) return;
+  if (named >= 0 && startsWithout(&search, named)) return;
   halve(&search, printer);
 }

@@ -124,6 +124,7 @@ int compareFew(ComparisonPrinter& printer, const Request& request, std::FILE* er
       return endWith(printer, noMemory(request.files[0], &error));
     }
   }
+  if (!joinAgreeingGroups(&collection)) return endWith(printer, noMemory(request.files[0], &error));
   return printSpreads(printer, request, collection);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "nevi_info/model/ranks_model/readings.h"
 
@@ -146,6 +147,104 @@ bool addSnapshots(Collection* collection, const char* path, SnapshotList* list) 
   return true;
 }
 
+namespace {
+
+bool sameText(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return std::strcmp(a, b) == 0;
+}
+
+// Whether two groups hold the same in everything compared, the values that
+// no group compares left out. Each group's digest leaves out only its own
+// unstable values, so a value read unstable in one snapshot and written in
+// another keeps their digests apart although no comparison could tell them
+// apart.
+bool groupsEqual(const Collection& collection, const Snapshot& a, const Snapshot& b) {
+  if (!sameText(a.text(a.library), b.text(b.library)) ||
+      !sameText(a.text(a.mpiVersion), b.text(b.mpiVersion))) {
+    return false;
+  }
+  for (int k = 0; k < KIND_COUNT; ++k) {
+    const auto kind = static_cast<SnapshotKind>(k);
+    if (a.listed[k] != b.listed[k] ||
+        std::memcmp(a.hasField[k], b.hasField[k], sizeof a.hasField[k]) != 0 ||
+        a.objects[k].size() != b.objects[k].size()) {
+      return false;
+    }
+    for (std::size_t i = 0; i < a.objects[k].size(); ++i) {
+      const SnapshotObject& left = a.objects[k][i];
+      const SnapshotObject& right = b.objects[k][i];
+      const char* name = a.texts.at(left.name);
+      if (std::strcmp(name, b.texts.at(right.name)) != 0) return false;
+      for (int f = 0; fieldName(kind, f) != nullptr; ++f) {
+        if (kind == CONTROL_VARIABLES && f == VALUE_FIELD && valueLeftOut(collection, name)) {
+          continue;
+        }
+        if (!sameText(a.text(left.fields[f]), b.text(right.fields[f]))) return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Adds `from`'s unstable names to `into`'s, which stay sorted, so that the
+// joined group still leaves out every value either left out.
+bool joinUnstable(Snapshot* into, const Snapshot& from) {
+  for (const std::uint32_t name : from.unstable) {
+    const char* text = from.texts.at(name);
+    if (isUnstable(*into, text)) continue;
+    std::uint32_t position = 0;
+    if (!into->texts.add(text, &position) || !into->unstable.push(position)) return false;
+    for (std::size_t i = into->unstable.size() - 1;
+         i > 0 && std::strcmp(into->texts.at(into->unstable[i - 1]), text) > 0; --i) {
+      std::swap(into->unstable[i - 1], into->unstable[i]);
+    }
+  }
+  into->listsUnstable = into->listsUnstable || from.listsUnstable;
+  return true;
+}
+
+// What was group `from` is group `into` (before it), and the groups after
+// `from` move one place down.
+std::uint32_t movedGroup(std::uint32_t group, std::uint32_t from, std::uint32_t into) {
+  if (group == from) return into;
+  return group > from ? group - 1 : group;
+}
+
+void removeGroup(Collection* collection, std::uint32_t from, std::uint32_t into) {
+  freeSnapshot(collection->groups[from]);
+  for (std::size_t g = from; g + 1 < collection->groups.size(); ++g) {
+    collection->groups[g] = collection->groups[g + 1];
+    collection->familyOf[g] = collection->familyOf[g + 1];
+  }
+  collection->groups.truncate(collection->groups.size() - 1);
+  collection->familyOf.truncate(collection->familyOf.size() - 1);
+  for (SnapshotFile& file : collection->files) file.group = movedGroup(file.group, from, into);
+  for (Collection::Seen& seen : collection->contents) {
+    seen.group = movedGroup(seen.group, from, into);
+  }
+  for (Collection::Seen& seen : collection->digests) seen.group = movedGroup(seen.group, from, into);
+}
+
+}  // namespace
+
+bool joinAgreeingGroups(Collection* collection) {
+  for (std::uint32_t g = 1; g < collection->groups.size();) {
+    std::uint32_t h = 0;
+    while (h < g && (collection->familyOf[h] != collection->familyOf[g] ||
+                     !groupsEqual(*collection, *collection->groups[h], *collection->groups[g]))) {
+      ++h;
+    }
+    if (h == g) {
+      ++g;
+      continue;
+    }
+    if (!joinUnstable(collection->groups[h], *collection->groups[g])) return false;
+    removeGroup(collection, g, h);
+  }
+  return true;
+}
+
 bool collectSnapshots(const char* const* paths, int count, Collection* collection,
                       const char** failedPath, SnapshotError* error) {
   Array<char> bytes;
@@ -173,6 +272,7 @@ bool collectSnapshots(const char* const* paths, int count, Collection* collectio
       return noMemory(error);
     }
   }
+  if (!joinAgreeingGroups(collection)) return noMemory(error);
   return true;
 }
 
@@ -235,11 +335,6 @@ bool narrowedAway(const Family& family, const Narrowing& narrowing, SnapshotKind
     }
   }
   return true;
-}
-
-bool sameText(const char* a, const char* b) {
-  if (a == nullptr || b == nullptr) return a == b;
-  return std::strcmp(a, b) == 0;
 }
 
 // Whether every group whose document holds the spread holds the same for it.

@@ -60,6 +60,12 @@ bool addSnapshot(Collection* collection, const char* label, Snapshot* snapshot,
 /// with its part of the file ("job.json ranks 0-3") when there are several.
 bool addSnapshots(Collection* collection, const char* path, SnapshotList* list);
 
+/// Joins the groups that differ only in values some group left out as
+/// unstable: a value read unstable in one snapshot and written in another
+/// tells nothing apart. Every reading of groups ends with it; false when
+/// memory ran out.
+bool joinAgreeingGroups(Collection* collection);
+
 /// Reads each of the `count` files into `collection`, a job snapshot as its
 /// groups. False at the first
 /// file that is no snapshot: `*failedPath` names it and `error` says why;

@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <map>
 #include <sstream>
 #include <string>
@@ -172,24 +171,16 @@ void expectAgreement(const Row& row, const Judgement& j, const ProgramResult& r,
   EXPECT_TRUE(r.status == 0 || r.status == 1) << r.err;
 }
 
-// Each row's runs mostly wait for the library to start: four rows at a
-// time, each judged as it would be alone.
-TEST_F(Agreement, EverySettingAsMpiInitJudgesIt) {
-  const std::vector<Row>& table = rows();
-  for (size_t first = 0; first < table.size(); first += 4) {
-    std::vector<std::future<std::pair<Judgement, ProgramResult>>> started;
-    for (size_t i = first; i < table.size() && i < first + 4; ++i) {
-      started.push_back(std::async(std::launch::async, [this, &row = table[i]] {
-        const Environment setting = {{row.name, row.value}};
-        return std::make_pair(judge(setting, false), check(setting, false));
-      }));
-    }
-    for (size_t i = first; i < table.size() && i < first + 4; ++i) {
-      const auto [judged, checked] = started[i - first].get();
-      expectAgreement(table[i], judged, checked, "alone");
-    }
-  }
+// Each row is a test of its own, which ctest runs beside the others.
+class AgreementRow : public Agreement, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(AgreementRow, SettingAsMpiInitJudgesIt) {
+  const Row& row = rows()[GetParam()];
+  const Environment setting = {{row.name, row.value}};
+  expectAgreement(row, judge(setting, false), check(setting, false), "alone");
 }
+
+INSTANTIATE_TEST_SUITE_P(EverySetting, AgreementRow, ::testing::Range(size_t{0}, rows().size()));
 
 TEST_F(Agreement, UnderTheLauncherWithAndWithoutATypo) {
   const ProgramResult clean = check({}, true);
@@ -214,14 +205,17 @@ TEST_F(Agreement, UnderTheLauncherWithAndWithoutATypo) {
 // that takes only its default, ignored) with its reason. Open MPI's left-out
 // component was not in use: after MPI_Init in a job of two processes the
 // tool interface no longer describes its variables.
-TEST_F(Agreement, SettingsOfVariablesNeverReadSaySo) {
-  const struct {
-    bool openMpi;
-    Environment settings;
-    std::string line;  // the check's line for the last setting
-    int status;
-    std::string gone;  // a variable no longer described in a job of two, or empty
-  } rows[] = {
+struct NeverRead {
+  bool openMpi;
+  Environment settings;
+  std::string line;  // the check's line for the last setting
+  int status;
+  std::string gone;  // a variable no longer described in a job of two, or empty
+};
+
+// The rows of this library, each a test of its own.
+const std::vector<NeverRead>& neverRead() {
+  static const std::vector<NeverRead> all = {
       {false,
        {{"MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE", "4096"}},
        "inert MPIR_CVAR_CH3_EAGER_MAX_MSG_SIZE=4096: the library is built with ch4:ucx; CH3's "
@@ -256,68 +250,96 @@ TEST_F(Agreement, SettingsOfVariablesNeverReadSaySo) {
        "user-supplied value was ignored\"), holds from MPICH v3.1.4",
        1, ""},
   };
-  for (const auto& row : rows) {
-    if (row.openMpi != OPEN_MPI_BUILD) continue;
-    SCOPED_TRACE(row.line);
-    EXPECT_EQ(runWith({NEVI_JUDGE_BINARY}, environment(row.settings), false).status, 0);
-    const ProgramResult r = check(row.settings, false);
-    EXPECT_EQ(r.status, row.status) << r.out << r.err;
-    const std::string& last = row.settings.back().first;
-    bool found = false;
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);) {
-      if (line.find(" " + last + "=") == std::string::npos) continue;
-      found = true;
-      EXPECT_EQ(line.substr(0, row.line.size()), row.line) << r.out;
+  static const std::vector<NeverRead> mine = [] {
+    std::vector<NeverRead> kept;
+    for (const NeverRead& row : all) {
+      if (row.openMpi == OPEN_MPI_BUILD) kept.push_back(row);
     }
-    EXPECT_TRUE(found) << r.out;
-    // -changed says the same of the value it shows (but for MPICH's word
-    // held as a number, which only the check's setting beside it names).
-    const bool byWord = !OPEN_MPI_BUILD && row.line.find(" is read only if ") != std::string::npos;
-    if (row.line.starts_with("inert ") && !byWord) {
-      const ProgramResult changed =
-          runWith({NEVI_INFO_BINARY, "-changed"}, environment(row.settings), false);
-      const std::string variable = OPEN_MPI_BUILD ? last.substr(9) : last;
-      const std::string reason = row.line.substr(row.line.find(": ") + 2);
-      EXPECT_NE(("\n" + changed.out).find("\n" + variable + " = "), std::string::npos)
-          << changed.out;
-      // Up to where each says the selection was set, in its own way.
-      const size_t by = reason.find(" by ");
-      const std::string shared = reason.substr(0, by != std::string::npos ? by : reason.find(" ("));
-      EXPECT_NE(changed.out.find(", inert: " + shared), std::string::npos) << changed.out;
-    }
-    if (row.gone.empty()) continue;
-    std::vector<std::string> launch = {"--allow-run-as-root", "--oversubscribe", "-n", "2",
-                                       NEVI_JUDGE_BINARY};
-    const ProgramResult job = nevi_test::runProgram(
-        NEVI_LAUNCHER, launch, {.env = environment(row.settings), .inheritEnvironment = false});
-    ASSERT_EQ(job.status, 0) << job.err;
-    const auto values = valuesOf(job.out);
-    EXPECT_FALSE(values.empty());
-    EXPECT_EQ(values.count(row.gone), 0u) << row.gone << " is described after MPI_Init";
-  }
+    return kept;
+  }();
+  return mine;
 }
 
-TEST_F(Agreement, ParameterFileInHome) {
-  if (!OPEN_MPI_BUILD) GTEST_SKIP() << "parameter files are Open MPI's";
-  std::filesystem::create_directories(home_ + "/.openmpi");
-  const struct {
-    std::string line;
-    bool problem;
-  } cases[] = {
-      {"mpi_param_check = 0", false},
-      {"btl_tcp_eagre_limit = 5", true},
-      {"pml = ob2", true},
-      {"btl_tcp_eager_limit = abc", true},
-      // A text Open MPI reads only in MPI_Init: the trial's verdict.
-      {"rmaps_base_ranking_policy = a,b", true},
-  };
-  for (const auto& c : cases) {
-    std::ofstream(home_ + "/.openmpi/mca-params.conf") << c.line << "\n";
-    const ProgramResult r = check({}, false);
-    EXPECT_EQ(r.status, c.problem ? 1 : 0) << c.line << "\n" << r.out << r.err;
-    EXPECT_NE(r.out.find("/.openmpi/mca-params.conf:1 "), std::string::npos) << r.out;
+class NeverReadRow : public Agreement, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(NeverReadRow, SettingSaysSo) {
+  const NeverRead& row = neverRead()[GetParam()];
+  SCOPED_TRACE(row.line);
+  EXPECT_EQ(runWith({NEVI_JUDGE_BINARY}, environment(row.settings), false).status, 0);
+  const ProgramResult r = check(row.settings, false);
+  EXPECT_EQ(r.status, row.status) << r.out << r.err;
+  const std::string& last = row.settings.back().first;
+  bool found = false;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find(" " + last + "=") == std::string::npos) continue;
+    found = true;
+    EXPECT_EQ(line.substr(0, row.line.size()), row.line) << r.out;
   }
+  EXPECT_TRUE(found) << r.out;
+  // -changed says the same of the value it shows (but for MPICH's word
+  // held as a number, which only the check's setting beside it names).
+  const bool byWord = !OPEN_MPI_BUILD && row.line.find(" is read only if ") != std::string::npos;
+  if (row.line.starts_with("inert ") && !byWord) {
+    const ProgramResult changed =
+        runWith({NEVI_INFO_BINARY, "-changed"}, environment(row.settings), false);
+    const std::string variable = OPEN_MPI_BUILD ? last.substr(9) : last;
+    const std::string reason = row.line.substr(row.line.find(": ") + 2);
+    EXPECT_NE(("\n" + changed.out).find("\n" + variable + " = "), std::string::npos)
+        << changed.out;
+    // Up to where each says the selection was set, in its own way.
+    const size_t by = reason.find(" by ");
+    const std::string shared = reason.substr(0, by != std::string::npos ? by : reason.find(" ("));
+    EXPECT_NE(changed.out.find(", inert: " + shared), std::string::npos) << changed.out;
+  }
+  if (row.gone.empty()) return;
+  std::vector<std::string> launch = {"--allow-run-as-root", "--oversubscribe", "-n", "2",
+                                     NEVI_JUDGE_BINARY};
+  const ProgramResult job = nevi_test::runProgram(
+      NEVI_LAUNCHER, launch, {.env = environment(row.settings), .inheritEnvironment = false});
+  ASSERT_EQ(job.status, 0) << job.err;
+  const auto values = valuesOf(job.out);
+  EXPECT_FALSE(values.empty());
+  EXPECT_EQ(values.count(row.gone), 0u) << row.gone << " is described after MPI_Init";
 }
+
+INSTANTIATE_TEST_SUITE_P(NeverRead, NeverReadRow, ::testing::Range(size_t{0}, neverRead().size()));
+
+struct FileLine {
+  std::string line;
+  bool problem;
+};
+
+// Open MPI's alone: a line of the user's parameter file, each a test of its own.
+const std::vector<FileLine>& fileLines() {
+  static const std::vector<FileLine> lines = [] {
+    if (!OPEN_MPI_BUILD) return std::vector<FileLine>{};
+    return std::vector<FileLine>{
+        {"mpi_param_check = 0", false},
+        {"btl_tcp_eagre_limit = 5", true},
+        {"pml = ob2", true},
+        {"btl_tcp_eager_limit = abc", true},
+        // A text Open MPI reads only in MPI_Init: the trial's verdict.
+        {"rmaps_base_ranking_policy = a,b", true},
+    };
+  }();
+  return lines;
+}
+
+class ParameterFileInHome : public Agreement, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(ParameterFileInHome, LineAsMpiInitJudgesIt) {
+  const FileLine& c = fileLines()[GetParam()];
+  std::filesystem::create_directories(home_ + "/.openmpi");
+  std::ofstream(home_ + "/.openmpi/mca-params.conf") << c.line << "\n";
+  const ProgramResult r = check({}, false);
+  EXPECT_EQ(r.status, c.problem ? 1 : 0) << c.line << "\n" << r.out << r.err;
+  EXPECT_NE(r.out.find("/.openmpi/mca-params.conf:1 "), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenMpi, ParameterFileInHome,
+                         ::testing::Range(size_t{0}, fileLines().size()));
+// MPICH reads no parameter file.
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(ParameterFileInHome);
 
 }  // namespace

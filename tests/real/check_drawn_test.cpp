@@ -447,13 +447,17 @@ std::vector<InertCase> drawInert(unsigned seed, int cases) {
 
 INSTANTIATE_TEST_SUITE_P(DrawnSettings, DrawnShard, ::testing::Range(0, SHARDS));
 
-TEST(DrawnSettings, InertOnesAsTheRulesTruthHasIt) {
+// Sharded as the drawn verdicts are: shard S takes the cases of one drawing
+// whose place leaves S when divided by four.
+class InertShard : public ::testing::TestWithParam<int> {};
+
+TEST_P(InertShard, InertOnesAsTheRulesTruthHasIt) {
   const unsigned seed = seedFromEnvironment();
   const std::string home = ::testing::TempDir() + "nevi_drawn_inert_" + std::to_string(getpid());
   std::filesystem::create_directories(home);
   const std::vector<InertCase> cases = drawInert(seed, OPEN_MPI_BUILD ? 8 : 16);
   ASSERT_FALSE(cases.empty());
-  for (size_t i = 0; i < cases.size(); ++i) {
+  for (size_t i = GetParam(); i < cases.size(); i += SHARDS) {
     const InertCase& c = cases[i];
     Environment env = baseEnvironment(home);
     env.insert(env.end(), c.settings.begin(), c.settings.end());
@@ -487,5 +491,7 @@ TEST(DrawnSettings, InertOnesAsTheRulesTruthHasIt) {
   }
   std::filesystem::remove_all(home);
 }
+
+INSTANTIATE_TEST_SUITE_P(DrawnSettings, InertShard, ::testing::Range(0, SHARDS));
 
 }  // namespace

@@ -26,6 +26,9 @@ TIME = re.compile(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ")
 VERSION = re.compile(r"\b\d+\.\d+(?:\.\d+)?(?:[a-z]\d*)?\b")
 # No run may hang the test command: an example takes well under a second.
 TIMEOUT = 60
+# What srun says of a job that waits for the CPUs the step before it still
+# holds: Slurm's own progress, not the example's.
+SRUN_PROGRESS = re.compile(r"^srun: job \d+ (queued and waiting for resources|has been allocated resources)$")
 
 
 class Block:
@@ -146,6 +149,13 @@ def environment(kind, program, block, scratch):
            "TMPDIR": scratch}
     if kind == "fake":
         env["NEVI_FAKE_CATALOG"] = os.path.join(HERE, block.target + ".catalog")
+    if block.options.get("slurm") == "yes":
+        # The cluster the tests started (scripts/slurm_cluster.sh), which
+        # CTest names; a block that needs one fails without it.
+        conf = os.environ.get("SLURM_CONF")
+        if not conf or not os.path.isfile(conf):
+            raise ValueError("the block runs under Slurm, and SLURM_CONF names no cluster")
+        env["SLURM_CONF"] = conf
     if kind == "openmpi" and os.geteuid() == 0:
         # The launcher refuses root otherwise; these name no setting of the library.
         env.update(OMPI_ALLOW_RUN_AS_ROOT="1", OMPI_ALLOW_RUN_AS_ROOT_CONFIRM="1")
@@ -168,6 +178,8 @@ def run_block(kind, program, block):
             actual = mask(shown, block, True, home).split("\n")
             if actual[-1] == "":
                 actual.pop()
+            if "slurm" in block.options:
+                actual = [line for line in actual if not SRUN_PROGRESS.match(line)]
             want = [mask(line, block, False, home) for line in expected]
             if not matches(want, actual):
                 failures.append(f"{block.where()}: `{command}` printed\n"
@@ -203,6 +215,9 @@ def main():
                 failures.append(f"{block.where()}: no catalog tests/docs/{block.target}.catalog")
                 continue
             if (block.kind == "fake") != (kind == "fake") or (kind != "fake" and block.target != kind):
+                continue
+            if block.options.get("slurm") == "yes" and shutil.which("srun") is None:
+                print(f"SKIP: {block.where()}: Slurm is not installed (Debian packages slurm-wlm and munge)")
                 continue
             try:
                 failures += run_block(kind, program, block)

@@ -134,6 +134,8 @@ TEST(RealRecord, RecordsTheWholeJobFromInsideTheApplication) {
       {{NEVI_RECORD_APP, "thread"}, 2, "MPI_THREAD_FUNNELED"},
       {{NEVI_RECORD_APP_MPI}, 2, "MPI_THREAD_SINGLE"},
       {{NEVI_RECORD_APP_F08}, 2, "MPI_THREAD_SINGLE"},
+      {{NEVI_RECORD_APP_MPI, "thread"}, 2, "MPI_THREAD_FUNNELED"},
+      {{NEVI_RECORD_APP_F08, "thread"}, 2, "MPI_THREAD_FUNNELED"},
   };
   for (const auto& row : rows) {
     // A library installed without its Fortran compiler records C alone.
@@ -141,7 +143,9 @@ TEST(RealRecord, RecordsTheWholeJobFromInsideTheApplication) {
     const Scratch scratch;
     const std::string record = scratch.file("job.json");
     const ProgramResult r = launch({{row.processes, "", row.application}}, record, scratch.path());
-    const std::string context = row.application.back() + "\n" + r.out + r.err;
+    std::string context;
+    for (const std::string& word : row.application) context += word + " ";
+    context += "\n" + r.out + r.err;
     ASSERT_EQ(r.status, 0) << context;
     const std::vector<std::string> lines = summaryLines(r.err);
     ASSERT_EQ(lines.size(), 5U) << context;

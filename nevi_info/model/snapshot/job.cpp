@@ -4,14 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "document_place.h"
 #include "job_groups.h"
 #include "rapidjson_setup.h"
 
 namespace {
-
-constexpr int MAX_DEPTH = 32;
-constexpr std::size_t MAX_NAME = 4096;
-constexpr std::size_t MAX_TEXT = std::size_t{1} << 20;
 
 // Where a container of the document stands: the parts of a job snapshot
 // that are read, and everything else, passed over whatever it holds.
@@ -91,10 +88,10 @@ struct Shared {
   bool hasTime = false;
 };
 
-class JobHandler {
+class JobHandler : public DocumentPlace {
  public:
   JobHandler(SnapshotList* list, const rapidjson::MemoryStream* stream)
-      : list_(list), stream_(stream), scope_(scopeField()) {
+      : DocumentPlace(stream), list_(list), scope_(scopeField()) {
     place_[0] = Place::SKIPPED;
   }
 
@@ -102,11 +99,6 @@ class JobHandler {
   bool Bool(bool value) {
     return settled(scalar({value ? "true" : "false", value ? 4U : 5U, false, false, true}));
   }
-  static bool Int(int /*number*/) { return false; }
-  static bool Uint(unsigned /*number*/) { return false; }
-  static bool Int64(std::int64_t /*number*/) { return false; }
-  static bool Uint64(std::uint64_t /*number*/) { return false; }
-  static bool Double(double /*number*/) { return false; }
   bool RawNumber(const char* text, rapidjson::SizeType length, bool /*copy*/) {
     return settled(scalar({text, length, false, false, false}));
   }
@@ -122,31 +114,9 @@ class JobHandler {
   bool StartArray() { return settled(start(true), 1); }
   bool EndArray(rapidjson::SizeType /*elements*/) { return settled(end(), 1); }
 
-  bool failed() const { return message_[0] != '\0'; }
-  const char* message() const { return message_; }
-  std::size_t offset() const { return offset_; }
   bool finish();
 
  private:
-  std::size_t valueStart() const {
-    std::size_t at = readTo_;
-    const auto size = static_cast<std::size_t>(stream_->end_ - stream_->begin_);
-    while (at < size && stream_->begin_[at] != '\0' &&
-           std::strchr(" \t\r\n:,", stream_->begin_[at]) != nullptr) {
-      ++at;
-    }
-    return at;
-  }
-  bool settled(bool result, std::size_t bracket = 0) {
-    if (result) readTo_ = stream_->Tell() + bracket;
-    return result;
-  }
-  bool fail(const char* format, const char* what = "") {
-    offset_ = valueStart();
-    std::snprintf(message_, sizeof message_, format, what);
-    return false;
-  }
-  bool noMemory() { return fail("expected a snapshot that fits in memory%s"); }
   Place here() const { return place_[depth_]; }
   Member keyHere() const { return key_[depth_]; }
   const char* memberName() const;
@@ -166,7 +136,6 @@ class JobHandler {
   bool finishGroup();
 
   SnapshotList* list_;
-  const rapidjson::MemoryStream* stream_;
   int scope_;
   int depth_ = 0;
   Place place_[MAX_DEPTH + 2] = {};
@@ -187,9 +156,6 @@ class JobHandler {
   std::uint32_t scopeText_ = ABSENT;
   bool unstable_ = false;
   std::uint32_t entryOffset_ = 0;
-  std::size_t offset_ = 0;
-  std::size_t readTo_ = 0;
-  char message_[sizeof(SnapshotError::message)] = {};
 };
 
 const char* JobHandler::memberName() const {
@@ -391,7 +357,7 @@ bool JobHandler::start(bool array) {
       value_ = ABSENT;
       scopeText_ = ABSENT;
       unstable_ = false;
-      entryOffset_ = static_cast<std::uint32_t>(stream_->Tell());
+      entryOffset_ = static_cast<std::uint32_t>(tell());
       return true;
     default:
       return true;

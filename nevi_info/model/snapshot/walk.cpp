@@ -265,7 +265,7 @@ bool SnapshotHandler::entryStart(bool array) {
   inEntry_ = true;
   entry_.name = ABSENT;
   for (std::uint32_t& field : entry_.fields) field = ABSENT;
-  entry_.offset = static_cast<std::uint32_t>(stream_->Tell());
+  entry_.offset = static_cast<std::uint32_t>(tell());
   setting_ = SnapshotSetting{ABSENT, ABSENT, ABSENT};
   ownName_ = ABSENT;
   unwritten_ = false;

@@ -9,17 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "document_place.h"
 #include "fields.h"
 #include "nevi_info/model/snapshot/snapshot.h"
 #include "rapidjson_setup.h"
-
-// How deep a snapshot nests (five levels), with room for what later
-// versions may add; deeper is hostile.
-constexpr int MAX_DEPTH = 32;
-// Names the libraries give are far shorter; a text past these is no
-// snapshot's.
-constexpr std::size_t MAX_NAME = 4096;
-constexpr std::size_t MAX_TEXT = std::size_t{1} << 20;
 
 // What the top-level member being read holds.
 enum class Member { NONE, LIBRARY, HOST, TIME, OPERATION, OBJECTS, UNSTABLE, CHANGED, ERROR, SKIP };
@@ -45,21 +38,15 @@ struct Scalar {
   bool isNull;
 };
 
-class SnapshotHandler {
+class SnapshotHandler : public DocumentPlace {
  public:
   SnapshotHandler(Snapshot* snapshot, const rapidjson::MemoryStream* stream)
-      : snapshot_(snapshot), stream_(stream) {}
+      : DocumentPlace(stream), snapshot_(snapshot) {}
 
   bool Null() { return settled(scalar({"null", 4, false, true})); }
   bool Bool(bool value) {
     return settled(scalar({value ? "true" : "false", value ? 4U : 5U, false, false}));
   }
-  // Numbers arrive as written (kParseNumbersAsStringsFlag): these never run.
-  static bool Int(int /*number*/) { return false; }
-  static bool Uint(unsigned /*number*/) { return false; }
-  static bool Int64(std::int64_t /*number*/) { return false; }
-  static bool Uint64(std::uint64_t /*number*/) { return false; }
-  static bool Double(double /*number*/) { return false; }
   bool RawNumber(const char* text, rapidjson::SizeType length, bool /*copy*/) {
     return settled(scalar({text, length, false, false}));
   }
@@ -77,33 +64,9 @@ class SnapshotHandler {
   bool StartArray() { return settled(start(true), 1); }
   bool EndArray(rapidjson::SizeType /*elements*/) { return settled(end(), 1); }
 
-  bool failed() const { return message_[0] != '\0'; }
-  const char* message() const { return message_; }
-  std::size_t offset() const { return offset_; }
   bool finish();
 
  private:
-  // Where the value being read starts: past the blanks, ':' and ',' that
-  // follow what was read before it.
-  std::size_t valueStart() const {
-    std::size_t at = readTo_;
-    const auto size = static_cast<std::size_t>(stream_->end_ - stream_->begin_);
-    while (at < size && stream_->begin_[at] != '\0' &&
-           std::strchr(" \t\r\n:,", stream_->begin_[at]) != nullptr) {
-      ++at;
-    }
-    return at;
-  }
-  bool settled(bool result, std::size_t bracket = 0) {
-    if (result) readTo_ = stream_->Tell() + bracket;
-    return result;
-  }
-  bool fail(const char* format, const char* what = "") {
-    offset_ = valueStart();
-    std::snprintf(message_, sizeof message_, format, what);
-    return false;
-  }
-  bool noMemory() { return fail("expected a snapshot that fits in memory%s"); }
   // What an entry of the array being read is.
   const char* entryWord() const {
     return member_ == Member::CHANGED ? "variable that differs from its default"
@@ -129,7 +92,6 @@ class SnapshotHandler {
   bool finishEntry();
 
   Snapshot* snapshot_;
-  const rapidjson::MemoryStream* stream_;
   int depth_ = 0;
   Member member_ = Member::NONE;
   SnapshotKind kind_ = CONTROL_VARIABLES;
@@ -153,7 +115,4 @@ class SnapshotHandler {
   int renderDepth_ = 0;
   bool renderArray_[MAX_DEPTH + 2] = {};
   bool renderStarted_[MAX_DEPTH + 2] = {};
-  std::size_t offset_ = 0;
-  std::size_t readTo_ = 0;  // the end of what was read so far
-  char message_[sizeof(SnapshotError::message)] = {};
 };

@@ -231,10 +231,9 @@ class RanksOutput final : public JobSink {
     LibraryIdentity identity;
     // What could not be read is left out of the document: the job is what it keeps.
     static_cast<void>(readIdentity(&identity));
-    char standard[32];
-    std::snprintf(standard, sizeof standard, "%d.%d", identity.major, identity.minor);
+    char standard[16];
     JobSnapshotPlace place;
-    place.mpiVersion = identity.standardRead ? standard : nullptr;
+    place.mpiVersion = standardText(identity, standard, sizeof standard);
     if (writeJobSnapshot(out_, job, place)) return reportStatus(report);
     Failure failure = makeFailure(FailureKind::NO_MEMORY, "the job snapshot",
                                   static_cast<long long>(job.groups->size()));

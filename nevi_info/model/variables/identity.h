@@ -2,6 +2,9 @@
 
 #include <mpi.h>
 
+#include <cstddef>
+#include <cstdio>
+
 #include "nevi_info/base/error/failure.h"
 
 /// Who the linked library says it is: the first line of its version text
@@ -19,3 +22,11 @@ struct LibraryIdentity {
 /// Asks the library for its identity. Returns the first failure (also kept
 /// in `identity`).
 Failure readIdentity(LibraryIdentity* identity);
+
+/// The standard's version as the documents write it ("3.1") in `buffer`,
+/// or null when it was not read.
+inline const char* standardText(const LibraryIdentity& identity, char* buffer, std::size_t size) {
+  if (!identity.standardRead) return nullptr;
+  std::snprintf(buffer, size, "%d.%d", identity.major, identity.minor);
+  return buffer;
+}

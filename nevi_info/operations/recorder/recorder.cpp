@@ -119,10 +119,9 @@ class RecordSink final : public JobSink {
     }
     LibraryIdentity identity;
     static_cast<void>(readIdentity(&identity));
-    char standard[32];
-    std::snprintf(standard, sizeof standard, "%d.%d", identity.major, identity.minor);
+    char standard[16];
     JobSnapshotPlace place;
-    place.mpiVersion = identity.standardRead ? standard : nullptr;
+    place.mpiVersion = standardText(identity, standard, sizeof standard);
     place.more = recordMembers;
     place.context = facts_;
     const bool written = writeJobSnapshot(file, job, place);

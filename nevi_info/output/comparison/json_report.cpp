@@ -2,6 +2,7 @@
 
 #include "nevi_info/base/json/json.h"
 #include "nevi_info/output/comparison/comparison.h"
+#include "nevi_info/output/printers/document_head.h"
 
 namespace {
 
@@ -272,30 +273,13 @@ void JsonComparisonPrinter::unreadable(const Failure& failure) {
 int JsonComparisonPrinter::finish(int status) {
   JsonWriter json(out_);
   json.beginObject();
-  json.key("program");
-  json.beginObject();
-  json.key("name");
-  json.string("nevi_info");
-  json.key("version");
-  json.string(NEVI_INFO_VERSION);
-  json.endObject();
   const Snapshot* newest = pair_ != nullptr ? pair_->newer
                            : collection_ != nullptr && !collection_->groups.empty()
                                ? collection_->groups[0]
                                : nullptr;
-  json.key("library");
-  json.beginObject();
-  json.key("version");
-  json.string(newest != nullptr ? newest->text(newest->library) : nullptr);
-  json.key("mpi_version");
-  json.string(newest != nullptr ? newest->text(newest->mpiVersion) : nullptr);
-  json.endObject();
-  json.key("operation");
-  json.string("compare");
-  json.key("query");
-  json.null();
-  json.key("level");
-  json.string("hidden");
+  writeDocumentHead(json, {newest != nullptr ? newest->text(newest->library) : nullptr,
+                           newest != nullptr ? newest->text(newest->mpiVersion) : nullptr,
+                           "compare", nullptr, "hidden"});
   // What every document has: a comparison lists none of the library's own.
   static const char* const EMPTY[] = {"variables", "categories", "settings"};
   for (const char* empty : EMPTY) {

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "nevi_info/output/printers/constants.h"
+#include "nevi_info/output/printers/document_head.h"
 
 namespace {
 
@@ -94,26 +95,7 @@ bool writeJob(JsonWriter& json, const JobReadings& job, const Array<std::size_t>
 // The members every document of the program begins with; the job's
 // library is its first process's.
 void writeEnvelope(JsonWriter& json, const char* library, const JobSnapshotPlace& place) {
-  json.key("program");
-  json.beginObject();
-  json.key("name");
-  json.string("nevi_info");
-  json.key("version");
-  json.string(NEVI_INFO_VERSION);
-  json.endObject();
-  json.key("library");
-  json.beginObject();
-  json.key("version");
-  json.string(library);
-  json.key("mpi_version");
-  json.string(place.mpiVersion);
-  json.endObject();
-  json.key("operation");
-  json.string("job_snapshot");
-  json.key("query");
-  json.null();
-  json.key("level");
-  json.string("hidden");
+  writeDocumentHead(json, {library, place.mpiVersion, "job_snapshot", nullptr, "hidden"});
   char stamp[32];
   json.key("time");
   json.string(place.time != nullptr ? place.time : utcNow(stamp, sizeof stamp) ? stamp : nullptr);

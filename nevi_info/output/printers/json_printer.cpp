@@ -9,6 +9,7 @@
 #include "json_value.h"
 #include "nevi_info/base/json/members.h"
 #include "nevi_info/output/printers/constants.h"
+#include "nevi_info/output/printers/document_head.h"
 #include "nevi_info/output/printers/job_snapshot.h"
 #include "nevi_info/output/printers/ranks_text.h"
 
@@ -34,28 +35,11 @@ JsonPrinter::JsonPrinter(std::FILE* out, std::FILE* err, const Request& request)
 void JsonPrinter::begin(const LibraryIdentity& identity) {
   const Request& request = request_;
   json_.beginObject();
-  json_.key("program");
-  json_.beginObject();
-  json_.key("name");
-  json_.string("nevi_info");
-  json_.key("version");
-  json_.string(NEVI_INFO_VERSION);
-  json_.endObject();
-  json_.key("library");
-  json_.beginObject();
-  json_.key("version");
-  json_.string(identity.versionRead ? identity.versionLine : nullptr);
-  json_.key("mpi_version");
-  char standard[32];
-  std::snprintf(standard, sizeof standard, "%d.%d", identity.major, identity.minor);
-  json_.string(identity.standardRead ? standard : nullptr);
-  json_.endObject();
-  json_.key("operation");
-  json_.string(operationName(request.operation));
-  json_.key("query");
-  json_.string(request.argument);
-  json_.key("level");
-  json_.string(levelName(request.level));
+  char standard[16];
+  writeDocumentHead(json_, {identity.versionRead ? identity.versionLine : nullptr,
+                            standardText(identity, standard, sizeof standard),
+                            operationName(request.operation), request.argument,
+                            levelName(request.level)});
   if (request.operation == Operation::PVARS) objectsSection_ = PERFORMANCE_VARIABLES;
   if (request.operation == Operation::EVENTS) objectsSection_ = EVENTS;
   if (request.operation == Operation::CHANGED) objectsSection_ = CHANGED;

@@ -15,21 +15,35 @@ set(NEVI_FUZZ_RUNS 500000 CACHE STRING "Inputs each fuzz target tries under ctes
 set(NEVI_FUZZ_CORPUS ${PROJECT_SOURCE_DIR}/tests/fuzz_corpus)
 add_custom_target(nevi_fuzzers)
 
+# nevi_add_fuzzer(NAME MAX_LEN [SHARDS N] SOURCES...): a target whose inputs
+# cost more runs as N tests, each over 1/N of the inputs from a seed and a
+# corpus of its own, so that ctest runs them side by side.
 function(nevi_add_fuzzer name max_len)
-  add_executable(${name} ${ARGN})
+  cmake_parse_arguments(FUZZ "" "SHARDS" "" ${ARGN})
+  if(NOT FUZZ_SHARDS)
+    set(FUZZ_SHARDS 1)
+  endif()
+  add_executable(${name} ${FUZZ_UNPARSED_ARGUMENTS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${NEVI_FUZZ_FLAGS})
   target_link_options(${name} PRIVATE ${NEVI_FUZZ_FLAGS})
   add_dependencies(nevi_fuzzers ${name})
-  # New inputs and crashing inputs stay in the build directory; the
-  # committed seeds are only read.
-  set(work ${CMAKE_CURRENT_BINARY_DIR}/fuzz/${name})
-  file(MAKE_DIRECTORY ${work}/corpus ${work}/artifacts)
-  add_test(NAME ${name}
-           COMMAND ${name} -runs=${NEVI_FUZZ_RUNS} -seed=1 -max_len=${max_len} -timeout=10
-                   -dict=${NEVI_FUZZ_CORPUS}/${name}.dict -artifact_prefix=${work}/artifacts/
-                   -print_final_stats=1 ${work}/corpus ${NEVI_FUZZ_CORPUS}/${name})
-  set_tests_properties(${name} PROPERTIES LABELS fuzz TIMEOUT 900)
+  math(EXPR runs "${NEVI_FUZZ_RUNS} / ${FUZZ_SHARDS}")
+  foreach(shard RANGE 1 ${FUZZ_SHARDS})
+    set(test ${name})
+    if(FUZZ_SHARDS GREATER 1)
+      set(test ${name}_${shard})
+    endif()
+    # New inputs and crashing inputs stay in the build directory; the
+    # committed seeds are only read.
+    set(work ${CMAKE_CURRENT_BINARY_DIR}/fuzz/${test})
+    file(MAKE_DIRECTORY ${work}/corpus ${work}/artifacts)
+    add_test(NAME ${test}
+             COMMAND ${name} -runs=${runs} -seed=${shard} -max_len=${max_len} -timeout=10
+                     -dict=${NEVI_FUZZ_CORPUS}/${name}.dict -artifact_prefix=${work}/artifacts/
+                     -print_final_stats=1 ${work}/corpus ${NEVI_FUZZ_CORPUS}/${name})
+    set_tests_properties(${test} PROPERTIES LABELS fuzz TIMEOUT 900)
+  endforeach()
 endfunction()
 
 nevi_add_fuzzer(options_fuzz 4096
@@ -47,7 +61,9 @@ nevi_add_fuzzer(layout_fuzz 4096
 # shares nothing with the writer, and whose coverage does not guide the
 # target.
 find_package(json-c CONFIG REQUIRED)
-nevi_add_fuzzer(json_fuzz 4096
+# Each input is written and read back whole by a second parser: the
+# slowest target, in two shards.
+nevi_add_fuzzer(json_fuzz 4096 SHARDS 2
   ${PROJECT_SOURCE_DIR}/nevi_info/base/json/json_fuzz.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/base/json/json.cpp
   ${PROJECT_SOURCE_DIR}/nevi_info/base/markup/real.cpp)

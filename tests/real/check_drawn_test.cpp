@@ -277,10 +277,10 @@ Runs runCase(const Case& c, const std::string& home) {
 // judged in order.
 constexpr int AT_ONCE = 4;
 
-// The drawn cases are judged in four shards, each its own test that ctest
+// The drawn cases are judged in six shards, each its own test that ctest
 // runs beside the others: shard S takes the cases whose place in the drawing
-// leaves S when divided by four, so the cases are those of one drawing.
-constexpr int SHARDS = 4;
+// leaves S when divided by six, so the cases are those of one drawing.
+constexpr int SHARDS = 6;
 class DrawnShard : public ::testing::TestWithParam<int> {};
 
 TEST_P(DrawnShard, EachVerdictAsMpiInitJudgesIt) {
@@ -448,7 +448,7 @@ std::vector<InertCase> drawInert(unsigned seed, int cases) {
 INSTANTIATE_TEST_SUITE_P(DrawnSettings, DrawnShard, ::testing::Range(0, SHARDS));
 
 // Sharded as the drawn verdicts are: shard S takes the cases of one drawing
-// whose place leaves S when divided by four.
+// whose place leaves S when divided by six.
 class InertShard : public ::testing::TestWithParam<int> {};
 
 TEST_P(InertShard, InertOnesAsTheRulesTruthHasIt) {

@@ -121,13 +121,18 @@ TEST(RealComparison, SixSnapshotsWithoutSettingsAgree) {
   std::vector<std::string> args = {"-compare"};
   for (int i = 0; i < 6; ++i) {
     args.push_back(snapshot(dir, "plain" + std::to_string(i) + ".json", {}));
-    const ProgramResult changed = run({"-changed"}, {});
-    EXPECT_EQ(changed.status, 0) << changed.err;
-    EXPECT_EQ(changed.out.find("unknown source"), std::string::npos) << changed.out;
   }
   const ProgramResult r = run(args, {});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("6 snapshots in 1 group: 0 differences"), std::string::npos) << r.out;
+}
+
+TEST(RealComparison, SixRunsOfChangedWithoutSettingsNameNoUnknownSource) {
+  for (int i = 0; i < 6; ++i) {
+    const ProgramResult changed = run({"-changed"}, {});
+    EXPECT_EQ(changed.status, 0) << changed.err;
+    EXPECT_EQ(changed.out.find("unknown source"), std::string::npos) << changed.out;
+  }
 }
 
 TEST(RealComparison, TheOtherFamilyOfLibrariesIsOneLine) {

@@ -191,16 +191,24 @@ TEST(RealLibrary, UnknownVariableIsNotFound) {
 
 // Each run mostly waits for the library to open its components, so the
 // categories are shown several at a time: the same runs, in seconds.
-TEST(RealLibrary, EveryCategoryCanBeShown) {
+// Every category's view, in eight shards that ctest runs side by side:
+// shard S shows the categories whose place in the index leaves S when
+// divided by eight, four at a time (each run mostly waits for the library
+// to open).
+constexpr int CATEGORY_SHARDS = 8;
+class CategoryShard : public ::testing::TestWithParam<int> {};
+
+TEST_P(CategoryShard, EachCanBeShown) {
   std::vector<std::string> names;
-  for (const std::string& name : declared().categoryNames) {
+  const std::vector<std::string>& all = declared().categoryNames;
+  for (size_t i = GetParam(); i < all.size(); i += CATEGORY_SHARDS) {
     // Names holding '-' would be taken for options on the command line.
-    if (name.find('-') == std::string::npos) names.push_back(name);
+    if (all[i].find('-') == std::string::npos) names.push_back(all[i]);
   }
   std::vector<ProgramResult> results(names.size());
   std::atomic<size_t> next{0};
   std::vector<std::thread> workers;
-  for (int w = 0; w < 16; ++w) {
+  for (int w = 0; w < 4; ++w) {
     workers.emplace_back([&] {
       for (size_t i = next++; i < names.size(); i = next++)
         results[i] = run({"-c", names[i], "-a"}, /*showHidden=*/true);
@@ -212,6 +220,8 @@ TEST(RealLibrary, EveryCategoryCanBeShown) {
     EXPECT_EQ(lines(results[i].out).at(0), std::string(80, '*')) << names[i];
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryCategory, CategoryShard, ::testing::Range(0, CATEGORY_SHARDS));
 
 TEST(RealLibrary, JsonListsEveryVariableWithTheCategoriesListingIt) {
   const json document =
@@ -334,29 +344,33 @@ TEST(RealLibrary, ChangedNamesTheSettingsItCannotShow) {
       << r.out;
 }
 
-TEST(RealLibrary, ValuesHaveOneLinePerVariableTheListShows) {
-  const struct {
-    std::vector<std::string> level;
-    bool showHidden;
-  } levels[] = {{{}, false}, {{"-e"}, false}, {{}, true}};
-  for (const auto& [level, showHidden] : levels) {
-    std::vector<std::string> listed;
-    std::vector<std::string> args = level;
-    args.push_back("-v");
-    for (const std::string& line : lines(run(args, showHidden).out))
-      if (!line.empty() && line[0] != ' ') listed.push_back(line);
-    args = level;
-    args.push_back("-values");
-    const ProgramResult r = run(args, showHidden);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    std::vector<std::string> named;
-    for (const std::string& line : lines(r.out)) named.push_back(line.substr(0, line.find(" = ")));
-    EXPECT_FALSE(named.empty());
-    EXPECT_EQ(named, listed) << "level " << (level.empty() ? "" : level[0]) << ", hidden "
-                             << showHidden;
-  }
+// Each level of detail, hidden variables shown or not, is a test of its own.
+struct ListLevel {
+  std::vector<std::string> level;
+  bool showHidden;
+};
+const ListLevel LIST_LEVELS[] = {{{}, false}, {{"-e"}, false}, {{}, true}};
+class ValuesAtLevel : public ::testing::TestWithParam<ListLevel> {};
+
+TEST_P(ValuesAtLevel, HaveOneLinePerVariableTheListShows) {
+  const auto& [level, showHidden] = GetParam();
+  std::vector<std::string> listed;
+  std::vector<std::string> args = level;
+  args.push_back("-v");
+  for (const std::string& line : lines(run(args, showHidden).out))
+    if (!line.empty() && line[0] != ' ') listed.push_back(line);
+  args = level;
+  args.push_back("-values");
+  const ProgramResult r = run(args, showHidden);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::vector<std::string> named;
+  for (const std::string& line : lines(r.out)) named.push_back(line.substr(0, line.find(" = ")));
+  EXPECT_FALSE(named.empty());
+  EXPECT_EQ(named, listed);
 }
+
+INSTANTIATE_TEST_SUITE_P(RealLibrary, ValuesAtLevel, ::testing::ValuesIn(LIST_LEVELS));
 
 TEST(RealLibrary, CheckJudgesEachSetting) {
   const struct {

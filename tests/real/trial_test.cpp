@@ -136,39 +136,35 @@ bool holdsLine(const std::string& out, const std::string& line) {
   return out.rfind(line, 0) == 0 || out.find("\n" + line) != std::string::npos;
 }
 
-TEST(InitTrial, EachExampleGetsItsVerdict) {
-  const std::string base =
-      ::testing::TempDir() + "nevi_trial_home_" + std::to_string(getpid()) + "_";
-  const std::vector<Row>& table = rows();
-  for (size_t first = 0; first < table.size(); first += 4) {
-    std::vector<std::future<nevi_test::ProgramResult>> started;
-    for (size_t i = first; i < table.size() && i < first + 4; ++i) {
-      started.push_back(std::async(std::launch::async, runRow, table[i], base + std::to_string(i)));
-    }
-    for (size_t i = first; i < table.size() && i < first + 4; ++i) {
-      nevi_test::ProgramResult r = started[i - first].get();
-      const Row& row = table[i];
-      for (int again = 0; row.noticeMayBeLost && again < 4 && !holdsLine(r.out, row.line);
-           ++again) {
-        r = runRow(row, base + std::to_string(i));
-      }
-      SCOPED_TRACE(row.line + "\n" + r.out + r.err);
-      EXPECT_EQ(r.status, row.status);
-      bool found = false;
-      bool blamed = false;
-      size_t start = 0;
-      while (start < r.out.size()) {
-        const size_t end = r.out.find('\n', start);
-        const std::string line = r.out.substr(start, end - start);
-        found = found || line.rfind(row.line, 0) == 0;
-        blamed = blamed || (!row.absent.empty() && line.rfind(row.absent, 0) == 0);
-        start = end == std::string::npos ? r.out.size() : end + 1;
-      }
-      EXPECT_TRUE(found) << "no line starts with: " << row.line;
-      EXPECT_FALSE(blamed) << "a line starts with: " << row.absent;
-      std::filesystem::remove_all(base + std::to_string(i));
-    }
+// Each row is a test of its own, which ctest runs beside the others.
+class InitTrialRow : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(InitTrialRow, ExampleGetsItsVerdict) {
+  const size_t i = GetParam();
+  const Row& row = rows()[i];
+  const std::string home =
+      ::testing::TempDir() + "nevi_trial_home_" + std::to_string(getpid()) + "_" + std::to_string(i);
+  nevi_test::ProgramResult r = runRow(row, home);
+  for (int again = 0; row.noticeMayBeLost && again < 4 && !holdsLine(r.out, row.line); ++again) {
+    r = runRow(row, home);
   }
+  SCOPED_TRACE(row.line + "\n" + r.out + r.err);
+  EXPECT_EQ(r.status, row.status);
+  bool found = false;
+  bool blamed = false;
+  size_t start = 0;
+  while (start < r.out.size()) {
+    const size_t end = r.out.find('\n', start);
+    const std::string line = r.out.substr(start, end - start);
+    found = found || line.rfind(row.line, 0) == 0;
+    blamed = blamed || (!row.absent.empty() && line.rfind(row.absent, 0) == 0);
+    start = end == std::string::npos ? r.out.size() : end + 1;
+  }
+  EXPECT_TRUE(found) << "no line starts with: " << row.line;
+  EXPECT_FALSE(blamed) << "a line starts with: " << row.absent;
+  std::filesystem::remove_all(home);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachExample, InitTrialRow, ::testing::Range(size_t{0}, rows().size()));
 
 }  // namespace

@@ -22,19 +22,13 @@
 #include <vector>
 
 #include "tests/real/judge_values.h"
+#include "tests/real/real_build.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
 using nevi_test::ProgramResult;
 using Environment = std::vector<std::pair<std::string, std::string>>;
-
-// Open MPI's mpi.h defines OPEN_MPI.
-#ifdef OPEN_MPI
-constexpr bool OPEN_MPI_BUILD = true;
-#else
-constexpr bool OPEN_MPI_BUILD = false;
-#endif
 
 // The environment every run starts from: only what the launcher and the
 // library need to start, and the given entries.

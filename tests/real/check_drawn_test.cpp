@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "tests/real/judge_values.h"
+#include "tests/real/real_build.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -45,13 +46,7 @@ namespace {
 using nevi_test::ProgramResult;
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
-#ifdef OPEN_MPI
-constexpr bool OPEN_MPI_BUILD = true;
-constexpr const char* PREFIX = "OMPI_MCA_";
-#else
-constexpr bool OPEN_MPI_BUILD = false;
-constexpr const char* PREFIX = "";
-#endif
+constexpr const char* PREFIX = OPEN_MPI_BUILD ? "OMPI_MCA_" : "";
 
 // Cases of the test command: a couple of minutes per library.
 constexpr unsigned FIXED_SEED = 27;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/real/real_build.h"
 #include "tests/support/json_schema.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -22,13 +23,6 @@
 namespace {
 
 using nevi_test::ProgramResult;
-
-// Open MPI's mpi.h defines OPEN_MPI.
-#ifdef OPEN_MPI
-constexpr bool OPEN_MPI_BUILD = true;
-#else
-constexpr bool OPEN_MPI_BUILD = false;
-#endif
 
 // Long enough for 16 processes of Open MPI on two busy cores; a job that
 // hangs is ended by it and fails with 124.

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/real/real_build.h"
 #include "tests/support/json_schema.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -290,12 +291,6 @@ TEST(RealLibrary, UnknownCategoryIsNotFound) {
 
 // The rows of a table below name the library they hold for; a build runs
 // those of the library it links.
-#ifdef OPEN_MPI
-constexpr bool OPEN_MPI_BUILD = true;
-#else
-constexpr bool OPEN_MPI_BUILD = false;
-#endif
-
 TEST(RealLibrary, SettingsInTheEnvironmentShowInTheValues) {
   const struct {
     bool openMpi;

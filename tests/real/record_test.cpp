@@ -16,18 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/real/real_build.h"
 #include "tests/support/json_schema.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
 using nevi_test::ProgramResult;
-
-#ifdef OPEN_MPI
-constexpr bool OPEN_MPI_BUILD = true;
-#else
-constexpr bool OPEN_MPI_BUILD = false;
-#endif
 
 constexpr const char* TIMEOUT_SECONDS = "120";
 

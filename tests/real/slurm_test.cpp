@@ -15,19 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "tests/real/real_build.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using nevi_test::ProgramResult;
-
-// Open MPI's mpi.h defines OPEN_MPI.
-#ifdef OPEN_MPI
-constexpr bool OPEN_MPI_BUILD = true;
-#else
-constexpr bool OPEN_MPI_BUILD = false;
-#endif
 
 // srun's plugin each library joins a step through, and one it cannot.
 const char* plugin() { return OPEN_MPI_BUILD ? "--mpi=pmix" : "--mpi=pmi2"; }

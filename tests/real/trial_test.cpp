@@ -13,18 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/real/real_build.h"
 #include "tests/support/run_program.h"
 
 namespace {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
-
-// Open MPI's mpi.h defines OPEN_MPI.
-#ifdef OPEN_MPI
-constexpr bool OPEN_MPI_BUILD = true;
-#else
-constexpr bool OPEN_MPI_BUILD = false;
-#endif
 
 struct Row {
   Environment settings;

@@ -16,6 +16,7 @@ struct Check;
 
 struct EnvironmentSettings {
   Entries entries;
+  FoundSettings found;  // what the settings' names live in
   Owned<Setting> settings;
   int settingCount;
   Owned<Suggestions> suggestions;

@@ -20,7 +20,6 @@ constexpr int MAX_READINGS = 64;
 
 struct LibraryReadings {
   DeclaredNames declared;
-  FoundSettings found;
   int opening;          // MPI_T_init_thread's result in this process
   int crashed;          // the signal the library died of while opening here, or 0
   int exited;           // the status it ended the process with while opening, or 0

@@ -86,14 +86,15 @@ int compareForReport(const void* a, const void* b) {
 }  // namespace
 
 bool collectSettings(Check* check) {
-  if (!findSettings(check->library.declared, check->environment.entries, &check->library.found)) {
+  if (!findSettings(check->library.declared, check->environment.entries,
+                    &check->environment.found)) {
     return false;
   }
   check->environment.settings.reset(static_cast<Setting*>(
-      std::calloc(static_cast<size_t>(check->library.found.count) + 1, sizeof(Setting))));
+      std::calloc(static_cast<size_t>(check->environment.found.count) + 1, sizeof(Setting))));
   if (!check->environment.settings) return false;
-  for (int i = 0; i < check->library.found.count; ++i) {
-    const FoundSetting& found = check->library.found.list.get()[i];
+  for (int i = 0; i < check->environment.found.count; ++i) {
+    const FoundSetting& found = check->environment.found.list.get()[i];
     Setting& setting = check->environment.settings.get()[check->environment.settingCount++];
     setting = Setting{};
     setting.name = found.name;

@@ -46,10 +46,6 @@ bool startFullTrial(Check* check);
 /// tool interface could not show taken, for whom the trial starts now.
 /// False when no trial runs.
 bool prepareTrial(Check* check, bool asked);
-/// Waits for that trial; when MPI_Init failed, finds the setting that makes
-/// it fail, the one its words name or else by halving, refused with the
-/// library's words, and marks those MPI_Init took ok.
-void judgeByTrial(Check* check, CheckSink& printer);
 
 /// A trial's candidate (a position in `settings`, or below -1 a parameter
 /// file's line) and where its owned text lives.
@@ -59,6 +55,13 @@ struct CandidateSlot {
 };
 CandidateSlot candidateSlot(Check* check, int candidate);
 constexpr bool isLineCandidate(int candidate) { return candidate < -1; }
+
+// The setting MPI_Init fails with (trial_search.cpp)
+
+/// Waits for the trial prepareTrial chose; when MPI_Init failed, finds the
+/// setting that makes it fail, the one its words name or else by halving,
+/// refused with the library's words, and marks those MPI_Init took ok.
+void judgeByTrial(Check* check, CheckSink& printer);
 
 // What a trial shows besides starting (after_init.cpp)
 

@@ -117,8 +117,10 @@ Failure judgeSettings(Check* check, CheckSink& printer) {
   if (defaultsStarted) judgeByDefaults(check, defaults, printer);
   if (trying) judgeByTrial(check, printer);
   if (betweenTrial) judgeBetween(check, printer);
-  findInert(check);
-  return reportSettings(printer, check) ? makeFailure(FailureKind::FINDINGS) : Failure();
+  findInert(&check->environment, check->library, &check->lines, &check->verdicts);
+  return reportSettings(check->environment, check->library, check->lines, printer)
+             ? makeFailure(FailureKind::FINDINGS)
+             : Failure();
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ void judgeSetting(Check* check, Setting* setting, int index, CheckSink& printer)
     setting->reason = "could not be read";
     return;
   }
-  readSettingGate(check, setting, record.info.description);
+  readSettingGate(family, check->library, &check->verdicts, setting, record.info.description);
   // The check reports what it could not read but goes on: the setting
   // stays unverified rather than ending the check.
   if (Failure failure = readRecordValue(&record)) printer.problem(failure);

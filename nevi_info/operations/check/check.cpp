@@ -49,10 +49,12 @@ void judgeByDefaults(Check* check, PendingReading* pending, CheckSink& printer) 
     return;
   }
   for (int i = 0; i < check->environment.settingCount; ++i) {
-    judgeAgainstDefaultReading(check, &check->environment.settings.get()[i]);
+    judgeAgainstDefaultReading(check->environment, check->library, &check->lines,
+                               &check->environment.settings.get()[i]);
   }
   for (int i = 0; i < check->lines.settingCount; ++i) {
-    judgeAgainstDefaultReading(check, &check->lines.settings.get()[i]);
+    judgeAgainstDefaultReading(check->environment, check->library, &check->lines,
+                               &check->lines.settings.get()[i]);
   }
 }
 
@@ -74,9 +76,10 @@ void endStarted(Check* check, PendingReading* defaults, bool defaultsStarted, bo
 // family's other names among them), then reads the parameter files.
 Failure judgeSettings(Check* check, CheckSink& printer) {
   for (int i = 0; i < check->environment.settingCount; ++i) {
-    judgeOne(check, &check->environment.settings.get()[i], printer);
+    judgeOne(&check->environment, check->library, &check->verdicts,
+             &check->environment.settings.get()[i], printer);
   }
-  findConflicts(check);
+  findConflicts(&check->environment);
   if (!readParameterFiles(check)) {
     return noMemoryFor("the parameter files", check->lines.files.files.settingCount);
   }
@@ -98,7 +101,7 @@ Failure judgeSettings(Check* check, CheckSink& printer) {
     check->trial.running = false;
   }
   const bool fullTrial = !failure && (check->trial.running || startFullTrial(check));
-  if (!failure && !collectSettings(check)) {
+  if (!failure && !collectSettings(&check->environment, check->library)) {
     failure = noMemoryFor("the settings", check->library.declared.count);
   }
   // The settings known, two processes try those of transports beside.

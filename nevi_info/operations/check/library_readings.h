@@ -37,6 +37,12 @@ struct LibraryReadings {
   LibraryReadings& operator=(LibraryReadings&&) = delete;
 };
 
+/// Whether the library ended its opening here, of a signal or by exit():
+/// then it is never asked again by this process.
+inline bool diedOpening(const LibraryReadings& library) {
+  return library.crashed != 0 || library.exited != 0;
+}
+
 // Readings of the library in other processes (library_readings.cpp)
 
 /// Starts a reading with the entries whose `keep` flag is set; with

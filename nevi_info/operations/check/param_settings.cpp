@@ -149,8 +149,9 @@ void judgeFileSettings(Check* check, CheckSink& printer) {
       judgeReadSetting(&setting, declared);
       continue;
     }
-    judgeSetting(check, &setting, declared.index, printer);
-    judgeComponents(check, &setting, declared.index, &check->lines.texts.get()[i], slot);
+    judgeSetting(check->environment.entries.family, check->library, &check->verdicts, &setting,
+                 declared.index, printer);
+    judgeComponents(check->library, &setting, declared.index, &check->lines.texts.get()[i], slot);
   }
 }
 

@@ -19,8 +19,5 @@ struct Check {
   Verdicts verdicts;
 };
 
-/// Whether the library ended its opening here, of a signal or by exit():
-/// then it is never asked again by this process.
-inline bool diedOpening(const Check* check) {
-  return check->library.crashed != 0 || check->library.exited != 0;
-}
+/// Whether the library ended its opening here (see LibraryReadings).
+inline bool diedOpening(const Check* check) { return diedOpening(check->library); }

@@ -23,8 +23,8 @@ Failure readNames(Check* check, CheckSink& printer) {
     if (Failure failure = readDeclaredNames(&check->library.declared)) return failure;
   }
   if (check->library.opening == 0) return Failure();
-  findRefusals(check, !diedOpening(check) ? lastDeclaredName(check->library.declared) : nullptr,
-               &printer);
+  findRefusals(&check->environment, &check->library, &check->lines,
+               !diedOpening(check) ? lastDeclaredName(check->library.declared) : nullptr, &printer);
   if (check->library.readingsRanOut) {
     Failure ranOut = makeFailure(FailureKind::READING);
     std::snprintf(ranOut.text, sizeof ranOut.text,
@@ -45,7 +45,7 @@ Failure readNames(Check* check, CheckSink& printer) {
 void judgeByDefaults(Check* check, PendingReading* pending, CheckSink& printer) {
   finishReadings(pending, 1, &check->library.defaults);
   if (check->library.defaults.end != ReadingEnd::ANSWERED) {
-    reportReadingFailure(check, check->library.defaults, &printer);
+    reportReadingFailure(&check->library, check->library.defaults, &printer);
     return;
   }
   for (int i = 0; i < check->environment.settingCount; ++i) {
@@ -80,7 +80,7 @@ Failure judgeSettings(Check* check, CheckSink& printer) {
              &check->environment.settings.get()[i], printer);
   }
   findConflicts(&check->environment);
-  if (!readParameterFiles(check)) {
+  if (!readParameterFiles(check->environment, &check->library, &check->lines)) {
     return noMemoryFor("the parameter files", check->lines.files.files.settingCount);
   }
   return Failure();
@@ -111,10 +111,10 @@ Failure judgeSettings(Check* check, CheckSink& printer) {
     endStarted(check, defaults, defaultsStarted, fullTrial, betweenTrial);
     return failure;
   }
-  judgeFileSettings(check, printer);
+  judgeFileSettings(check->environment, check->library, &check->lines, &check->verdicts, printer);
   const bool trying = prepareTrial(check, initTrial);
-  if (!defaultsStarted && filesNeedDefaults(check)) {
-    startWithoutFiles(check, defaults);
+  if (!defaultsStarted && filesNeedDefaults(check->lines)) {
+    startWithoutFiles(check->environment, &check->library, &check->lines, defaults);
     defaultsStarted = true;
   }
   if (defaultsStarted) judgeByDefaults(check, defaults, printer);
@@ -140,7 +140,8 @@ Failure checkEnvironment(CheckSink& printer, const char* const* environment, boo
   // The reading without any setting gives each variable's default; started
   // before this process opens the library, so that both run at once.
   PendingReading defaults;
-  const bool defaultsStarted = startDefaults(&check, &defaults);
+  const bool defaultsStarted =
+      startDefaults(check.environment, &check.library, &check.lines, &defaults);
   // MPI_Init with every setting, beside both: when this process finds that
   // the library refuses some, it is made again without them.
   startFullTrial(&check);

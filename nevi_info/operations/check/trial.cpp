@@ -89,7 +89,7 @@ void startTrialWith(Check* check, const int* candidates, int count, const bool* 
       left.get()[check->environment.settings.get()[candidates[c]].entry] = true;
     }
   }
-  const char* const* copies = linesLeft ? fileCopyEntries(check, keepLine.get()) : nullptr;
+  const char* const* copies = linesLeft ? fileCopyEntries(&check->lines, keepLine.get()) : nullptr;
   if (linesLeft && copies == nullptr) {
     *pending = PendingReading{};
     pending->startError = errno != 0 ? errno : ENOMEM;
@@ -131,7 +131,8 @@ bool fileLineInQuestion(const Check* check, const Setting& line, bool always) {
 // Whether an environment setting can meet the library in a trial.
 bool meetsLibrary(const Check* check, int entry) {
   const char* text = check->environment.entries.entries[entry];
-  return hasFamilyPrefix(check, text) && !check->environment.refused.get()[entry] &&
+  return hasFamilyPrefix(check->environment.entries.family, text) &&
+         !check->environment.refused.get()[entry] &&
          !isJobEntry(text, check->environment.entries.launched);
 }
 

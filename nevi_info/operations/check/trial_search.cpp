@@ -268,7 +268,7 @@ void judgeByTrial(Check* check, CheckSink& printer) {
   }
   // A trial that could not even start says nothing of any setting.
   if (all.end == ReadingEnd::NOT_STARTED) {
-    reportReadingFailure(check, all, &printer);
+    reportReadingFailure(&check->library, all, &printer);
     releaseReading(&all);
     return;
   }

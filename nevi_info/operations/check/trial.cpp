@@ -14,7 +14,10 @@
 
 #include "nevi_info/library/mpit/mpit.h"
 #include "nevi_info/family/verdict/components.h"
-#include "state.h"
+#include "environment_settings.h"
+#include "file_settings.h"
+#include "library_readings.h"
+#include "trial.h"
 
 namespace {
 
@@ -22,18 +25,19 @@ namespace {
 // number, word or boolean it holds, a component selection it declares every
 // component of. A text it merely holds as given says nothing of whether
 // MPI_Init can use it.
-bool verifiedThroughInterface(const Check* check, const Setting& setting) {
+bool verifiedThroughInterface(LibraryFamily family, const LibraryReadings& library,
+                              const Setting& setting) {
   if (setting.status == SettingStatus::UNVERIFIED) return false;
   if (setting.status != SettingStatus::OK || setting.variable < 0) return true;
   // MPICH reports a text's default whatever is set, so a text it holds as
   // set was never called ok; Open MPI holds every text as set.
-  if (!holdsTextAsSet(check->environment.entries.family)) return true;
-  const Declared& declared = check->library.declared.list.get()[setting.variable];
+  if (!holdsTextAsSet(family)) return true;
+  const Declared& declared = library.declared.list.get()[setting.variable];
   if (declared.index < 0) {
     // Known from a reading, after a refusal: the reading says what kind of
     // variable it is.
-    const ReadVariable* read = check->library.base.end == ReadingEnd::ANSWERED
-                                   ? findReadVariable(check->library.base, declared.name)
+    const ReadVariable* read = library.base.end == ReadingEnd::ANSWERED
+                                   ? findReadVariable(library.base, declared.name)
                                    : nullptr;
     return read == nullptr || read->kind != ReadKind::TEXT;
   }
@@ -49,12 +53,12 @@ constexpr int lineCandidate(int line) { return -2 - line; }
 constexpr bool isLine(int candidate) { return isLineCandidate(candidate); }
 constexpr int lineOf(int candidate) { return -2 - candidate; }
 
-// Marks the first `lines` lines of the files kept unless refused; true
+// Marks the first `count` lines of the files kept unless refused; true
 // when one is left out.
-bool keepLinesNotRefused(const Check* check, int lines, bool* keepLine) {
+bool keepLinesNotRefused(const FileSettings& lines, int count, bool* keepLine) {
   bool left = false;
-  for (int i = 0; i < lines; ++i) {
-    keepLine[i] = !check->lines.refused || !check->lines.refused.get()[i];
+  for (int i = 0; i < count; ++i) {
+    keepLine[i] = !lines.refused || !lines.refused.get()[i];
     left = left || !keepLine[i];
   }
   return left;
@@ -66,88 +70,90 @@ bool keepLinesNotRefused(const Check* check, int lines, bool* keepLine) {
 // job and the settings the library refuses, and of the settings in
 // question those `chosen` marks. The parameter files are read whole unless
 // a line is left out: then the trial reads copies without it.
-void startTrialWith(Check* check, const int* candidates, int count, const bool* chosen,
-                    PendingReading* pending, const char* const* launch) {
-  const int lines = check->lines.files.listed ? check->lines.files.overrideFrom : 0;
-  Owned<const char*> environment(static_cast<const char**>(
-      std::calloc(static_cast<size_t>(check->environment.entries.count) + 3, sizeof(const char*))));
-  Owned<bool> left(static_cast<bool*>(
-      std::calloc(static_cast<size_t>(check->environment.entries.count) + 1, 1)));
-  Owned<bool> keepLine(static_cast<bool*>(std::calloc(static_cast<size_t>(lines) + 1, 1)));
-  if (!environment || !left || !keepLine) {
+void startTrialWith(const EnvironmentSettings& environment, FileSettings* lines,
+                    const int* candidates, int count, const bool* chosen, PendingReading* pending,
+                    const char* const* launch) {
+  const Entries& entries = environment.entries;
+  const int listed = lines->files.listed ? lines->files.overrideFrom : 0;
+  Owned<const char*> trialEnvironment(static_cast<const char**>(
+      std::calloc(static_cast<size_t>(entries.count) + 3, sizeof(const char*))));
+  Owned<bool> left(static_cast<bool*>(std::calloc(static_cast<size_t>(entries.count) + 1, 1)));
+  Owned<bool> keepLine(static_cast<bool*>(std::calloc(static_cast<size_t>(listed) + 1, 1)));
+  if (!trialEnvironment || !left || !keepLine) {
     *pending = PendingReading{};
     pending->startError = ENOMEM;
     return;
   }
-  bool linesLeft = keepLinesNotRefused(check, lines, keepLine.get());
+  bool linesLeft = keepLinesNotRefused(*lines, listed, keepLine.get());
   for (int c = 0; c < count; ++c) {
     if (chosen[c]) continue;
     if (isLine(candidates[c])) {
       keepLine.get()[lineOf(candidates[c])] = false;
       linesLeft = true;
     } else {
-      left.get()[check->environment.settings.get()[candidates[c]].entry] = true;
+      left.get()[environment.settings.get()[candidates[c]].entry] = true;
     }
   }
-  const char* const* copies = linesLeft ? fileCopyEntries(&check->lines, keepLine.get()) : nullptr;
+  const char* const* copies = linesLeft ? fileCopyEntries(lines, keepLine.get()) : nullptr;
   if (linesLeft && copies == nullptr) {
     *pending = PendingReading{};
     pending->startError = errno != 0 ? errno : ENOMEM;
     return;
   }
   int kept = 0;
-  for (int i = 0; i < check->environment.entries.count; ++i) {
-    const char* entry = check->environment.entries.entries[i];
-    if (left.get()[i] || check->environment.refused.get()[i] ||
-        isJobEntry(entry, check->environment.entries.launched)) {
+  for (int i = 0; i < entries.count; ++i) {
+    const char* entry = entries.entries[i];
+    if (left.get()[i] || environment.refused.get()[i] || isJobEntry(entry, entries.launched)) {
       continue;
     }
     if (copies != nullptr && entryNamesParamFileList(entry)) {
       continue;
     }
-    environment.get()[kept++] = entry;
+    trialEnvironment.get()[kept++] = entry;
   }
   for (int i = 0; copies != nullptr && copies[i] != nullptr; ++i) {
-    environment.get()[kept++] = copies[i];
+    trialEnvironment.get()[kept++] = copies[i];
   }
-  environment.get()[kept] = nullptr;
+  trialEnvironment.get()[kept] = nullptr;
   if (launch != nullptr) {
-    startPairTrial(launch, environment.get(), pending);
+    startPairTrial(launch, trialEnvironment.get(), pending);
     return;
   }
-  startTrial(environment.get(), pending);
+  startTrial(trialEnvironment.get(), pending);
 }
 
 namespace {
 
 // Whether a parameter file's line is in question: a text the library holds
 // as written, or a selection of a framework without declared components.
-bool fileLineInQuestion(const Check* check, const Setting& line, bool always) {
-  if (line.status == SettingStatus::OK) return always || !verifiedThroughInterface(check, line);
+bool fileLineInQuestion(LibraryFamily family, const LibraryReadings& library, const Setting& line,
+                        bool always) {
+  if (line.status == SettingStatus::OK) {
+    return always || !verifiedThroughInterface(family, library, line);
+  }
   return line.status == SettingStatus::UNVERIFIED && line.reason != nullptr &&
          std::strncmp(line.reason, "is overridden", 13) != 0;
 }
 
 // Whether an environment setting can meet the library in a trial.
-bool meetsLibrary(const Check* check, int entry) {
-  const char* text = check->environment.entries.entries[entry];
-  return hasFamilyPrefix(check->environment.entries.family, text) &&
-         !check->environment.refused.get()[entry] &&
-         !isJobEntry(text, check->environment.entries.launched);
+bool meetsLibrary(const EnvironmentSettings& environment, int entry) {
+  const char* text = environment.entries.entries[entry];
+  return hasFamilyPrefix(environment.entries.family, text) && !environment.refused.get()[entry] &&
+         !isJobEntry(text, environment.entries.launched);
 }
 
 // Whether a parameter file's line is the user's own: in a file under the
 // home directory, where the user's file lies beside the system's.
-bool userFileLine(const Check* check) {
+bool userFileLine(const EnvironmentSettings& environment, const FileSettings& lines) {
   const char* home = nullptr;
-  for (int i = 0; i < check->environment.entries.count && home == nullptr; ++i) {
-    const char* entry = check->environment.entries.entries[i];
+  for (int i = 0; i < environment.entries.count && home == nullptr; ++i) {
+    const char* entry = environment.entries.entries[i];
     if (std::strncmp(entry, "HOME=", 5) == 0) home = entry + 5;
   }
   const size_t length = home != nullptr ? std::strlen(home) : 0;
   if (length == 0) return false;
-  for (int i = 0; i < check->lines.settingCount; ++i) {
-    const char* place = check->lines.settings.get()[i].place;
+  for (int i = 0; i < lines.settingCount; ++i) {
+    const char* place = lines.settings.get()[i].place;
     if (place != nullptr && std::strncmp(place, home, length) == 0 && place[length] == '/') {
       return true;
     }
@@ -157,56 +163,63 @@ bool userFileLine(const Check* check) {
 
 }  // namespace
 
-CandidateSlot candidateSlot(Check* check, int candidate) {
+CandidateSlot candidateSlot(EnvironmentSettings* environment, FileSettings* lines, int candidate) {
   if (isLine(candidate)) {
     const int line = lineOf(candidate);
-    return {&check->lines.settings.get()[line], &check->lines.texts.get()[line]};
+    return {&lines->settings.get()[line], &lines->texts.get()[line]};
   }
-  Setting* setting = &check->environment.settings.get()[candidate];
-  return {setting, &check->environment.refusalText.get()[setting->entry]};
+  Setting* setting = &environment->settings.get()[candidate];
+  return {setting, &environment->refusalText.get()[setting->entry]};
 }
 
-bool startFullTrial(Check* check) {
+const Setting& candidateSetting(const EnvironmentSettings& environment, const FileSettings& lines,
+                                int candidate) {
+  if (isLine(candidate)) return lines.settings.get()[lineOf(candidate)];
+  return environment.settings.get()[candidate];
+}
+
+bool startFullTrial(const EnvironmentSettings& environment, FileSettings* lines, Trial* trial) {
   bool any = false;
-  for (int i = 0; i < check->environment.entries.count && !any; ++i) any = meetsLibrary(check, i);
+  for (int i = 0; i < environment.entries.count && !any; ++i) any = meetsLibrary(environment, i);
   if (!any) return false;
-  startTrialWith(check, nullptr, 0, nullptr, &check->trial.all);
-  ++check->trial.count;
-  check->trial.running = true;
+  startTrialWith(environment, lines, nullptr, 0, nullptr, &trial->all);
+  ++trial->count;
+  trial->running = true;
   return true;
 }
 
-bool prepareTrial(Check* check, bool asked) {
-  Setting* settings = check->environment.settings.get();
-  const bool always = asked || check->trial.running || userFileLine(check);
-  check->trial.candidates.reset(
-      static_cast<int*>(std::calloc(static_cast<size_t>(check->environment.settingCount) +
-                                        static_cast<size_t>(check->lines.settingCount) + 1,
-                                    sizeof(int))));
-  if (!check->trial.candidates) return check->trial.running;
+bool prepareTrial(const EnvironmentSettings& environment, const LibraryReadings& library,
+                  FileSettings* lines, Trial* trial, bool asked) {
+  const LibraryFamily family = environment.entries.family;
+  const Setting* settings = environment.settings.get();
+  const bool always = asked || trial->running || userFileLine(environment, *lines);
+  trial->candidates.reset(static_cast<int*>(std::calloc(
+      static_cast<size_t>(environment.settingCount) + static_cast<size_t>(lines->settingCount) + 1,
+      sizeof(int))));
+  if (!trial->candidates) return trial->running;
   int count = 0;
-  for (int i = 0; i < check->environment.settingCount; ++i) {
+  for (int i = 0; i < environment.settingCount; ++i) {
     const Setting& s = settings[i];
     if (s.launcher || s.hidden || s.entry < 0) continue;
     if (s.status != SettingStatus::OK && s.status != SettingStatus::UNVERIFIED) continue;
-    if (!always && verifiedThroughInterface(check, s)) continue;
-    check->trial.candidates.get()[count++] = i;
+    if (!always && verifiedThroughInterface(family, library, s)) continue;
+    trial->candidates.get()[count++] = i;
   }
-  check->trial.asked = asked;
-  for (int i = 0; i < check->lines.settingCount; ++i) {
+  trial->asked = asked;
+  for (int i = 0; i < lines->settingCount; ++i) {
     // A line of the override file cannot be left out: it stays as the
     // tool interface judged it.
-    if (i < check->lines.files.overrideFrom &&
-        fileLineInQuestion(check, check->lines.settings.get()[i], always)) {
-      check->trial.candidates.get()[count++] = lineCandidate(i);
+    if (i < lines->files.overrideFrom &&
+        fileLineInQuestion(family, library, lines->settings.get()[i], always)) {
+      trial->candidates.get()[count++] = lineCandidate(i);
     }
   }
-  check->trial.candidateCount = count;
-  if (check->trial.running) return true;
+  trial->candidateCount = count;
+  if (trial->running) return true;
   // Without an environment setting only the files' lines in question are
   // tried, once they are judged.
   if (count == 0) return false;
-  startTrialWith(check, nullptr, 0, nullptr, &check->trial.all);
-  ++check->trial.count;
+  startTrialWith(environment, lines, nullptr, 0, nullptr, &trial->all);
+  ++trial->count;
   return true;
 }

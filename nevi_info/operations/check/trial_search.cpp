@@ -12,7 +12,10 @@
 
 #include "nevi_info/operations/check/probe.h"
 #include "nevi_info/family/verdict/init_message.h"
-#include "state.h"
+#include "environment_settings.h"
+#include "file_settings.h"
+#include "library_readings.h"
+#include "trial.h"
 
 namespace {
 
@@ -52,8 +55,8 @@ bool failed(const Reading& trial) { return trial.end != ReadingEnd::ANSWERED; }
 // called ok on that ground: MPI_Init starting shows that the library did
 // not refuse a text, not that it used it as meant, so otherwise the verdict
 // stays as the tool interface and the values after MPI_Init leave it.
-void markTaken(const Check* check, Setting* setting) {
-  if (!check->trial.asked) return;
+void markTaken(const Trial& trial, Setting* setting) {
+  if (!trial.asked) return;
   setting->status = SettingStatus::OK;
   setting->reason = "MPI_Init";
 }
@@ -66,18 +69,16 @@ void refuseWith(char** storage, Setting* setting, const char* text) {
   setting->suggestions = nullptr;
 }
 
-// Applies what the trials found to candidate `c`.
-template <typename Apply>
-void forCandidate(Check* check, int candidate, Apply apply) {
-  const CandidateSlot slot = candidateSlot(check, candidate);
-  apply(slot.setting, slot.text);
-}
-
 // The search for the setting MPI_Init fails with: the candidates in
 // [low, high) are still in question, and `text` is what the smallest
-// failing trial said.
+// failing trial said. It judges the settings of the environment and the
+// files, by the names and defaults of the library, and counts its trials
+// in `trial`.
 struct Search {
-  Check* check;
+  EnvironmentSettings* environment;
+  const LibraryReadings* library;
+  FileSettings* lines;
+  Trial* trial;
   const int* candidates;
   int count;
   int low;
@@ -86,11 +87,31 @@ struct Search {
   char text[FAILURE_TEXT_SIZE];
 };
 
+// Applies what the trials found to candidate `c`.
+template <typename Apply>
+void forCandidate(Search* search, int candidate, Apply apply) {
+  const CandidateSlot slot = candidateSlot(search->environment, search->lines, candidate);
+  apply(slot.setting, slot.text);
+}
+
 void markTakenFrom(Search* search, int from, int to) {
+  const Trial& trial = *search->trial;
   for (int c = from; c < to; ++c) {
-    forCandidate(search->check, search->candidates[c],
-                 [search](Setting* setting, char**) { markTaken(search->check, setting); });
+    forCandidate(search, search->candidates[c],
+                 [&trial](Setting* setting, char**) { markTaken(trial, setting); });
   }
+}
+
+// Starts the trial with the candidates `chosen` marks.
+void startChosen(Search* search, PendingReading* pending) {
+  startTrialWith(*search->environment, search->lines, search->candidates, search->count,
+                 search->chosen.get(), pending);
+  ++search->trial->count;
+}
+
+// Judges the candidates by a trial that started.
+void judgeStarted(Search* search, const Reading& started) {
+  judgeAfterInit(search->environment, *search->library, search->lines, *search->trial, started);
 }
 
 // Starts the trial with the first half of what is in question.
@@ -98,8 +119,7 @@ void startFirstHalf(Search* search, int middle, PendingReading* pending) {
   for (int c = 0; c < search->count; ++c) {
     search->chosen.get()[c] = c >= search->low && c < middle;
   }
-  startTrialWith(search->check, search->candidates, search->count, search->chosen.get(), pending);
-  ++search->check->trial.count;
+  startChosen(search, pending);
 }
 
 // Narrows the search by the first half's trial: the half it fails with, or
@@ -127,12 +147,10 @@ void judgeWithout(Search* search, int culprit, int from, int to) {
   for (int c = from; c < to; ++c) tried = tried || c != culprit;
   if (!tried) return;
   bool taken = false;
-  if (search->check->trial.count < trialBound(search->count)) {
+  if (search->trial->count < trialBound(search->count)) {
     for (int c = 0; c < search->count; ++c) search->chosen.get()[c] = c != culprit;
     PendingReading pending;
-    startTrialWith(search->check, search->candidates, search->count, search->chosen.get(),
-                   &pending);
-    ++search->check->trial.count;
+    startChosen(search, &pending);
     Reading rest;
     finishReadings(&pending, 1, &rest);
     taken = !failed(rest);
@@ -140,14 +158,14 @@ void judgeWithout(Search* search, int culprit, int from, int to) {
       for (int c = from; c < to; ++c) {
         if (c != culprit) markTakenFrom(search, c, c + 1);
       }
-      judgeAfterInit(search->check, rest);
+      judgeStarted(search, rest);
     }
     releaseReading(&rest);
   }
   if (taken) return;
   for (int c = from; c < to; ++c) {
     if (c == culprit) continue;
-    forCandidate(search->check, search->candidates[c], [](Setting* setting, char**) {
+    forCandidate(search, search->candidates[c], [](Setting* setting, char**) {
       setting->status = SettingStatus::UNVERIFIED;
       setting->reason = "was not tried alone: MPI_Init fails for another setting";
     });
@@ -176,9 +194,7 @@ bool firstRound(Search* search, CheckSink& printer) {
   int started = 0;
   if (halves) startFirstHalf(search, middle, &pending[started++]);
   for (int c = 0; c < search->count; ++c) search->chosen.get()[c] = false;
-  startTrialWith(search->check, search->candidates, search->count, search->chosen.get(),
-                 &pending[started++]);
-  ++search->check->trial.count;
+  startChosen(search, &pending[started++]);
   Reading trials[2];
   finishReadings(pending, started, trials);
   const Reading& without = trials[started - 1];
@@ -209,24 +225,25 @@ bool startsWithout(Search* search, int named) {
   for (int attempt = 0; attempt < NAMED_ATTEMPTS && !started; ++attempt) {
     if (attempt > 0) releaseReading(&rest);
     PendingReading pending;
-    startTrialWith(search->check, search->candidates, search->count, search->chosen.get(),
-                   &pending);
-    ++search->check->trial.count;
+    startChosen(search, &pending);
     finishReadings(&pending, 1, &rest);
     started = !failed(rest);
     if (started) break;
     char words[FAILURE_TEXT_SIZE];
     trialFailureText(rest, words, sizeof words);
-    if (namedCandidate(search->check, words) == named) break;
+    if (namedCandidate(*search->environment, *search->library, *search->lines, *search->trial,
+                       words) == named) {
+      break;
+    }
   }
   if (started) {
     const char* text = search->text;
-    forCandidate(search->check, search->candidates[named],
+    forCandidate(search, search->candidates[named],
                  [text](Setting* setting, char** storage) { refuseWith(storage, setting, text); });
     for (int c = 0; c < search->count; ++c) {
       if (c != named) markTakenFrom(search, c, c + 1);
     }
-    judgeAfterInit(search->check, rest);
+    judgeStarted(search, rest);
   }
   releaseReading(&rest);
   return started;
@@ -246,29 +263,29 @@ void halve(Search* search, CheckSink& printer) {
     releaseReading(&firstHalf);
   }
   const char* text = search->text;
-  forCandidate(search->check, search->candidates[search->low],
+  forCandidate(search, search->candidates[search->low],
                [text](Setting* setting, char** storage) { refuseWith(storage, setting, text); });
   judgeWithout(search, search->low, search->high, search->count);
 }
 
 }  // namespace
 
-void judgeByTrial(Check* check, CheckSink& printer) {
+void judgeByTrial(EnvironmentSettings* environment, LibraryReadings* library, FileSettings* lines,
+                  Trial* trial, CheckSink& printer) {
   Reading all;
-  finishReadings(&check->trial.all, 1, &all);
-  Search search{check, check->trial.candidates.get(), check->trial.candidateCount,
-                0,     check->trial.candidateCount,   Owned<bool>(),
-                ""};
-  check->trial.passed = !failed(all);
+  finishReadings(&trial->all, 1, &all);
+  Search search{environment, library, lines, trial, trial->candidates.get(), trial->candidateCount,
+                0, trial->candidateCount, Owned<bool>(), ""};
+  trial->passed = !failed(all);
   if (!failed(all)) {
     markTakenFrom(&search, 0, search.count);
-    judgeAfterInit(check, all);
+    judgeStarted(&search, all);
     releaseReading(&all);
     return;
   }
   // A trial that could not even start says nothing of any setting.
   if (all.end == ReadingEnd::NOT_STARTED) {
-    reportReadingFailure(&check->library, all, &printer);
+    reportReadingFailure(library, all, &printer);
     releaseReading(&all);
     return;
   }
@@ -284,7 +301,8 @@ void judgeByTrial(Check* check, CheckSink& printer) {
   // refused when MPI_Init starts without it, without a search that could
   // blame another. Words that name an innocent one (a line of the
   // library's that named its framework) leave the search to the halving.
-  const int named = search.count > 1 ? namedCandidate(check, search.text) : -1;
+  const int named =
+      search.count > 1 ? namedCandidate(*environment, *library, *lines, *trial, search.text) : -1;
   if (named >= 0 && startsWithout(&search, named)) return;
   halve(&search, printer);
 }

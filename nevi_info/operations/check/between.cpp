@@ -14,15 +14,16 @@
 
 #include "nevi_info/family/verdict/init_message.h"
 #include "nevi_info/family/verdict/init_notices.h"
-#include "state.h"
+#include "environment_settings.h"
+#include "library_readings.h"
+#include "trial.h"
 
 namespace {
 
 // The variable a setting reaches, or null.
-const char* variableOf(const Check* check, const Setting& setting) {
+const char* variableOf(const LibraryReadings& library, const Setting& setting) {
   if (setting.reached != nullptr) return setting.reached;
-  return setting.variable >= 0 ? check->library.declared.list.get()[setting.variable].name
-                               : nullptr;
+  return setting.variable >= 0 ? library.declared.list.get()[setting.variable].name : nullptr;
 }
 
 // A setting still in question between processes: one the tool interface
@@ -32,30 +33,31 @@ bool inQuestion(const Setting& setting) {
          setting.status == SettingStatus::IGNORED;
 }
 
-bool isBetween(const Check* check, const Setting& setting) {
+bool isBetween(const EnvironmentSettings& environment, const LibraryReadings& library,
+               const Setting& setting) {
   if (setting.hidden || setting.launcher || setting.entry < 0) return false;
-  if (check->environment.refused.get()[setting.entry]) return false;
-  const char* variable = variableOf(check, setting);
+  if (environment.refused.get()[setting.entry]) return false;
+  const char* variable = variableOf(library, setting);
   if (variable == nullptr) return false;
-  return failsOnlyBetweenProcesses(check->environment.entries.family, variable);
+  return failsOnlyBetweenProcesses(environment.entries.family, variable);
 }
 
 // The family's launcher on the environment's PATH, its specific name first
 // (Debian's mpiexec may belong to the other library).
-bool findLauncher(Check* check) {
-  const char* const* names = launcherCommands(check->environment.entries.family);
+bool findLauncher(const Entries& entries, Trial* trial) {
+  const char* const* names = launcherCommands(entries.family);
   const char* path = nullptr;
-  for (int i = 0; i < check->environment.entries.count && path == nullptr; ++i) {
-    const char* entry = check->environment.entries.entries[i];
+  for (int i = 0; i < entries.count && path == nullptr; ++i) {
+    const char* entry = entries.entries[i];
     if (std::strncmp(entry, "PATH=", 5) == 0) path = entry + 5;
   }
   for (int n = 0; path != nullptr && names[n] != nullptr; ++n) {
     for (const char* directory = path; *directory != '\0';) {
       const char* end = std::strchr(directory, ':');
       const int length = static_cast<int>(end != nullptr ? end - directory : std::strlen(directory));
-      std::snprintf(check->trial.launcher, sizeof check->trial.launcher, "%.*s/%s", length,
-                    directory, names[n]);
-      if (length > 0 && access(check->trial.launcher, X_OK) == 0) return true;
+      std::snprintf(trial->launcher, sizeof trial->launcher, "%.*s/%s", length, directory,
+                    names[n]);
+      if (length > 0 && access(trial->launcher, X_OK) == 0) return true;
       directory += length + (end != nullptr ? 1 : 0);
     }
   }
@@ -64,16 +66,16 @@ bool findLauncher(Check* check) {
 
 // The launcher's command before the program: two processes on this host;
 // Open MPI's also on a host of fewer cores, and as root where it runs.
-void prepareLaunch(Check* check) {
+void prepareLaunch(LibraryFamily family, Trial* trial) {
   int argument = 0;
-  check->trial.launch[argument++] = check->trial.launcher;
-  check->trial.launch[argument++] = "-n";
-  check->trial.launch[argument++] = "2";
-  if (launcherNeedsLeave(check->environment.entries.family)) {
-    check->trial.launch[argument++] = "--oversubscribe";
-    if (geteuid() == 0) check->trial.launch[argument++] = "--allow-run-as-root";
+  trial->launch[argument++] = trial->launcher;
+  trial->launch[argument++] = "-n";
+  trial->launch[argument++] = "2";
+  if (launcherNeedsLeave(family)) {
+    trial->launch[argument++] = "--oversubscribe";
+    if (geteuid() == 0) trial->launch[argument++] = "--allow-run-as-root";
   }
-  check->trial.launch[argument] = nullptr;
+  trial->launch[argument] = nullptr;
 }
 
 void notTriedInJob(CheckSink* printer) {
@@ -86,24 +88,25 @@ void notTriedInJob(CheckSink* printer) {
 
 // The setting between processes the words of a failed job name, the
 // longest name they hold; else the only one; else null.
-Setting* blamedBetween(Check* check, const char* text) {
+Setting* blamedBetween(EnvironmentSettings* environment, const LibraryReadings& library,
+                       const char* text) {
   Setting* blamed = nullptr;
   size_t blamedLength = 0;
   int between = 0;
-  for (int i = 0; i < check->environment.settingCount; ++i) {
-    Setting& setting = check->environment.settings.get()[i];
-    if (!isBetween(check, setting) || !inQuestion(setting)) continue;
+  for (int i = 0; i < environment->settingCount; ++i) {
+    Setting& setting = environment->settings.get()[i];
+    if (!isBetween(*environment, library, setting) || !inQuestion(setting)) continue;
     ++between;
-    const char* variable = variableOf(check, setting);
+    const char* variable = variableOf(library, setting);
     if (std::strlen(variable) > blamedLength && namesWord(text, std::strlen(text), variable)) {
       blamed = &setting;
       blamedLength = std::strlen(variable);
     }
   }
   if (blamed == nullptr && between == 1) {
-    for (int i = 0; i < check->environment.settingCount && blamed == nullptr; ++i) {
-      Setting& setting = check->environment.settings.get()[i];
-      if (isBetween(check, setting) && inQuestion(setting)) blamed = &setting;
+    for (int i = 0; i < environment->settingCount && blamed == nullptr; ++i) {
+      Setting& setting = environment->settings.get()[i];
+      if (isBetween(*environment, library, setting) && inQuestion(setting)) blamed = &setting;
     }
   }
   return blamed;
@@ -111,28 +114,30 @@ Setting* blamedBetween(Check* check, const char* text) {
 
 }  // namespace
 
-bool startBetweenTrial(Check* check, CheckSink* printer) {
+bool startBetweenTrial(const EnvironmentSettings& environment, const LibraryReadings& library,
+                       FileSettings* lines, Trial* trial, CheckSink* printer) {
   bool any = false;
-  for (int i = 0; i < check->environment.settingCount && !any; ++i) {
-    any = isBetween(check, check->environment.settings.get()[i]);
+  for (int i = 0; i < environment.settingCount && !any; ++i) {
+    any = isBetween(environment, library, environment.settings.get()[i]);
   }
   if (!any) return false;
   // Without the library's launcher there is no job of two processes to
   // fear: the settings of transports are judged by MPI_Init alone.
-  if (!findLauncher(check)) return false;
-  if (check->environment.entries.launched) {
+  if (!findLauncher(environment.entries, trial)) return false;
+  if (environment.entries.launched) {
     notTriedInJob(printer);
     return false;
   }
-  prepareLaunch(check);
-  startTrialWith(check, nullptr, 0, nullptr, &check->trial.pair, check->trial.launch);
+  prepareLaunch(environment.entries.family, trial);
+  startTrialWith(environment, lines, nullptr, 0, nullptr, &trial->pair, trial->launch);
   return true;
 }
 
-void judgeBetween(Check* check, CheckSink& printer) {
+void judgeBetween(EnvironmentSettings* environment, LibraryReadings* library, Trial* trial,
+                  CheckSink& printer) {
   Reading pair;
-  finishReadings(&check->trial.pair, 1, &pair);
-  if (!check->trial.passed || pair.end == ReadingEnd::ANSWERED) {
+  finishReadings(&trial->pair, 1, &pair);
+  if (!trial->passed || pair.end == ReadingEnd::ANSWERED) {
     releaseReading(&pair);
     return;
   }
@@ -148,7 +153,7 @@ void judgeBetween(Check* check, CheckSink& printer) {
     std::snprintf(text, sizeof text, "a job of two processes fails: %s", explained);
   }
   releaseReading(&pair);
-  Setting* blamed = blamedBetween(check, text);
+  Setting* blamed = blamedBetween(environment, *library, text);
   if (blamed == nullptr) {
     Failure failure = makeFailure(FailureKind::READING);
     std::snprintf(failure.text, sizeof failure.text,
@@ -156,10 +161,10 @@ void judgeBetween(Check* check, CheckSink& printer) {
                   "transports",
                   text);
     printer.problem(failure);
-    check->library.readingFailed = true;
+    library->readingFailed = true;
     return;
   }
-  char** storage = &check->environment.refusalText.get()[blamed->entry];
+  char** storage = &environment->refusalText.get()[blamed->entry];
   std::free(*storage);
   *storage = strdup(text);
   blamed->status = SettingStatus::REFUSED;

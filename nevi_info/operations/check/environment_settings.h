@@ -12,10 +12,13 @@
 #include "nevi_info/model/declared/declared.h"
 #include "setting.h"
 
-struct Check;
+struct FileSettings;
+struct LibraryReadings;
+struct Verdicts;
 
 struct EnvironmentSettings {
   Entries entries;
+  FoundSettings found;  // what the settings' names live in
   Owned<Setting> settings;
   int settingCount;
   Owned<Suggestions> suggestions;
@@ -33,26 +36,35 @@ struct EnvironmentSettings {
 
 // Settings (settings.cpp)
 
-/// Finds the settings among the environment's entries, marks the
-/// launcher's, and orders them for the report. False when memory ran out.
-bool collectSettings(Check* check);
+/// Finds the settings among the environment's entries, by the names the
+/// library declares, marks the launcher's, and orders them for the report.
+/// False when memory ran out.
+bool collectSettings(EnvironmentSettings* environment, const LibraryReadings& library);
 /// Marks settings of one variable that ask for different things.
-void findConflicts(Check* check);
+void findConflicts(EnvironmentSettings* environment);
 /// A slot for a setting's suggestions, or null when every slot is taken.
-Suggestions* suggestionSlot(Check* check);
+Suggestions* suggestionSlot(EnvironmentSettings* environment);
 
 // Judging against the library (judge.cpp)
 
-/// Judges one environment setting: refused as the readings found, else
-/// against the value held in this process, or in the reading without the
-/// refused ones.
-void judgeOne(Check* check, Setting* setting, CheckSink& printer);
-/// Judges a setting against the variable at `index` in this process.
-void judgeSetting(Check* check, Setting* setting, int index, CheckSink& printer);
+/// Judges one environment setting (of `environment`): refused as the
+/// readings found, else against the value held in this process, or in the
+/// reading without the refused ones.
+void judgeOne(EnvironmentSettings* environment, const LibraryReadings& library, Verdicts* verdicts,
+              Setting* setting, CheckSink& printer);
+/// Judges a setting against the variable at `index` in this process; the
+/// condition its description puts on another variable is kept in
+/// `verdicts`, which judge it.
+void judgeSetting(LibraryFamily family, const LibraryReadings& library, Verdicts* verdicts,
+                  Setting* setting, int index, CheckSink& printer);
 /// Judges a setting against the value a reading gave its variable.
 void judgeReadSetting(Setting* setting, const Declared& declared);
 /// Judges a framework's component selection (Open MPI).
-void judgeComponents(Check* check, Setting* setting, int index, char** text, Suggestions* slot);
+void judgeComponents(const LibraryReadings& library, Setting* setting, int index, char** text,
+                     Suggestions* slot);
 /// Judges a setting that was not taken as written against the variable's
-/// default from the reading without any setting.
-void judgeAgainstDefaultReading(Check* check, Setting* setting);
+/// default from the reading without any setting; a default of the
+/// parameter files' list that the files' layout gives is kept in `lines`.
+void judgeAgainstDefaultReading(const EnvironmentSettings& environment,
+                                const LibraryReadings& library, FileSettings* lines,
+                                Setting* setting);

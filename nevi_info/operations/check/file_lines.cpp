@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "nevi_info/model/variables/record.h"
-#include "state.h"
+#include "environment_settings.h"
+#include "file_settings.h"
+#include "library_readings.h"
 
 FileCopies::~FileCopies() {
   for (size_t i = 0; i < blocks.size(); ++i) std::free(blocks[i]);
@@ -37,60 +39,58 @@ const char* readValue(const Reading& reading, const char* name) {
 // library dies of then lies in the override file, or the reading names it,
 // and Open MPI's layout gives the listed files from it. (The override file
 // is the library's own: no setting replaces it.)
-bool learnFromReading(Check* check) {
-  Owned<bool> keep(static_cast<bool*>(
-      std::calloc(static_cast<size_t>(check->environment.entries.count) + 1, 1)));
+bool learnFromReading(const Entries& entries, LibraryReadings* library, FileSettings* lines) {
+  Owned<bool> keep(static_cast<bool*>(std::calloc(static_cast<size_t>(entries.count) + 1, 1)));
   if (!keep) return false;
-  for (int i = 0; i < check->environment.entries.count; ++i) {
-    const char* entry = check->environment.entries.entries[i];
-    keep.get()[i] = !hasFamilyPrefix(check, entry) && !entryNamesParamFileList(entry);
+  for (int i = 0; i < entries.count; ++i) {
+    const char* entry = entries.entries[i];
+    keep.get()[i] = !hasFamilyPrefix(entries.family, entry) && !entryNamesParamFileList(entry);
   }
   char noList[sizeof PARAM_FILE_LIST_ENTRY + 16];
   std::snprintf(noList, sizeof noList, "%s/dev/null", PARAM_FILE_LIST_ENTRY);
   const char* const withoutList[] = {noList, nullptr};
   PendingReading pending;
-  startReadingWith(check->environment.entries.entries, check->environment.entries.count, keep.get(),
-                   withoutList, &pending);
-  ++check->library.readings;
+  startReadingWith(entries.entries, entries.count, keep.get(), withoutList, &pending);
+  ++library->readings;
   Reading reading;
   finishReadings(&pending, 1, &reading);
   char list[VALUE_TEXT_BUFFER_SIZE] = "";
   const char* overrideFile = readValue(reading, "mca_base_override_param_file");
   const char* searchPath = readValue(reading, "mca_base_param_file_path");
   bool known = overrideFile != nullptr;
-  if (const char* set = listedParamFiles(check->environment.entries.entries)) {
+  if (const char* set = listedParamFiles(entries.entries)) {
     std::snprintf(list, sizeof list, "%s", set);
   } else {
-    known = known && defaultParamFileList(entryValue(check->environment.entries.entries, "HOME"),
-                                          overrideFile, list, sizeof list);
+    known = known && defaultParamFileList(entryValue(entries.entries, "HOME"), overrideFile, list,
+                                          sizeof list);
   }
   const bool read = known && readListedParamFiles(list, searchPath != nullptr ? searchPath : "",
-                                                  overrideFile, &check->lines.files);
+                                                  overrideFile, &lines->files);
   releaseReading(&reading);
   return read;
 }
 
 // Keeps `block` (from malloc) until the check ends; false when it cannot.
-bool keep(Check* check, void* block) {
-  if (block != nullptr && check->lines.copies.blocks.push(block)) return true;
+bool keep(FileCopies* copies, void* block) {
+  if (block != nullptr && copies->blocks.push(block)) return true;
   std::free(block);
   return false;
 }
 
 // Writes a copy of the lines [from, to) of `files` that `keepLine` marks
-// into the copies' directory; its path, kept with the check, or null.
-const char* writeCopy(Check* check, int from, int to, const bool* keepLine) {
-  FileCopies& copies = check->lines.copies;
+// into the copies' directory; its path, kept with the copies, or null.
+const char* writeCopy(FileSettings* lines, int from, int to, const bool* keepLine) {
+  FileCopies& copies = lines->copies;
   char path[sizeof copies.directory + 32];
   std::snprintf(path, sizeof path, "%s/%d.conf", copies.directory, copies.made++);
   std::FILE* out = std::fopen(path, "we");
   if (out == nullptr) return nullptr;
   for (int i = from; i < to; ++i) {
-    if (keepLine[i]) writeParamLine(out, check->lines.files.files.settings[i]);
+    if (keepLine[i]) writeParamLine(out, lines->files.files.settings[i]);
   }
   if (std::fclose(out) != 0) return nullptr;
   char* kept = strdup(path);
-  return keep(check, kept) ? kept : nullptr;
+  return keep(&copies, kept) ? kept : nullptr;
 }
 
 bool makeDirectory(FileCopies* copies) {
@@ -109,28 +109,29 @@ bool makeDirectory(FileCopies* copies) {
 
 }  // namespace
 
-bool learnParamFiles(Check* check) {
-  if (!readsParamFiles(check->environment.entries.family)) return false;
-  if (!check->lines.files.listed && !diedOpening(check) &&
-      !readLibraryParamFiles(check->library.declared, check->environment.entries.family,
-                             &check->lines.files)) {
+bool learnParamFiles(const EnvironmentSettings& environment, LibraryReadings* library,
+                     FileSettings* lines) {
+  const Entries& entries = environment.entries;
+  if (!readsParamFiles(entries.family)) return false;
+  if (!lines->files.listed && !diedOpening(*library) &&
+      !readLibraryParamFiles(library->declared, entries.family, &lines->files)) {
     return false;
   }
-  if (!check->lines.files.listed && !learnFromReading(check)) return false;
-  const auto count = static_cast<size_t>(check->lines.files.files.settingCount) + 1;
-  check->lines.refused.reset(static_cast<bool*>(std::calloc(count, 1)));
-  check->lines.refusalText.reset(static_cast<char**>(std::calloc(count, sizeof(char*))));
-  return check->lines.refused && check->lines.refusalText;
+  if (!lines->files.listed && !learnFromReading(entries, library, lines)) return false;
+  const auto count = static_cast<size_t>(lines->files.files.settingCount) + 1;
+  lines->refused.reset(static_cast<bool*>(std::calloc(count, 1)));
+  lines->refusalText.reset(static_cast<char**>(std::calloc(count, sizeof(char*))));
+  return lines->refused && lines->refusalText;
 }
 
-const char* const* fileCopyEntries(Check* check, const bool* keepLine) {
-  const ParamReading& files = check->lines.files.files;
-  const int listed = check->lines.files.overrideFrom;
+const char* const* fileCopyEntries(FileSettings* lines, const bool* keepLine) {
+  const ParamReading& files = lines->files.files;
+  const int listed = lines->files.overrideFrom;
   Owned<bool> notRefused(static_cast<bool*>(std::calloc(static_cast<size_t>(listed) + 1, 1)));
-  if (!notRefused || !makeDirectory(&check->lines.copies)) return nullptr;
+  if (!notRefused || !makeDirectory(&lines->copies)) return nullptr;
   if (keepLine == nullptr) {
     for (int i = 0; i < listed; ++i) {
-      notRefused.get()[i] = !check->lines.refused || !check->lines.refused.get()[i];
+      notRefused.get()[i] = !lines->refused || !lines->refused.get()[i];
     }
     keepLine = notRefused.get();
   }
@@ -143,13 +144,13 @@ const char* const* fileCopyEntries(Check* check, const bool* keepLine) {
     while (to < listed && std::strcmp(files.settings[to].file, files.settings[from].file) == 0) {
       ++to;
     }
-    const char* copy = writeCopy(check, from, to, keepLine);
+    const char* copy = writeCopy(lines, from, to, keepLine);
     if (copy == nullptr || !copies.push(copy)) return nullptr;
     length += std::strlen(copy) + 1;
     from = to;
   }
   auto* list = static_cast<char*>(std::malloc(length));
-  if (!keep(check, list)) return nullptr;
+  if (!keep(&lines->copies, list)) return nullptr;
   size_t written = static_cast<size_t>(std::snprintf(list, length, "%s", PARAM_FILE_LIST_ENTRY));
   for (size_t i = 0; i < copies.size(); ++i) {
     written += static_cast<size_t>(
@@ -158,26 +159,26 @@ const char* const* fileCopyEntries(Check* check, const bool* keepLine) {
   // No line at all: the list names nothing that exists.
   if (copies.size() == 0) std::snprintf(list + written, length - written, "/dev/null");
   auto** entries = static_cast<const char**>(std::calloc(2, sizeof(const char*)));
-  if (!keep(check, static_cast<void*>(entries))) return nullptr;
+  if (!keep(&lines->copies, static_cast<void*>(entries))) return nullptr;
   entries[0] = list;
   return entries;
 }
 
-void startWithLines(Check* check, const bool* keep, const bool* keepLine,
+void startWithLines(const EnvironmentSettings& environment, LibraryReadings* library,
+                    FileSettings* lines, const bool* keep, const bool* keepLine,
                     PendingReading* pending) {
-  const char* const* copies = fileCopyEntries(check, keepLine);
-  Owned<bool> kept(static_cast<bool*>(
-      std::calloc(static_cast<size_t>(check->environment.entries.count) + 1, 1)));
+  const Entries& entries = environment.entries;
+  const char* const* copies = fileCopyEntries(lines, keepLine);
+  Owned<bool> kept(static_cast<bool*>(std::calloc(static_cast<size_t>(entries.count) + 1, 1)));
   if (copies == nullptr || !kept) {
     *pending = PendingReading{};
     pending->startError = copies == nullptr && errno != 0 ? errno : ENOMEM;
     return;
   }
-  for (int i = 0; i < check->environment.entries.count; ++i) {
-    const char* entry = check->environment.entries.entries[i];
+  for (int i = 0; i < entries.count; ++i) {
+    const char* entry = entries.entries[i];
     kept.get()[i] = keep[i] && !entryNamesParamFileList(entry);
   }
-  ++check->library.readings;
-  startReadingWith(check->environment.entries.entries, check->environment.entries.count, kept.get(),
-                   copies, pending);
+  ++library->readings;
+  startReadingWith(entries.entries, entries.count, kept.get(), copies, pending);
 }

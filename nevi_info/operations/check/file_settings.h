@@ -13,7 +13,9 @@
 #include "nevi_info/model/declared/declared.h"
 #include "setting.h"
 
-struct Check;
+struct EnvironmentSettings;
+struct LibraryReadings;
+struct Verdicts;
 
 /// Temporary copies of Open MPI's parameter files that hold only some of
 /// their lines, for readings and trials that leave lines out: the user's
@@ -56,26 +58,32 @@ struct FileSettings {
 // Parameter files' lines left out (file_lines.cpp)
 
 /// Learns which parameter files the library reads, from this process's
-/// library or, when it died here, from a reading without the listed files;
-/// false when neither names them (or memory ran out). Makes room for the
-/// marks of refused lines.
-bool learnParamFiles(Check* check);
+/// library or, when it died here, from a reading without the listed files
+/// (counted in `library`); false when neither names them (or memory ran
+/// out). Makes room for the marks of refused lines.
+bool learnParamFiles(const EnvironmentSettings& environment, LibraryReadings* library,
+                     FileSettings* lines);
 /// The entries that make a reading read only the listed files' lines
 /// `keepLine` marks (per setting of `files` before `overrideFrom`; null:
 /// every line not refused), through temporary copies, NULL-terminated; null
-/// when the copies could not be made. They live as long as the check. The
+/// when the copies could not be made. They live as long as `lines`. The
 /// override file's lines are always read: the library lets no setting
 /// replace that file.
-const char* const* fileCopyEntries(Check* check, const bool* keepLine);
+const char* const* fileCopyEntries(FileSettings* lines, const bool* keepLine);
 /// Starts a reading with the entries `keep` marks and only the files'
-/// lines `keepLine` marks (see fileCopyEntries).
-void startWithLines(Check* check, const bool* keep, const bool* keepLine, PendingReading* pending);
+/// lines `keepLine` marks (see fileCopyEntries), counted in `library`.
+void startWithLines(const EnvironmentSettings& environment, LibraryReadings* library,
+                    FileSettings* lines, const bool* keep, const bool* keepLine,
+                    PendingReading* pending);
 
 // Parameter files (param_settings.cpp)
 
 /// Reads the library's parameter files and makes room for their settings.
-bool readParameterFiles(Check* check);
-/// Judges every setting of the parameter files.
-void judgeFileSettings(Check* check, CheckSink& printer);
+bool readParameterFiles(const EnvironmentSettings& environment, LibraryReadings* library,
+                        FileSettings* lines);
+/// Judges every setting of the parameter files, after the environment's,
+/// which override them.
+void judgeFileSettings(const EnvironmentSettings& environment, const LibraryReadings& library,
+                       FileSettings* lines, Verdicts* verdicts, CheckSink& printer);
 /// Whether a file's setting was not taken as written.
-bool filesNeedDefaults(const Check* check);
+bool filesNeedDefaults(const FileSettings& lines);

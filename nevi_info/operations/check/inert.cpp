@@ -8,7 +8,10 @@
 #include <cstring>
 
 #include "nevi_info/model/unread/unread.h"
-#include "state.h"
+#include "environment_settings.h"
+#include "file_settings.h"
+#include "library_readings.h"
+#include "verdicts.h"
 
 Verdicts::~Verdicts() {
   for (char* text : texts) std::free(text);
@@ -25,28 +28,26 @@ bool mayBeInert(const Setting& setting) {
 }
 
 // The variable the setting reaches, as this process declares it, or -1.
-int declaredOf(const Check* check, const Setting& setting) {
+int declaredOf(const DeclaredNames& declared, const Setting& setting) {
   const char* name = setting.reached;
-  if (name == nullptr && setting.variable >= 0) {
-    name = check->library.declared.list.get()[setting.variable].name;
-  }
+  if (name == nullptr && setting.variable >= 0) name = declared.list.get()[setting.variable].name;
   if (name == nullptr) return -1;
-  const int found = findDeclared(check->library.declared, name);
-  return found >= 0 && check->library.declared.list.get()[found].index >= 0 ? found : -1;
+  const int found = findDeclared(declared, name);
+  return found >= 0 && declared.list.get()[found].index >= 0 ? found : -1;
 }
 
-// A text of the check's own, or null when memory ran out.
-const char* keptText(Check* check, const char* text, size_t length) {
+// A text kept with the verdicts, or null when memory ran out.
+const char* keptText(Verdicts* verdicts, const char* text, size_t length) {
   char* kept = strndup(text, length);
-  if (kept == nullptr || !check->verdicts.texts.push(kept)) {
+  if (kept == nullptr || !verdicts->texts.push(kept)) {
     std::free(kept);
     return nullptr;
   }
   return kept;
 }
 
-void makeInert(Check* check, Setting* setting, const char* reason) {
-  const char* kept = keptText(check, reason, std::strlen(reason));
+void makeInert(Verdicts* verdicts, Setting* setting, const char* reason) {
+  const char* kept = keptText(verdicts, reason, std::strlen(reason));
   if (kept == nullptr) return;
   setting->status = SettingStatus::INERT;
   setting->reason = kept;
@@ -56,19 +57,20 @@ void makeInert(Check* check, Setting* setting, const char* reason) {
 // Where the selection in effect was set: the environment's setting of the
 // framework, else the first file's line that holds (the later lines were
 // overridden), else only its value.
-void describeSelection(const Check* check, int framework, const char* held, char* out,
+void describeSelection(const EnvironmentSettings& environment, const DeclaredNames& declared,
+                       const FileSettings& lines, int framework, const char* held, char* out,
                        size_t size) {
-  for (int i = 0; i < check->environment.settingCount; ++i) {
-    const Setting& s = check->environment.settings.get()[i];
-    if (!s.hidden && declaredOf(check, s) == framework && s.status != SettingStatus::REFUSED) {
+  for (int i = 0; i < environment.settingCount; ++i) {
+    const Setting& s = environment.settings.get()[i];
+    if (!s.hidden && declaredOf(declared, s) == framework && s.status != SettingStatus::REFUSED) {
       std::snprintf(out, size, "%s=%s", s.name, s.value);
       return;
     }
   }
-  const char* name = check->library.declared.list.get()[framework].name;
-  for (int i = 0; i < check->lines.settingCount; ++i) {
-    const Setting& s = check->lines.settings.get()[i];
-    if (declaredOf(check, s) == framework && s.status == SettingStatus::OK) {
+  const char* name = declared.list.get()[framework].name;
+  for (int i = 0; i < lines.settingCount; ++i) {
+    const Setting& s = lines.settings.get()[i];
+    if (declaredOf(declared, s) == framework && s.status == SettingStatus::OK) {
       std::snprintf(out, size, "%s = %s (%s)", name, s.value, s.place);
       return;
     }
@@ -78,24 +80,33 @@ void describeSelection(const Check* check, int framework, const char* held, char
 
 // The text of the environment's setting the library took for variable
 // `found`, or null.
-const char* askedOf(const Check* check, int found) {
-  for (int i = 0; i < check->environment.settingCount; ++i) {
-    const Setting& s = check->environment.settings.get()[i];
-    if (!s.hidden && s.status == SettingStatus::OK && declaredOf(check, s) == found) return s.value;
+const char* askedOf(const EnvironmentSettings& environment, const DeclaredNames& declared,
+                    int found) {
+  for (int i = 0; i < environment.settingCount; ++i) {
+    const Setting& s = environment.settings.get()[i];
+    if (!s.hidden && s.status == SettingStatus::OK && declaredOf(declared, s) == found) {
+      return s.value;
+    }
   }
   return nullptr;
 }
 
-void judgeInert(Check* check, const UnreadRules& rules, Setting* setting, int found) {
+// Judges `setting`, of the environment or the files, which reaches the
+// variable `found`; the other settings tell how the selection in effect
+// was set, and the reason is kept in `verdicts`.
+void judgeInert(const EnvironmentSettings& environment, const DeclaredNames& declared,
+                const FileSettings& lines, Verdicts* verdicts, const UnreadRules& rules,
+                Setting* setting, int found) {
   char reason[UNREAD_REASON_SIZE];
   int selection = -1;
   char held[256];
   if (unreadByBuild(rules, found, reason, &selection, held, sizeof held)) {
     if (selection >= 0) {
       const size_t used = std::strlen(reason);
-      describeSelection(check, selection, held, reason + used, sizeof reason - used);
+      describeSelection(environment, declared, lines, selection, held, reason + used,
+                        sizeof reason - used);
     }
-    makeInert(check, setting, reason);
+    makeInert(verdicts, setting, reason);
     return;
   }
   if (setting->gateVariable == nullptr) return;
@@ -103,45 +114,47 @@ void judgeInert(Check* check, const UnreadRules& rules, Setting* setting, int fo
                         setting->gateValue, std::strlen(setting->gateValue),
                         setting->gateMustHold};
   const char* gateName = setting->gateVariable;
-  const char* asked = askedOf(check, findDeclared(check->library.declared, gateName));
-  if (unreadByGate(rules, check->library.declared.list.get()[found].name, gate, asked, reason)) {
-    makeInert(check, setting, reason);
+  const char* asked = askedOf(environment, declared, findDeclared(declared, gateName));
+  if (unreadByGate(rules, declared.list.get()[found].name, gate, asked, reason)) {
+    makeInert(verdicts, setting, reason);
   }
 }
 
 }  // namespace
 
-void readSettingGate(Check* check, Setting* setting, const char* description) {
+void readSettingGate(LibraryFamily family, const LibraryReadings& library, Verdicts* verdicts,
+                     Setting* setting, const char* description) {
   UnreadRules rules{};
-  rules.family = check->environment.entries.family;
-  rules.names = &check->library.declared;
+  rules.family = family;
+  rules.names = &library.declared;
   UnreadGate gate{};
   if (!readUnreadGate(rules, description, &gate)) return;
-  setting->gateVariable = keptText(check, gate.variable, gate.variableLength);
-  setting->gateValue = keptText(check, gate.value, gate.valueLength);
+  setting->gateVariable = keptText(verdicts, gate.variable, gate.variableLength);
+  setting->gateValue = keptText(verdicts, gate.value, gate.valueLength);
   setting->gateMustHold = gate.mustHold;
   if (setting->gateValue == nullptr) setting->gateVariable = nullptr;
 }
 
-void findInert(Check* check) {
+void findInert(EnvironmentSettings* environment, const LibraryReadings& library,
+               FileSettings* lines, Verdicts* verdicts) {
   // A library that died while opening here cannot be asked what it
   // declares and holds: the verdicts stay as they were.
-  if (check->library.crashed != 0) return;
+  if (library.crashed != 0) return;
+  const DeclaredNames& declared = library.declared;
+  const int settingCount = environment->settingCount;
   bool any = false;
-  for (int i = 0; i < check->environment.settingCount + check->lines.settingCount && !any; ++i) {
-    const Setting& s = i < check->environment.settingCount
-                           ? check->environment.settings.get()[i]
-                           : check->lines.settings.get()[i - check->environment.settingCount];
-    any = mayBeInert(s) && declaredOf(check, s) >= 0;
+  for (int i = 0; i < settingCount + lines->settingCount && !any; ++i) {
+    const Setting& s =
+        i < settingCount ? environment->settings.get()[i] : lines->settings.get()[i - settingCount];
+    any = mayBeInert(s) && declaredOf(declared, s) >= 0;
   }
   if (!any) return;
   UnreadRules rules{};
-  readUnreadRules(&rules, check->library.declared, check->environment.entries.family);
-  for (int i = 0; i < check->environment.settingCount + check->lines.settingCount; ++i) {
-    Setting* setting = i < check->environment.settingCount
-                           ? &check->environment.settings.get()[i]
-                           : &check->lines.settings.get()[i - check->environment.settingCount];
-    const int found = mayBeInert(*setting) ? declaredOf(check, *setting) : -1;
-    if (found >= 0) judgeInert(check, rules, setting, found);
+  readUnreadRules(&rules, declared, environment->entries.family);
+  for (int i = 0; i < settingCount + lines->settingCount; ++i) {
+    Setting* setting = i < settingCount ? &environment->settings.get()[i]
+                                        : &lines->settings.get()[i - settingCount];
+    const int found = mayBeInert(*setting) ? declaredOf(declared, *setting) : -1;
+    if (found >= 0) judgeInert(*environment, declared, *lines, verdicts, rules, setting, found);
   }
 }

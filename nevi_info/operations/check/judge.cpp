@@ -14,7 +14,10 @@
 #include "nevi_info/family/verdict/components.h"
 #include "nevi_info/family/traits/inert.h"
 #include "nevi_info/family/verdict/listed_words.h"
-#include "state.h"
+#include "environment_settings.h"
+#include "file_settings.h"
+#include "library_readings.h"
+#include "verdicts.h"
 
 namespace {
 
@@ -85,15 +88,16 @@ const char* unverifiedReason(const VariableRecord& record) {
 
 // The words of the variable's list close to a word MPICH refused: MPICH
 // takes a listed word exactly as written, and only such a word.
-void suggestListedWord(Check* check, Setting* setting) {
+void suggestListedWord(EnvironmentSettings* environment, const LibraryReadings& library,
+                       Setting* setting) {
   // A library that died while opening here is never asked again.
-  if (!listsWordsInDescriptions(check->environment.entries.family) || setting->variable < 0 ||
-      diedOpening(check)) {
+  if (!listsWordsInDescriptions(environment->entries.family) || setting->variable < 0 ||
+      diedOpening(library)) {
     return;
   }
   // After a refusal the names come from a reading; this process declares
   // the variables read before the refused one, and that one last.
-  const Declared& declared = check->library.declared.list.get()[setting->variable];
+  const Declared& declared = library.declared.list.get()[setting->variable];
   int index = declared.index;
   int count = 0;
   if (index < 0 && !countVariables(&count)) {
@@ -107,7 +111,7 @@ void suggestListedWord(Check* check, Setting* setting) {
   ListedWords words{};
   readListedWords(record.info.description, &words);
   if (words.count == 0) return;
-  Suggestions* slot = suggestionSlot(check);
+  Suggestions* slot = suggestionSlot(environment);
   if (slot == nullptr) return;
   startSuggestions(slot, setting->value);
   suggestListedWords(slot, record.info.description, words);
@@ -116,15 +120,15 @@ void suggestListedWord(Check* check, Setting* setting) {
 
 }  // namespace
 
-void judgeSetting(Check* check, Setting* setting, int index, CheckSink& printer) {
-  const LibraryFamily family = check->environment.entries.family;
+void judgeSetting(LibraryFamily family, const LibraryReadings& library, Verdicts* verdicts,
+                  Setting* setting, int index, CheckSink& printer) {
   VariableRecord record;
   if (readVariableRecord(index, &record)) {
     setting->status = SettingStatus::UNVERIFIED;
     setting->reason = "could not be read";
     return;
   }
-  readSettingGate(check, setting, record.info.description);
+  readSettingGate(family, library, verdicts, setting, record.info.description);
   // The check reports what it could not read but goes on: the setting
   // stays unverified rather than ending the check.
   if (Failure failure = readRecordValue(&record)) printer.problem(failure);
@@ -162,16 +166,16 @@ void judgeReadSetting(Setting* setting, const Declared& declared) {
 // of the framework, or a '^' stands anywhere but first. Before MPI_Init the
 // library declares every component it has, whatever the selection, each
 // with its FRAMEWORK_COMPONENT_major_version variable.
-void judgeComponents(Check* check, Setting* setting, int index, char** text, Suggestions* slot) {
+void judgeComponents(const LibraryReadings& library, Setting* setting, int index, char** text,
+                     Suggestions* slot) {
   VariableRecord record;
   if (readVariableRecord(index, &record) ||
       !isFrameworkVariable(record.info.name, record.info.description)) {
     return;
   }
   Components components{};
-  for (int i = 0; i < check->library.declared.count; ++i) {
-    considerComponentVariable(&components, record.info.name,
-                              check->library.declared.list.get()[i].name);
+  for (int i = 0; i < library.declared.count; ++i) {
+    considerComponentVariable(&components, record.info.name, library.declared.list.get()[i].name);
   }
   ComponentListVerdict verdict{};
   judgeComponentList(setting->value, components, &verdict);
@@ -254,22 +258,25 @@ bool judgeUnreadableFileList(Setting* setting, const char* variable) {
 
 }  // namespace
 
-void judgeAgainstDefaultReading(Check* check, Setting* setting) {
+void judgeAgainstDefaultReading(const EnvironmentSettings& environment,
+                                const LibraryReadings& library, FileSettings* lines,
+                                Setting* setting) {
   if (setting->variable < 0 || setting->held == nullptr) return;
-  const ReadVariable* read = findReadVariable(
-      check->library.defaults, check->library.declared.list.get()[setting->variable].name);
+  const ReadVariable* read =
+      findReadVariable(library.defaults, library.declared.list.get()[setting->variable].name);
   if (read == nullptr || read->value == nullptr) return;
   setting->defaultValue = read->value;
-  const char* name = check->library.declared.list.get()[setting->variable].name;
-  if (readsParamFiles(check->environment.entries.family) && namesParamFiles(name)) {
+  const char* name = library.declared.list.get()[setting->variable].name;
+  const LibraryFamily family = environment.entries.family;
+  if (readsParamFiles(family) && namesParamFiles(name)) {
     // The defaults were read with this program's own files of none in
     // place of the library's: its default is what its layout gives.
     setting->defaultValue = nullptr;
     char value[VALUE_TEXT_BUFFER_SIZE];
-    const char* home = entryValue(check->environment.entries.entries, "HOME");
-    if (!paramFilesDefault(check->library.declared, home, name, value, sizeof value)) return;
+    const char* home = entryValue(environment.entries.entries, "HOME");
+    if (!paramFilesDefault(library.declared, home, name, value, sizeof value)) return;
     char* kept = strdup(value);
-    if (kept == nullptr || !check->lines.copies.blocks.push(kept)) {
+    if (kept == nullptr || !lines->copies.blocks.push(kept)) {
       std::free(kept);
       return;
     }
@@ -295,40 +302,41 @@ void judgeAgainstDefaultReading(Check* check, Setting* setting) {
     setting->reason = DEFAULT_ONLY_WORDS;
     return;
   }
-  setting->status =
-      statusOf(judgeAgainstDefault(check->environment.entries.family, verdict, moved));
+  setting->status = statusOf(judgeAgainstDefault(family, verdict, moved));
 }
 
-void judgeOne(Check* check, Setting* setting, CheckSink& printer) {
-  if (check->environment.refused.get()[setting->entry]) {
+void judgeOne(EnvironmentSettings* environment, const LibraryReadings& library, Verdicts* verdicts,
+              Setting* setting, CheckSink& printer) {
+  if (environment->refused.get()[setting->entry]) {
     setting->status = SettingStatus::REFUSED;
-    setting->libraryText = check->environment.refusalText.get()[setting->entry];
+    setting->libraryText = environment->refusalText.get()[setting->entry];
     setting->suggestions = nullptr;
     setting->hidden = false;
-    suggestListedWord(check, setting);
+    suggestListedWord(environment, library, setting);
     return;
   }
   // Past the readings' bound the library's answer is partial: what was not
   // found refused is not judged on a guess.
-  if (check->library.readingsRanOut && !setting->hidden) {
+  if (library.readingsRanOut && !setting->hidden) {
     setting->status = SettingStatus::UNVERIFIED;
     setting->reason = "was not judged: the check's readings ran out";
     setting->suggestions = nullptr;
     return;
   }
   if (setting->variable < 0 || setting->hidden) return;
-  const Declared& declared = check->library.declared.list.get()[setting->variable];
+  const Declared& declared = library.declared.list.get()[setting->variable];
   if (declared.index < 0) {
     judgeReadSetting(setting, declared);
     return;
   }
-  judgeSetting(check, setting, declared.index, printer);
-  if (!selectsComponents(check->environment.entries.family)) return;
+  const LibraryFamily family = environment->entries.family;
+  judgeSetting(family, library, verdicts, setting, declared.index, printer);
+  if (!selectsComponents(family)) return;
   Suggestions slot{};
-  judgeComponents(check, setting, declared.index,
-                  &check->environment.refusalText.get()[setting->entry], &slot);
+  judgeComponents(library, setting, declared.index, &environment->refusalText.get()[setting->entry],
+                  &slot);
   if (setting->suggestions == &slot) {
-    Suggestions* kept = suggestionSlot(check);
+    Suggestions* kept = suggestionSlot(environment);
     if (kept != nullptr) *kept = slot;
     setting->suggestions = kept;
   }

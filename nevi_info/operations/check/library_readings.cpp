@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "state.h"
+#include "environment_settings.h"
+#include "file_settings.h"
+#include "library_readings.h"
 
-bool hasFamilyPrefix(const Check* check, const char* entry) {
-  return settingPrefixOf(check->environment.entries.family, entry, entryNameLength(entry)) !=
-         nullptr;
+bool hasFamilyPrefix(LibraryFamily family, const char* entry) {
+  return settingPrefixOf(family, entry, entryNameLength(entry)) != nullptr;
 }
 
 LibraryReadings::~LibraryReadings() {
@@ -18,76 +19,80 @@ LibraryReadings::~LibraryReadings() {
 
 namespace {
 
-bool anyLineRefused(const Check* check) {
-  if (!check->lines.refused) return false;
-  for (int i = 0; i < check->lines.files.files.settingCount; ++i) {
-    if (check->lines.refused.get()[i]) return true;
+bool anyLineRefused(const FileSettings& lines) {
+  if (!lines.refused) return false;
+  for (int i = 0; i < lines.files.files.settingCount; ++i) {
+    if (lines.refused.get()[i]) return true;
   }
   return false;
 }
 
 }  // namespace
 
-void startWith(Check* check, const bool* keep, PendingReading* pending, bool withoutFiles) {
-  const bool noFiles = withoutFiles && readsParamFiles(check->environment.entries.family);
+void startWith(const EnvironmentSettings& environment, LibraryReadings* library,
+               FileSettings* lines, const bool* keep, PendingReading* pending, bool withoutFiles) {
+  const Entries& entries = environment.entries;
+  const bool noFiles = withoutFiles && readsParamFiles(entries.family);
   // Once a line of the files is found refused, every reading with the
   // files reads them without it, as it reads the environment without the
   // refused entries.
-  if (!noFiles && anyLineRefused(check)) {
-    startWithLines(check, keep, nullptr, pending);
+  if (!noFiles && anyLineRefused(*lines)) {
+    startWithLines(environment, library, lines, keep, nullptr, pending);
     return;
   }
-  ++check->library.readings;
-  startReadingWith(check->environment.entries.entries, check->environment.entries.count, keep,
-                   noFiles ? WITHOUT_PARAM_FILES : nullptr, pending);
+  ++library->readings;
+  startReadingWith(entries.entries, entries.count, keep, noFiles ? WITHOUT_PARAM_FILES : nullptr,
+                   pending);
 }
 
-void reportReadingFailure(Check* check, const Reading& reading, CheckSink* printer) {
-  check->library.readingFailed = true;
+void reportReadingFailure(LibraryReadings* library, const Reading& reading, CheckSink* printer) {
+  library->readingFailed = true;
   printer->problem(readingFailure(reading));
 }
 
-bool readWith(Check* check, const bool* keep, Reading* reading, CheckSink* printer) {
+bool readWith(const EnvironmentSettings& environment, LibraryReadings* library, FileSettings* lines,
+              const bool* keep, Reading* reading, CheckSink* printer) {
   PendingReading pending;
-  startWith(check, keep, &pending);
+  startWith(environment, library, lines, keep, &pending);
   finishReadings(&pending, 1, reading);
   if (reading->end == ReadingEnd::ANSWERED) return true;
-  reportReadingFailure(check, *reading, printer);
+  reportReadingFailure(library, *reading, printer);
   return false;
 }
 
-Owned<bool> keptWithoutRefused(const Check* check) {
-  Owned<bool> keep(static_cast<bool*>(
-      std::calloc(static_cast<size_t>(check->environment.entries.count) + 1, 1)));
+Owned<bool> keptWithoutRefused(const EnvironmentSettings& environment) {
+  Owned<bool> keep(
+      static_cast<bool*>(std::calloc(static_cast<size_t>(environment.entries.count) + 1, 1)));
   if (!keep) return keep;
-  const EnvironmentSettings& environment = check->environment;
   for (int i = 0; i < environment.entries.count; ++i) keep.get()[i] = !environment.refused.get()[i];
   return keep;
 }
 
-bool startDefaults(Check* check, PendingReading* pending) {
-  Owned<bool> keep(static_cast<bool*>(
-      std::calloc(static_cast<size_t>(check->environment.entries.count) + 1, 1)));
+bool startDefaults(const EnvironmentSettings& environment, LibraryReadings* library,
+                   FileSettings* lines, PendingReading* pending) {
+  const Entries& entries = environment.entries;
+  Owned<bool> keep(static_cast<bool*>(std::calloc(static_cast<size_t>(entries.count) + 1, 1)));
   if (!keep) return false;
   bool any = false;
-  for (int i = 0; i < check->environment.entries.count; ++i) {
-    const bool setting = hasFamilyPrefix(check, check->environment.entries.entries[i]);
+  for (int i = 0; i < entries.count; ++i) {
+    const bool setting = hasFamilyPrefix(entries.family, entries.entries[i]);
     keep.get()[i] = !setting;
     any = any || setting;
   }
   if (!any) return false;
-  startWith(check, keep.get(), pending, true);
+  startWith(environment, library, lines, keep.get(), pending, true);
   return true;
 }
 
-void startWithoutFiles(Check* check, PendingReading* pending) {
-  Owned<bool> keep(static_cast<bool*>(
-      std::calloc(static_cast<size_t>(check->environment.entries.count) + 1, 1)));
+void startWithoutFiles(const EnvironmentSettings& environment, LibraryReadings* library,
+                       FileSettings* lines, PendingReading* pending) {
+  const int count = environment.entries.count;
+  Owned<bool> keep(static_cast<bool*>(std::calloc(static_cast<size_t>(count) + 1, 1)));
   if (!keep) {
     *pending = PendingReading{};
     pending->startError = ENOMEM;
     return;
   }
-  for (int i = 0; i < check->environment.entries.count; ++i) keep.get()[i] = true;
-  startWith(check, keep.get(), pending, true);
+  for (int i = 0; i < count; ++i) keep.get()[i] = true;
+  startWith(environment, library, lines, keep.get(), pending, true);
 }

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "nevi_info/library/mpit/records.h"
-#include "state.h"
+#include "environment_settings.h"
+#include "file_settings.h"
+#include "library_readings.h"
 
 FileSettings::~FileSettings() {
   for (int i = 0; i < settingCount; ++i) {
@@ -24,10 +26,11 @@ namespace {
 // What overrides the file setting `i`: the environment's setting of the
 // same variable, a later line of the same file, or a line of a file listed
 // before its own, written into `by`; false when nothing does.
-bool overriddenBy(const Check* check, int i, char* by, size_t size) {
-  const ParamReading& files = check->lines.files.files;
-  const int overrideFrom = check->lines.files.overrideFrom;
-  const Setting& setting = check->lines.settings.get()[i];
+bool overriddenBy(const EnvironmentSettings& environment, const FileSettings& lines, int i,
+                  char* by, size_t size) {
+  const ParamReading& files = lines.files.files;
+  const int overrideFrom = lines.files.overrideFrom;
+  const Setting& setting = lines.settings.get()[i];
   const FileSetting& own = files.settings[i];
   // A line of the override file wins over everything but a later line of
   // that file.
@@ -38,8 +41,8 @@ bool overriddenBy(const Check* check, int i, char* by, size_t size) {
     return true;
   }
   if (i >= overrideFrom) return false;
-  for (int k = 0; k < check->environment.settingCount; ++k) {
-    const Setting& entry = check->environment.settings.get()[k];
+  for (int k = 0; k < environment.settingCount; ++k) {
+    const Setting& entry = environment.settings.get()[k];
     if (entry.hidden || entry.variable != setting.variable) continue;
     std::snprintf(by, size, "is overridden by %s", entry.name);
     return true;
@@ -55,8 +58,8 @@ bool overriddenBy(const Check* check, int i, char* by, size_t size) {
   return false;
 }
 
-void reportFileProblems(Check* check, CheckSink& printer) {
-  const ParamReading& files = check->lines.files.files;
+void reportFileProblems(FileSettings* lines, CheckSink& printer) {
+  const ParamReading& files = lines->files.files;
   for (int p = 0; p < files.problemCount; ++p) {
     const FileProblem& problem = files.problems[p];
     Failure failure = makeFailure(FailureKind::PARAM_FILE, problem.file, problem.line);
@@ -68,55 +71,51 @@ void reportFileProblems(Check* check, CheckSink& printer) {
       if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7f) *c = '?';
     }
     printer.problem(failure);
-    check->lines.problems = true;
+    lines->problems = true;
   }
 }
 
 // A file's line whose name no variable declares: unknown, with the close
 // names.
-void markUnknownLine(const Check* check, Setting* setting, Suggestions* slot) {
+void markUnknownLine(const DeclaredNames& declared, Setting* setting, Suggestions* slot) {
   setting->status = SettingStatus::UNKNOWN;
   startSuggestions(slot, setting->name);
-  for (int d = 0; d < check->library.declared.count; ++d) {
-    considerName(slot, check->library.declared.list.get()[d].name);
-  }
+  for (int d = 0; d < declared.count; ++d) considerName(slot, declared.list.get()[d].name);
   if (slot->count > 0) setting->suggestions = slot;
 }
 
 }  // namespace
 
-bool readParameterFiles(Check* check) {
+bool readParameterFiles(const EnvironmentSettings& environment, LibraryReadings* library,
+                        FileSettings* lines) {
   // The files may be known already: a search for refused settings that
   // blamed their lines read them. A library that died while opening here
   // cannot be asked which files it reads: a reading tells, so that the
   // files' lines are judged after a deadly setting as without one.
-  if (!check->lines.files.listed && diedOpening(check) &&
-      readsParamFiles(check->environment.entries.family)) {
-    (void)learnParamFiles(check);
+  const LibraryFamily family = environment.entries.family;
+  if (!lines->files.listed && diedOpening(*library) && readsParamFiles(family)) {
+    (void)learnParamFiles(environment, library, lines);
   }
-  if (!check->lines.files.listed &&
-      !readLibraryParamFiles(check->library.declared, check->environment.entries.family,
-                             &check->lines.files)) {
+  if (!lines->files.listed && !readLibraryParamFiles(library->declared, family, &lines->files)) {
     return false;
   }
-  const auto count = static_cast<size_t>(check->lines.files.files.settingCount);
-  check->lines.settings.reset(static_cast<Setting*>(std::calloc(count + 1, sizeof(Setting))));
-  check->lines.places.reset(static_cast<char**>(std::calloc(count + 1, sizeof(char*))));
-  check->lines.texts.reset(static_cast<char**>(std::calloc(count + 1, sizeof(char*))));
-  check->lines.suggestions.reset(
-      static_cast<Suggestions*>(std::calloc(count + 1, sizeof(Suggestions))));
-  return check->lines.settings && check->lines.places && check->lines.texts &&
-         check->lines.suggestions;
+  const auto count = static_cast<size_t>(lines->files.files.settingCount);
+  lines->settings.reset(static_cast<Setting*>(std::calloc(count + 1, sizeof(Setting))));
+  lines->places.reset(static_cast<char**>(std::calloc(count + 1, sizeof(char*))));
+  lines->texts.reset(static_cast<char**>(std::calloc(count + 1, sizeof(char*))));
+  lines->suggestions.reset(static_cast<Suggestions*>(std::calloc(count + 1, sizeof(Suggestions))));
+  return lines->settings && lines->places && lines->texts && lines->suggestions;
 }
 
-void judgeFileSettings(Check* check, CheckSink& printer) {
-  reportFileProblems(check, printer);
-  const ParamReading& files = check->lines.files.files;
+void judgeFileSettings(const EnvironmentSettings& environment, const LibraryReadings& library,
+                       FileSettings* lines, Verdicts* verdicts, CheckSink& printer) {
+  reportFileProblems(lines, printer);
+  const ParamReading& files = lines->files.files;
   for (int i = 0; i < files.settingCount; ++i) {
     const FileSetting& line = files.settings[i];
-    Setting& setting = check->lines.settings.get()[i];
+    Setting& setting = lines->settings.get()[i];
     setting = Setting{};
-    ++check->lines.settingCount;
+    ++lines->settingCount;
     setting.name = line.name;
     setting.nameLength = std::strlen(line.name);
     setting.value = line.value;
@@ -124,39 +123,39 @@ void judgeFileSettings(Check* check, CheckSink& printer) {
     setting.conflictWith = -1;
     char place[NAME_BUFFER_SIZE + 32];
     std::snprintf(place, sizeof place, "%s:%d", line.file, line.line);
-    check->lines.places.get()[i] = strdup(place);
-    setting.place = check->lines.places.get()[i];
-    setting.variable = findDeclared(check->library.declared, line.name);
-    if (check->lines.refused && check->lines.refused.get()[i]) {
+    lines->places.get()[i] = strdup(place);
+    setting.place = lines->places.get()[i];
+    setting.variable = findDeclared(library.declared, line.name);
+    if (lines->refused && lines->refused.get()[i]) {
       setting.status = SettingStatus::REFUSED;
-      setting.libraryText = check->lines.refusalText.get()[i];
+      setting.libraryText = lines->refusalText.get()[i];
       continue;
     }
-    Suggestions* slot = &check->lines.suggestions.get()[i];
+    Suggestions* slot = &lines->suggestions.get()[i];
     if (setting.variable < 0) {
-      markUnknownLine(check, &setting, slot);
+      markUnknownLine(library.declared, &setting, slot);
       continue;
     }
     char by[NAME_BUFFER_SIZE + 64];
-    if (overriddenBy(check, i, by, sizeof by)) {
-      check->lines.texts.get()[i] = strdup(by);
+    if (overriddenBy(environment, *lines, i, by, sizeof by)) {
+      lines->texts.get()[i] = strdup(by);
       setting.status = SettingStatus::UNVERIFIED;
-      setting.reason = check->lines.texts.get()[i];
+      setting.reason = lines->texts.get()[i];
       continue;
     }
-    const Declared& declared = check->library.declared.list.get()[setting.variable];
+    const Declared& declared = library.declared.list.get()[setting.variable];
     if (declared.index < 0) {
       judgeReadSetting(&setting, declared);
       continue;
     }
-    judgeSetting(check, &setting, declared.index, printer);
-    judgeComponents(check, &setting, declared.index, &check->lines.texts.get()[i], slot);
+    judgeSetting(environment.entries.family, library, verdicts, &setting, declared.index, printer);
+    judgeComponents(library, &setting, declared.index, &lines->texts.get()[i], slot);
   }
 }
 
-bool filesNeedDefaults(const Check* check) {
-  for (int i = 0; i < check->lines.settingCount; ++i) {
-    const Setting& setting = check->lines.settings.get()[i];
+bool filesNeedDefaults(const FileSettings& lines) {
+  for (int i = 0; i < lines.settingCount; ++i) {
+    const Setting& setting = lines.settings.get()[i];
     if (setting.status == SettingStatus::IGNORED ||
         (setting.status == SettingStatus::UNVERIFIED && setting.reason == nullptr)) {
       return true;

@@ -6,7 +6,9 @@
 
 #include "nevi_info/operations/check/probe.h"
 #include "nevi_info/library/mpit/mpit.h"
-#include "state.h"
+#include "environment_settings.h"
+#include "file_settings.h"
+#include "library_readings.h"
 
 namespace {
 
@@ -31,15 +33,16 @@ const char* refusalWords(const char* text) {
 // Marks refused the entries that reach `variable` (its own name, a prefix
 // replaced, or one of the family's other names for it), keeping the
 // library's words; how many were marked.
-int markEntriesReaching(Check* check, const char* variable, const char* text) {
+int markEntriesReaching(EnvironmentSettings* environment, const char* variable, const char* text) {
   int marked = 0;
   const size_t variableLength = std::strlen(variable);
-  for (int i = 0; i < check->environment.entries.count; ++i) {
-    const char* entry = check->environment.entries.entries[i];
+  const LibraryFamily family = environment->entries.family;
+  for (int i = 0; i < environment->entries.count; ++i) {
+    const char* entry = environment->entries.entries[i];
     const size_t length = entryNameLength(entry);
-    if (length == 0 || check->environment.refused.get()[i]) continue;
+    if (length == 0 || environment->refused.get()[i]) continue;
     bool reaches = variableLength == length && std::strncmp(variable, entry, length) == 0;
-    const SettingPrefix* prefix = settingPrefixOf(check->environment.entries.family, entry, length);
+    const SettingPrefix* prefix = settingPrefixOf(family, entry, length);
     if (!reaches && prefix != nullptr) {
       const size_t variablePrefix = std::strlen(prefix->variablePrefix);
       const size_t stem = length - std::strlen(prefix->prefix);
@@ -47,15 +50,14 @@ int markEntriesReaching(Check* check, const char* variable, const char* text) {
           std::strncmp(variable, prefix->variablePrefix, variablePrefix) == 0 &&
           variableLength == variablePrefix + stem &&
           std::strncmp(variable + variablePrefix, entry + std::strlen(prefix->prefix), stem) == 0;
-      const char* other =
-          otherNameOf(check->environment.entries.family, entry + std::strlen(prefix->prefix), stem);
+      const char* other = otherNameOf(family, entry + std::strlen(prefix->prefix), stem);
       reaches = reaches || (other != nullptr && std::strcmp(other, variable) == 0);
     }
     if (!reaches) continue;
-    check->environment.refused.get()[i] = true;
+    environment->refused.get()[i] = true;
     // The text lives in a reading that the next round replaces.
     const char* words = refusalWords(text);
-    check->environment.refusalText.get()[i] = words != nullptr ? strdup(words) : nullptr;
+    environment->refusalText.get()[i] = words != nullptr ? strdup(words) : nullptr;
     ++marked;
   }
   return marked;
@@ -64,10 +66,10 @@ int markEntriesReaching(Check* check, const char* variable, const char* text) {
 // The entries a search for refused settings may blame: the family's
 // settings not blamed yet. With the files' lines searched too, an entry
 // that points at other files is no candidate: the readings replace it.
-bool isRefusalCandidate(const Check* check, int entry, bool lines = false) {
-  const char* text = check->environment.entries.entries[entry];
-  if (lines && entryNamesParamFileList(text)) return false;
-  return hasFamilyPrefix(check, text) && !check->environment.refused.get()[entry];
+bool isRefusalCandidate(const EnvironmentSettings& environment, int entry, bool withLines = false) {
+  const char* text = environment.entries.entries[entry];
+  if (withLines && entryNamesParamFileList(text)) return false;
+  return hasFamilyPrefix(environment.entries.family, text) && !environment.refused.get()[entry];
 }
 
 // A reading the library ended with exit() before it answered for its
@@ -76,29 +78,36 @@ bool endedOpening(const Reading& reading) {
   return reading.end == ReadingEnd::EXITED && reading.text == nullptr && reading.detail > 0;
 }
 
+// The readings of a search count in `library`; they leave the files'
+// lines out through copies kept in `lines`.
 struct RefusalContext {
-  Check* check;
+  const EnvironmentSettings* environment;
+  LibraryReadings* library;
+  FileSettings* lines;
   CheckSink* printer;
-  int signal;  // what the library died of in a reading, or 0
-  int status;  // the status it ended a reading with before the opening answered, or 0
-  bool lines;  // the files' lines are candidates too, after the entries
+  int signal;      // what the library died of in a reading, or 0
+  int status;      // the status it ended a reading with before the opening answered, or 0
+  bool withLines;  // the files' lines are candidates too, after the entries
 };
 
 int refusalReading(const bool* present, void* context) {
   auto* refusal = static_cast<RefusalContext*>(context);
-  Check* check = refusal->check;
-  Owned<bool> keep = keptWithoutRefused(check);
+  const EnvironmentSettings& environment = *refusal->environment;
+  Owned<bool> keep = keptWithoutRefused(environment);
   if (!keep) return -1;
   int candidate = 0;
-  for (int i = 0; i < check->environment.entries.count; ++i) {
-    if (isRefusalCandidate(check, i, refusal->lines)) keep.get()[i] = present[candidate++];
+  for (int i = 0; i < environment.entries.count; ++i) {
+    if (isRefusalCandidate(environment, i, refusal->withLines)) {
+      keep.get()[i] = present[candidate++];
+    }
   }
   Reading reading;
   PendingReading pending;
-  if (refusal->lines) {
-    startWithLines(check, keep.get(), present + candidate, &pending);
+  if (refusal->withLines) {
+    startWithLines(environment, refusal->library, refusal->lines, keep.get(), present + candidate,
+                   &pending);
   } else {
-    startWith(check, keep.get(), &pending);
+    startWith(environment, refusal->library, refusal->lines, keep.get(), &pending);
   }
   finishReadings(&pending, 1, &reading);
   // A library that dies of a setting refuses it as surely as one that
@@ -110,7 +119,7 @@ int refusalReading(const bool* present, void* context) {
   const bool died = reading.end == ReadingEnd::DIED || ended;
   if (reading.end == ReadingEnd::DIED) refusal->signal = reading.detail;
   const bool answered = reading.end == ReadingEnd::ANSWERED || died;
-  if (!answered) reportReadingFailure(check, reading, refusal->printer);
+  if (!answered) reportReadingFailure(refusal->library, reading, refusal->printer);
   const int refused = died || reading.opening != 0 ? 1 : 0;
   releaseReading(&reading);
   return answered ? refused : -1;
@@ -121,40 +130,44 @@ int refusalReading(const bool* present, void* context) {
 // variable refused and reads the library again without them, until it
 // opens. False when a round finds no entry to blame, so that the settings
 // must be searched instead.
-bool followNamedRefusals(Check* check, const char* culprit, const char* text, CheckSink* printer) {
-  for (int round = 0;
-       round <= check->environment.entries.count && check->library.readings < MAX_READINGS;
+bool followNamedRefusals(EnvironmentSettings* environment, LibraryReadings* library,
+                         FileSettings* lines, const char* culprit, const char* text,
+                         CheckSink* printer) {
+  Reading& base = library->base;
+  for (int round = 0; round <= environment->entries.count && library->readings < MAX_READINGS;
        ++round) {
-    if (markEntriesReaching(check, culprit, text) == 0) return false;
-    Owned<bool> keep = keptWithoutRefused(check);
-    releaseReading(&check->library.base);
-    if (!keep || !readWith(check, keep.get(), &check->library.base, printer)) return true;
-    if (check->library.base.opening == 0 || check->library.base.count == 0) return true;
-    culprit = check->library.base.variables[check->library.base.count - 1].name;
-    text = check->library.base.reason;
+    if (markEntriesReaching(environment, culprit, text) == 0) return false;
+    Owned<bool> keep = keptWithoutRefused(*environment);
+    releaseReading(&base);
+    if (!keep || !readWith(*environment, library, lines, keep.get(), &base, printer)) return true;
+    if (base.opening == 0 || base.count == 0) return true;
+    culprit = base.variables[base.count - 1].name;
+    text = base.reason;
   }
   // The library still refuses: what it declared stops short of the rest.
-  check->library.readingsRanOut = true;
+  library->readingsRanOut = true;
   return true;
 }
 
 // Other libraries name no setting: readings with halves of the settings
 // find each refused one, and with `lines`, of the parameter files' lines
 // too. False when the readings ran out or one gave no answer.
-bool searchRefusals(Check* check, CheckSink* printer, bool lines) {
+bool searchRefusals(EnvironmentSettings* environment, LibraryReadings* library, FileSettings* lines,
+                    CheckSink* printer, bool withLines) {
   int entries = 0;
-  for (int i = 0; i < check->environment.entries.count; ++i) {
-    entries += isRefusalCandidate(check, i, lines) ? 1 : 0;
+  for (int i = 0; i < environment->entries.count; ++i) {
+    entries += isRefusalCandidate(*environment, i, withLines) ? 1 : 0;
   }
   // The override file's lines are always read: they are no candidates.
-  const int fileLines = lines ? check->lines.files.overrideFrom : 0;
+  const int fileLines = withLines ? lines->files.overrideFrom : 0;
   const int candidates = entries + fileLines;
   Owned<bool> found(static_cast<bool*>(std::calloc(static_cast<size_t>(candidates) + 1, 1)));
   if (!found) return false;
-  RefusalContext context{check, printer, check->library.crashed, check->library.exited, lines};
+  RefusalContext context{environment,      library,         lines,    printer,
+                         library->crashed, library->exited, withLines};
   if (findRefusedSettings(candidates, refusalReading, &context, found.get(),
-                          MAX_READINGS - check->library.readings) < 0) {
-    check->library.readingsRanOut = check->library.readings >= MAX_READINGS;
+                          MAX_READINGS - library->readings) < 0) {
+    library->readingsRanOut = library->readings >= MAX_READINGS;
     return false;
   }
   char crash[96] = "";
@@ -167,34 +180,35 @@ bool searchRefusals(Check* check, CheckSink* printer, bool lines) {
                   context.status);
   }
   int candidate = 0;
-  for (int i = 0; i < check->environment.entries.count; ++i) {
-    if (!isRefusalCandidate(check, i, lines)) continue;
+  for (int i = 0; i < environment->entries.count; ++i) {
+    if (!isRefusalCandidate(*environment, i, withLines)) continue;
     if (!found.get()[candidate++]) continue;
-    check->environment.refused.get()[i] = true;
-    if (crash[0] != '\0' && check->environment.refusalText.get()[i] == nullptr) {
-      check->environment.refusalText.get()[i] = strdup(crash);
+    environment->refused.get()[i] = true;
+    if (crash[0] != '\0' && environment->refusalText.get()[i] == nullptr) {
+      environment->refusalText.get()[i] = strdup(crash);
     }
   }
   for (int i = 0; i < fileLines; ++i) {
     if (!found.get()[entries + i]) continue;
-    check->lines.refused.get()[i] = true;
-    if (crash[0] != '\0') check->lines.refusalText.get()[i] = strdup(crash);
+    lines->refused.get()[i] = true;
+    if (crash[0] != '\0') lines->refusalText.get()[i] = strdup(crash);
   }
   return true;
 }
 
 // Whether Open MPI refuses, or dies, even without any of the environment's
 // settings: then a line of its parameter files is to blame.
-bool refusedByFiles(Check* check) {
-  if (!readsParamFiles(check->environment.entries.family)) return false;
-  Owned<bool> keep = keptWithoutRefused(check);
+bool refusedByFiles(const EnvironmentSettings& environment, LibraryReadings* library,
+                    FileSettings* lines) {
+  if (!readsParamFiles(environment.entries.family)) return false;
+  Owned<bool> keep = keptWithoutRefused(environment);
   if (!keep) return false;
-  for (int i = 0; i < check->environment.entries.count; ++i) {
-    if (isRefusalCandidate(check, i)) keep.get()[i] = false;
+  for (int i = 0; i < environment.entries.count; ++i) {
+    if (isRefusalCandidate(environment, i)) keep.get()[i] = false;
   }
   Reading without;
   PendingReading pending;
-  startWith(check, keep.get(), &pending);
+  startWith(environment, library, lines, keep.get(), &pending);
   finishReadings(&pending, 1, &without);
   const bool refuses = without.end == ReadingEnd::DIED || endedOpening(without) ||
                        (without.end == ReadingEnd::ANSWERED && without.opening != 0);
@@ -206,71 +220,73 @@ bool refusedByFiles(Check* check) {
 // (a directory where a file is listed, which Open MPI ends the process on):
 // when the copies with every line are taken, no line is to blame, and the
 // settings are judged by that reading.
-bool judgeByCopies(Check* check) {
-  Owned<bool> keep = keptWithoutRefused(check);
-  Owned<bool> lines(
-      static_cast<bool*>(std::calloc(static_cast<size_t>(check->lines.files.overrideFrom) + 1, 1)));
-  if (!keep || !lines) return false;
-  std::memset(lines.get(), 1, static_cast<size_t>(check->lines.files.overrideFrom));
+bool judgeByCopies(const EnvironmentSettings& environment, LibraryReadings* library,
+                   FileSettings* lines) {
+  const auto listed = static_cast<size_t>(lines->files.overrideFrom);
+  Owned<bool> keep = keptWithoutRefused(environment);
+  Owned<bool> everyLine(static_cast<bool*>(std::calloc(listed + 1, 1)));
+  if (!keep || !everyLine) return false;
+  std::memset(everyLine.get(), 1, listed);
   Reading reading;
   PendingReading pending;
-  startWithLines(check, keep.get(), lines.get(), &pending);
+  startWithLines(environment, library, lines, keep.get(), everyLine.get(), &pending);
   finishReadings(&pending, 1, &reading);
   if (reading.end != ReadingEnd::ANSWERED || reading.opening != 0) {
     releaseReading(&reading);
     return false;
   }
-  releaseReading(&check->library.base);
-  check->library.base = reading;
+  releaseReading(&library->base);
+  library->base = reading;
   return true;
 }
 
 // The files' lines could not be searched: the settings are judged by a
 // reading without the files, and the check says why.
-void judgeWithoutFiles(Check* check, CheckSink* printer) {
-  Owned<bool> all = keptWithoutRefused(check);
-  releaseReading(&check->library.base);
+void judgeWithoutFiles(const EnvironmentSettings& environment, LibraryReadings* library,
+                       FileSettings* lines, CheckSink* printer) {
+  Owned<bool> all = keptWithoutRefused(environment);
+  releaseReading(&library->base);
   if (!all) return;
   PendingReading pending;
-  startWith(check, all.get(), &pending, true);
-  finishReadings(&pending, 1, &check->library.base);
+  startWith(environment, library, lines, all.get(), &pending, true);
+  finishReadings(&pending, 1, &library->base);
   Failure failure = makeFailure(FailureKind::READING);
   std::snprintf(failure.text, sizeof failure.text, "%s",
-                check->library.base.end == ReadingEnd::ANSWERED && check->library.base.opening == 0
+                library->base.end == ReadingEnd::ANSWERED && library->base.opening == 0
                     ? "without the parameter files shows that the library refuses a line of "
                       "theirs, or dies of it: the settings are judged without the files"
                     : "without any of the environment's settings still refuses: the settings "
                       "are judged as far as the library answers");
   printer->problem(failure);
-  check->library.readingFailed = true;
+  library->readingFailed = true;
 }
 
 }  // namespace
 
-void findRefusals(Check* check, const char* lastDeclared, CheckSink* printer) {
+void findRefusals(EnvironmentSettings* environment, LibraryReadings* library, FileSettings* lines,
+                  const char* lastDeclared, CheckSink* printer) {
   // The library's text for this process's own refusal, where it may be
   // asked for one; what is kept of it is copied.
   const Failure refusal =
-      !diedOpening(check) ? callFailure("MPI_T_init_thread", check->library.opening) : Failure();
+      !diedOpening(*library) ? callFailure("MPI_T_init_thread", library->opening) : Failure();
   const char* text = refusal.text[0] != '\0' ? refusal.text : nullptr;
-  const bool named = namesRefusedVariable(check->environment.entries.family) &&
-                     lastDeclared != nullptr &&
-                     followNamedRefusals(check, lastDeclared, text, printer);
+  const bool named = namesRefusedVariable(environment->entries.family) && lastDeclared != nullptr &&
+                     followNamedRefusals(environment, library, lines, lastDeclared, text, printer);
   if (named) return;
   // A line of Open MPI's parameter files may be to blame as well as an
   // entry: the lines are searched with the entries, by readings of copies
   // of the files without some of them.
-  const bool lines = refusedByFiles(check);
-  if (lines && !learnParamFiles(check)) {
-    judgeWithoutFiles(check, printer);
+  const bool withLines = refusedByFiles(*environment, library, lines);
+  if (withLines && !learnParamFiles(*environment, library, lines)) {
+    judgeWithoutFiles(*environment, library, lines, printer);
     return;
   }
-  if (lines && judgeByCopies(check)) return;
-  if (!searchRefusals(check, printer, lines) && lines) {
-    judgeWithoutFiles(check, printer);
+  if (withLines && judgeByCopies(*environment, library, lines)) return;
+  if (!searchRefusals(environment, library, lines, printer, withLines) && withLines) {
+    judgeWithoutFiles(*environment, library, lines, printer);
     return;
   }
-  Owned<bool> keep = keptWithoutRefused(check);
-  releaseReading(&check->library.base);
-  if (keep) readWith(check, keep.get(), &check->library.base, printer);
+  Owned<bool> keep = keptWithoutRefused(*environment);
+  releaseReading(&library->base);
+  if (keep) readWith(*environment, library, lines, keep.get(), &library->base, printer);
 }

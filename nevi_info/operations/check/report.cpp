@@ -1,6 +1,9 @@
 // The check's report: every setting that is to be shown, with what it
 // reaches and what it conflicts with, then the counts.
-#include "state.h"
+#include "environment_settings.h"
+#include "file_settings.h"
+#include "library_readings.h"
+#include "verdicts.h"
 
 namespace {
 
@@ -16,13 +19,14 @@ void countStatus(SettingCounts* counts, SettingStatus status) {
   ++(counts->*COUNT_OF_STATUS[static_cast<int>(status)]);
 }
 
-SettingReport reportOf(const Check* check, const Setting& s) {
+SettingReport reportOf(const EnvironmentSettings& environment, const LibraryReadings& library,
+                       const Setting& s) {
   const char* variable = s.reached;
   if (variable == nullptr && s.variable >= 0) {
-    variable = check->library.declared.list.get()[s.variable].name;
+    variable = library.declared.list.get()[s.variable].name;
   }
   const Setting* other =
-      s.conflictWith >= 0 ? &check->environment.settings.get()[s.conflictWith] : nullptr;
+      s.conflictWith >= 0 ? &environment.settings.get()[s.conflictWith] : nullptr;
   return {s.status,
           s.name,
           s.value,
@@ -45,19 +49,20 @@ SettingReport reportOf(const Check* check, const Setting& s) {
 
 }  // namespace
 
-bool reportSettings(CheckSink& printer, Check* check) {
+bool reportSettings(const EnvironmentSettings& environment, const LibraryReadings& library,
+                    const FileSettings& lines, CheckSink& printer) {
   SettingCounts counts{};
-  for (int i = 0; i < check->environment.settingCount + check->lines.settingCount; ++i) {
-    const Setting& s = i < check->environment.settingCount
-                           ? check->environment.settings.get()[i]
-                           : check->lines.settings.get()[i - check->environment.settingCount];
+  const int settingCount = environment.settingCount;
+  for (int i = 0; i < settingCount + lines.settingCount; ++i) {
+    const Setting& s =
+        i < settingCount ? environment.settings.get()[i] : lines.settings.get()[i - settingCount];
     if (s.hidden) continue;
-    printer.setting(reportOf(check, s));
+    printer.setting(reportOf(environment, library, s));
     countStatus(&counts, s.status);
   }
   printer.settingsSummary(counts);
   const int problems =
       counts.ignored + counts.unknown + counts.conflict + counts.refused + counts.misread +
       counts.inert;
-  return problems > 0 || check->library.readingFailed || check->lines.problems;
+  return problems > 0 || library.readingFailed || lines.problems;
 }

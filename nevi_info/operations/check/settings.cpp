@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "state.h"
+#include "environment_settings.h"
+#include "library_readings.h"
 
 EnvironmentSettings::~EnvironmentSettings() {
   for (int i = 0; i < settingCount; ++i) {
@@ -25,52 +26,54 @@ constexpr int MAX_SUGGESTED_SETTINGS = 1000;
 // MAX_SUGGESTED_SETTINGS) are made when the first is needed: most checks
 // suggest nothing, and clearing them cost a check without settings several
 // fresh pages. Without memory for them, no suggestion is made.
-Suggestions* nextSuggestions(Check* check) {
-  const int rooms = std::min(check->environment.entries.count, MAX_SUGGESTED_SETTINGS);
-  if (check->environment.suggestionCount >= rooms) return nullptr;
-  if (!check->environment.suggestions) {
-    check->environment.suggestions.reset(static_cast<Suggestions*>(
+Suggestions* nextSuggestions(EnvironmentSettings* environment) {
+  const int rooms = std::min(environment->entries.count, MAX_SUGGESTED_SETTINGS);
+  if (environment->suggestionCount >= rooms) return nullptr;
+  if (!environment->suggestions) {
+    environment->suggestions.reset(static_cast<Suggestions*>(
         std::calloc(static_cast<size_t>(rooms) + 1, sizeof(Suggestions))));
-    if (!check->environment.suggestions) return nullptr;
+    if (!environment->suggestions) return nullptr;
   }
-  return &check->environment.suggestions.get()[check->environment.suggestionCount];
+  return &environment->suggestions.get()[environment->suggestionCount];
 }
 
-void suggestFor(Check* check, Setting* setting, const char* stem) {
-  Suggestions* suggestions = nextSuggestions(check);
+void suggestFor(EnvironmentSettings* environment, const DeclaredNames& declared, Setting* setting,
+                const char* stem) {
+  Suggestions* suggestions = nextSuggestions(environment);
   if (suggestions == nullptr) return;
   startSuggestions(suggestions, stem);
   const size_t skip = setting->prefix != nullptr ? std::strlen(setting->prefix->variablePrefix) : 0;
-  for (int i = 0; i < check->library.declared.count; ++i) {
-    const char* name = check->library.declared.list.get()[i].name;
+  for (int i = 0; i < declared.count; ++i) {
+    const char* name = declared.list.get()[i].name;
     if (skip > 0 && std::strncmp(name, setting->prefix->variablePrefix, skip) != 0) continue;
     considerName(suggestions, name + skip);
   }
   if (suggestions->count == 0) return;
   setting->suggestions = suggestions;
-  ++check->environment.suggestionCount;
+  ++environment->suggestionCount;
 }
 
 // A name that reaches no variable: unknown, with the close names.
-void markUnknown(Check* check, Setting* setting) {
+void markUnknown(EnvironmentSettings* environment, const DeclaredNames& declared,
+                 Setting* setting) {
   setting->status = SettingStatus::UNKNOWN;
   if (setting->meant != nullptr) {
     // A misspelt prefix whose rest is declared: that is the name meant.
-    Suggestions* suggestions = nextSuggestions(check);
+    Suggestions* suggestions = nextSuggestions(environment);
     if (suggestions != nullptr) {
       startSuggestions(suggestions, setting->meant);
       suggestOnly(suggestions, setting->meant);
       setting->suggestions = suggestions;
-      ++check->environment.suggestionCount;
+      ++environment->suggestionCount;
     }
   } else {
-    suggestFor(check, setting, setting->name + setting->stem);
+    suggestFor(environment, declared, setting, setting->name + setting->stem);
   }
   // Other software shares the loose prefixes: such a name is reported only
   // when it is a near miss, refused, or a reading shows that it reaches a
   // variable; until then it is kept, unreported, for those readings.
   setting->hidden = !setting->prefix->strict && setting->suggestions == nullptr &&
-                    !check->environment.refused.get()[setting->entry];
+                    !environment->refused.get()[setting->entry];
 }
 
 // The user's settings by name, then the launcher's.
@@ -85,16 +88,15 @@ int compareForReport(const void* a, const void* b) {
 
 }  // namespace
 
-bool collectSettings(Check* check) {
-  if (!findSettings(check->library.declared, check->environment.entries, &check->library.found)) {
-    return false;
-  }
-  check->environment.settings.reset(static_cast<Setting*>(
-      std::calloc(static_cast<size_t>(check->library.found.count) + 1, sizeof(Setting))));
-  if (!check->environment.settings) return false;
-  for (int i = 0; i < check->library.found.count; ++i) {
-    const FoundSetting& found = check->library.found.list.get()[i];
-    Setting& setting = check->environment.settings.get()[check->environment.settingCount++];
+bool collectSettings(EnvironmentSettings* environment, const LibraryReadings& library) {
+  const DeclaredNames& declared = library.declared;
+  if (!findSettings(declared, environment->entries, &environment->found)) return false;
+  environment->settings.reset(static_cast<Setting*>(
+      std::calloc(static_cast<size_t>(environment->found.count) + 1, sizeof(Setting))));
+  if (!environment->settings) return false;
+  for (int i = 0; i < environment->found.count; ++i) {
+    const FoundSetting& found = environment->found.list.get()[i];
+    Setting& setting = environment->settings.get()[environment->settingCount++];
     setting = Setting{};
     setting.name = found.name;
     setting.nameLength = found.nameLength;
@@ -104,22 +106,21 @@ bool collectSettings(Check* check) {
     setting.stem = found.stem;
     setting.variable = found.variable;
     setting.meant = found.meant;
-    if (found.otherName) setting.reached = check->library.declared.list.get()[found.variable].name;
+    if (found.otherName) setting.reached = declared.list.get()[found.variable].name;
     setting.conflictWith = -1;
-    setting.launcher = setByLauncher(check->environment.entries, found.name, found.nameLength);
-    if (setting.variable < 0) markUnknown(check, &setting);
+    setting.launcher = setByLauncher(environment->entries, found.name, found.nameLength);
+    if (setting.variable < 0) markUnknown(environment, declared, &setting);
   }
-  std::qsort(check->environment.settings.get(),
-             static_cast<size_t>(check->environment.settingCount), sizeof(Setting),
-             compareForReport);
+  std::qsort(environment->settings.get(), static_cast<size_t>(environment->settingCount),
+             sizeof(Setting), compareForReport);
   return true;
 }
 
-void findConflicts(Check* check) {
-  Setting* settings = check->environment.settings.get();
-  for (int i = 0; i < check->environment.settingCount; ++i) {
+void findConflicts(EnvironmentSettings* environment) {
+  Setting* settings = environment->settings.get();
+  for (int i = 0; i < environment->settingCount; ++i) {
     if (settings[i].variable < 0 || settings[i].status == SettingStatus::REFUSED) continue;
-    for (int j = 0; j < check->environment.settingCount; ++j) {
+    for (int j = 0; j < environment->settingCount; ++j) {
       if (i == j || settings[j].variable != settings[i].variable) continue;
       if (settings[j].status == SettingStatus::REFUSED || settings[j].hidden) continue;
       if (sameRequest(settings[i].value, settings[j].value)) continue;
@@ -130,8 +131,8 @@ void findConflicts(Check* check) {
   }
 }
 
-Suggestions* suggestionSlot(Check* check) {
-  Suggestions* slot = nextSuggestions(check);
-  if (slot != nullptr) ++check->environment.suggestionCount;
+Suggestions* suggestionSlot(EnvironmentSettings* environment) {
+  Suggestions* slot = nextSuggestions(environment);
+  if (slot != nullptr) ++environment->suggestionCount;
   return slot;
 }

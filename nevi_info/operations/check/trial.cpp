@@ -3,25 +3,21 @@
 // Open MPI reads some texts only there, and refuses there what its tool
 // interface took: a component that cannot be selected, a size below its
 // minimum), so this program runs MPI_Init alone with every setting the
-// tool interface did not refuse, beside the readings. One trial when it
-// starts with all of them; when it does not and its words name a setting's
-// variable, one without that setting; else one without any of them beside
-// the first half, then one per halving; and
-// while 1 + 2 ceil(log2 N) trials for N settings in question are not
-// reached, one with all but the setting found, for those the halving cut
-// off. So at most 2 trials for one setting, 1 + 2 ceil(log2 N) for more. A
-// line of Open MPI's parameter files in question is a setting of its own: a
-// trial without it reads copies of the files without that line.
+// tool interface did not refuse, beside the readings. Here the settings in
+// question are chosen and the trials started; trial_search.cpp finds the
+// one MPI_Init fails with. A line of Open MPI's parameter files in question
+// is a setting of its own: a trial without it reads copies of the files
+// without that line.
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "nevi_info/operations/check/probe.h"
 #include "nevi_info/library/mpit/mpit.h"
 #include "nevi_info/family/verdict/components.h"
-#include "nevi_info/family/verdict/init_message.h"
-#include "state.h"
+#include "environment_settings.h"
+#include "file_settings.h"
+#include "library_readings.h"
+#include "trial.h"
 
 namespace {
 
@@ -29,18 +25,19 @@ namespace {
 // number, word or boolean it holds, a component selection it declares every
 // component of. A text it merely holds as given says nothing of whether
 // MPI_Init can use it.
-bool verifiedThroughInterface(const Check* check, const Setting& setting) {
+bool verifiedThroughInterface(LibraryFamily family, const LibraryReadings& library,
+                              const Setting& setting) {
   if (setting.status == SettingStatus::UNVERIFIED) return false;
   if (setting.status != SettingStatus::OK || setting.variable < 0) return true;
   // MPICH reports a text's default whatever is set, so a text it holds as
   // set was never called ok; Open MPI holds every text as set.
-  if (!holdsTextAsSet(check->environment.entries.family)) return true;
-  const Declared& declared = check->library.declared.list.get()[setting.variable];
+  if (!holdsTextAsSet(family)) return true;
+  const Declared& declared = library.declared.list.get()[setting.variable];
   if (declared.index < 0) {
     // Known from a reading, after a refusal: the reading says what kind of
     // variable it is.
-    const ReadVariable* read = check->library.base.end == ReadingEnd::ANSWERED
-                                   ? findReadVariable(check->library.base, declared.name)
+    const ReadVariable* read = library.base.end == ReadingEnd::ANSWERED
+                                   ? findReadVariable(library.base, declared.name)
                                    : nullptr;
     return read == nullptr || read->kind != ReadKind::TEXT;
   }
@@ -56,12 +53,12 @@ constexpr int lineCandidate(int line) { return -2 - line; }
 constexpr bool isLine(int candidate) { return isLineCandidate(candidate); }
 constexpr int lineOf(int candidate) { return -2 - candidate; }
 
-// Marks the first `lines` lines of the files kept unless refused; true
+// Marks the first `count` lines of the files kept unless refused; true
 // when one is left out.
-bool keepLinesNotRefused(const Check* check, int lines, bool* keepLine) {
+bool keepLinesNotRefused(const FileSettings& lines, int count, bool* keepLine) {
   bool left = false;
-  for (int i = 0; i < lines; ++i) {
-    keepLine[i] = !check->lines.refused || !check->lines.refused.get()[i];
+  for (int i = 0; i < count; ++i) {
+    keepLine[i] = !lines.refused || !lines.refused.get()[i];
     left = left || !keepLine[i];
   }
   return left;
@@ -73,144 +70,90 @@ bool keepLinesNotRefused(const Check* check, int lines, bool* keepLine) {
 // job and the settings the library refuses, and of the settings in
 // question those `chosen` marks. The parameter files are read whole unless
 // a line is left out: then the trial reads copies without it.
-void startTrialWith(Check* check, const int* candidates, int count, const bool* chosen,
-                    PendingReading* pending, const char* const* launch) {
-  const int lines = check->lines.files.listed ? check->lines.files.overrideFrom : 0;
-  Owned<const char*> environment(static_cast<const char**>(
-      std::calloc(static_cast<size_t>(check->environment.entries.count) + 3, sizeof(const char*))));
-  Owned<bool> left(static_cast<bool*>(
-      std::calloc(static_cast<size_t>(check->environment.entries.count) + 1, 1)));
-  Owned<bool> keepLine(static_cast<bool*>(std::calloc(static_cast<size_t>(lines) + 1, 1)));
-  if (!environment || !left || !keepLine) {
+void startTrialWith(const EnvironmentSettings& environment, FileSettings* lines,
+                    const int* candidates, int count, const bool* chosen, PendingReading* pending,
+                    const char* const* launch) {
+  const Entries& entries = environment.entries;
+  const int listed = lines->files.listed ? lines->files.overrideFrom : 0;
+  Owned<const char*> trialEnvironment(static_cast<const char**>(
+      std::calloc(static_cast<size_t>(entries.count) + 3, sizeof(const char*))));
+  Owned<bool> left(static_cast<bool*>(std::calloc(static_cast<size_t>(entries.count) + 1, 1)));
+  Owned<bool> keepLine(static_cast<bool*>(std::calloc(static_cast<size_t>(listed) + 1, 1)));
+  if (!trialEnvironment || !left || !keepLine) {
     *pending = PendingReading{};
     pending->startError = ENOMEM;
     return;
   }
-  bool linesLeft = keepLinesNotRefused(check, lines, keepLine.get());
+  bool linesLeft = keepLinesNotRefused(*lines, listed, keepLine.get());
   for (int c = 0; c < count; ++c) {
     if (chosen[c]) continue;
     if (isLine(candidates[c])) {
       keepLine.get()[lineOf(candidates[c])] = false;
       linesLeft = true;
     } else {
-      left.get()[check->environment.settings.get()[candidates[c]].entry] = true;
+      left.get()[environment.settings.get()[candidates[c]].entry] = true;
     }
   }
-  const char* const* copies = linesLeft ? fileCopyEntries(check, keepLine.get()) : nullptr;
+  const char* const* copies = linesLeft ? fileCopyEntries(lines, keepLine.get()) : nullptr;
   if (linesLeft && copies == nullptr) {
     *pending = PendingReading{};
     pending->startError = errno != 0 ? errno : ENOMEM;
     return;
   }
   int kept = 0;
-  for (int i = 0; i < check->environment.entries.count; ++i) {
-    const char* entry = check->environment.entries.entries[i];
-    if (left.get()[i] || check->environment.refused.get()[i] ||
-        isJobEntry(entry, check->environment.entries.launched)) {
+  for (int i = 0; i < entries.count; ++i) {
+    const char* entry = entries.entries[i];
+    if (left.get()[i] || environment.refused.get()[i] || isJobEntry(entry, entries.launched)) {
       continue;
     }
     if (copies != nullptr && entryNamesParamFileList(entry)) {
       continue;
     }
-    environment.get()[kept++] = entry;
+    trialEnvironment.get()[kept++] = entry;
   }
   for (int i = 0; copies != nullptr && copies[i] != nullptr; ++i) {
-    environment.get()[kept++] = copies[i];
+    trialEnvironment.get()[kept++] = copies[i];
   }
-  environment.get()[kept] = nullptr;
+  trialEnvironment.get()[kept] = nullptr;
   if (launch != nullptr) {
-    startPairTrial(launch, environment.get(), pending);
+    startPairTrial(launch, trialEnvironment.get(), pending);
     return;
   }
-  startTrial(environment.get(), pending);
+  startTrial(trialEnvironment.get(), pending);
 }
 
 namespace {
 
-// What a failed trial says, in a few words.
-void trialFailureText(const Reading& trial, char* text, size_t size) {
-  char explained[FAILURE_TEXT_SIZE] = "";
-  if (trial.message != nullptr) explainInitFailure(trial.message, explained, sizeof explained);
-  switch (trial.end) {
-    case ReadingEnd::HUNG:
-      std::snprintf(text, size, "MPI_Init has not returned after %d s", TRIAL_SECONDS);
-      return;
-    case ReadingEnd::DIED:
-      if (explained[0] == '\0') {
-        std::snprintf(text, size, "the library crashes (SIG%s) in MPI_Init",
-                      sigabbrev_np(trial.detail));
-        return;
-      }
-      std::snprintf(text, size, "the library crashes (SIG%s) in MPI_Init: %s",
-                    sigabbrev_np(trial.detail), explained);
-      return;
-    case ReadingEnd::NOT_STARTED:
-      std::snprintf(text, size, "MPI_Init could not be tried: %s", std::strerror(trial.detail));
-      return;
-    default:
-      if (explained[0] == '\0') {
-        std::snprintf(text, size, "MPI_Init fails (status %d)", trial.detail);
-        return;
-      }
-      std::snprintf(text, size, "MPI_Init fails: %s", explained);
-      return;
-  }
-}
-
-bool failed(const Reading& trial) { return trial.end != ReadingEnd::ANSWERED; }
-
-// A setting MPI_Init started with. Only when it was asked for (-init) is it
-// called ok on that ground: MPI_Init starting shows that the library did
-// not refuse a text, not that it used it as meant, so otherwise the verdict
-// stays as the tool interface and the values after MPI_Init leave it.
-void markTaken(const Check* check, Setting* setting) {
-  if (!check->trial.asked) return;
-  setting->status = SettingStatus::OK;
-  setting->reason = "MPI_Init";
-}
-
-void refuseWith(char** storage, Setting* setting, const char* text) {
-  std::free(*storage);
-  *storage = strdup(text);
-  setting->status = SettingStatus::REFUSED;
-  setting->libraryText = *storage;
-  setting->suggestions = nullptr;
-}
-
 // Whether a parameter file's line is in question: a text the library holds
 // as written, or a selection of a framework without declared components.
-bool fileLineInQuestion(const Check* check, const Setting& line, bool always) {
-  if (line.status == SettingStatus::OK) return always || !verifiedThroughInterface(check, line);
+bool fileLineInQuestion(LibraryFamily family, const LibraryReadings& library, const Setting& line,
+                        bool always) {
+  if (line.status == SettingStatus::OK) {
+    return always || !verifiedThroughInterface(family, library, line);
+  }
   return line.status == SettingStatus::UNVERIFIED && line.reason != nullptr &&
          std::strncmp(line.reason, "is overridden", 13) != 0;
 }
 
-// Applies what the trials found to candidate `c`.
-template <typename Apply>
-void forCandidate(Check* check, int candidate, Apply apply) {
-  const CandidateSlot slot = candidateSlot(check, candidate);
-  apply(slot.setting, slot.text);
-}
-
 // Whether an environment setting can meet the library in a trial.
-bool meetsLibrary(const Check* check, int entry) {
-  const char* text = check->environment.entries.entries[entry];
-  return hasFamilyPrefix(check, text) && !check->environment.refused.get()[entry] &&
-         !isJobEntry(text, check->environment.entries.launched);
+bool meetsLibrary(const EnvironmentSettings& environment, int entry) {
+  const char* text = environment.entries.entries[entry];
+  return hasFamilyPrefix(environment.entries.family, text) && !environment.refused.get()[entry] &&
+         !isJobEntry(text, environment.entries.launched);
 }
 
 // Whether a parameter file's line is the user's own: in a file under the
 // home directory, where the user's file lies beside the system's.
-bool userFileLine(const Check* check) {
+bool userFileLine(const EnvironmentSettings& environment, const FileSettings& lines) {
   const char* home = nullptr;
-  for (int i = 0; i < check->environment.entries.count && home == nullptr; ++i) {
-    const char* entry = check->environment.entries.entries[i];
+  for (int i = 0; i < environment.entries.count && home == nullptr; ++i) {
+    const char* entry = environment.entries.entries[i];
     if (std::strncmp(entry, "HOME=", 5) == 0) home = entry + 5;
   }
   const size_t length = home != nullptr ? std::strlen(home) : 0;
   if (length == 0) return false;
-  for (int i = 0; i < check->lines.settingCount; ++i) {
-    const char* place = check->lines.settings.get()[i].place;
+  for (int i = 0; i < lines.settingCount; ++i) {
+    const char* place = lines.settings.get()[i].place;
     if (place != nullptr && std::strncmp(place, home, length) == 0 && place[length] == '/') {
       return true;
     }
@@ -220,278 +163,63 @@ bool userFileLine(const Check* check) {
 
 }  // namespace
 
-CandidateSlot candidateSlot(Check* check, int candidate) {
+CandidateSlot candidateSlot(EnvironmentSettings* environment, FileSettings* lines, int candidate) {
   if (isLine(candidate)) {
     const int line = lineOf(candidate);
-    return {&check->lines.settings.get()[line], &check->lines.texts.get()[line]};
+    return {&lines->settings.get()[line], &lines->texts.get()[line]};
   }
-  Setting* setting = &check->environment.settings.get()[candidate];
-  return {setting, &check->environment.refusalText.get()[setting->entry]};
+  Setting* setting = &environment->settings.get()[candidate];
+  return {setting, &environment->refusalText.get()[setting->entry]};
 }
 
-bool startFullTrial(Check* check) {
+const Setting& candidateSetting(const EnvironmentSettings& environment, const FileSettings& lines,
+                                int candidate) {
+  if (isLine(candidate)) return lines.settings.get()[lineOf(candidate)];
+  return environment.settings.get()[candidate];
+}
+
+bool startFullTrial(const EnvironmentSettings& environment, FileSettings* lines, Trial* trial) {
   bool any = false;
-  for (int i = 0; i < check->environment.entries.count && !any; ++i) any = meetsLibrary(check, i);
+  for (int i = 0; i < environment.entries.count && !any; ++i) any = meetsLibrary(environment, i);
   if (!any) return false;
-  startTrialWith(check, nullptr, 0, nullptr, &check->trial.all);
-  ++check->trial.count;
-  check->trial.running = true;
+  startTrialWith(environment, lines, nullptr, 0, nullptr, &trial->all);
+  ++trial->count;
+  trial->running = true;
   return true;
 }
 
-bool prepareTrial(Check* check, bool asked) {
-  Setting* settings = check->environment.settings.get();
-  const bool always = asked || check->trial.running || userFileLine(check);
-  check->trial.candidates.reset(
-      static_cast<int*>(std::calloc(static_cast<size_t>(check->environment.settingCount) +
-                                        static_cast<size_t>(check->lines.settingCount) + 1,
-                                    sizeof(int))));
-  if (!check->trial.candidates) return check->trial.running;
+bool prepareTrial(const EnvironmentSettings& environment, const LibraryReadings& library,
+                  FileSettings* lines, Trial* trial, bool asked) {
+  const LibraryFamily family = environment.entries.family;
+  const Setting* settings = environment.settings.get();
+  const bool always = asked || trial->running || userFileLine(environment, *lines);
+  trial->candidates.reset(static_cast<int*>(std::calloc(
+      static_cast<size_t>(environment.settingCount) + static_cast<size_t>(lines->settingCount) + 1,
+      sizeof(int))));
+  if (!trial->candidates) return trial->running;
   int count = 0;
-  for (int i = 0; i < check->environment.settingCount; ++i) {
+  for (int i = 0; i < environment.settingCount; ++i) {
     const Setting& s = settings[i];
     if (s.launcher || s.hidden || s.entry < 0) continue;
     if (s.status != SettingStatus::OK && s.status != SettingStatus::UNVERIFIED) continue;
-    if (!always && verifiedThroughInterface(check, s)) continue;
-    check->trial.candidates.get()[count++] = i;
+    if (!always && verifiedThroughInterface(family, library, s)) continue;
+    trial->candidates.get()[count++] = i;
   }
-  check->trial.asked = asked;
-  for (int i = 0; i < check->lines.settingCount; ++i) {
+  trial->asked = asked;
+  for (int i = 0; i < lines->settingCount; ++i) {
     // A line of the override file cannot be left out: it stays as the
     // tool interface judged it.
-    if (i < check->lines.files.overrideFrom &&
-        fileLineInQuestion(check, check->lines.settings.get()[i], always)) {
-      check->trial.candidates.get()[count++] = lineCandidate(i);
+    if (i < lines->files.overrideFrom &&
+        fileLineInQuestion(family, library, lines->settings.get()[i], always)) {
+      trial->candidates.get()[count++] = lineCandidate(i);
     }
   }
-  check->trial.candidateCount = count;
-  if (check->trial.running) return true;
+  trial->candidateCount = count;
+  if (trial->running) return true;
   // Without an environment setting only the files' lines in question are
   // tried, once they are judged.
   if (count == 0) return false;
-  startTrialWith(check, nullptr, 0, nullptr, &check->trial.all);
-  ++check->trial.count;
+  startTrialWith(environment, lines, nullptr, 0, nullptr, &trial->all);
+  ++trial->count;
   return true;
-}
-
-namespace {
-
-// The search for the setting MPI_Init fails with: the candidates in
-// [low, high) are still in question, and `text` is what the smallest
-// failing trial said.
-struct Search {
-  Check* check;
-  const int* candidates;
-  int count;
-  int low;
-  int high;
-  Owned<bool> chosen;
-  char text[FAILURE_TEXT_SIZE];
-};
-
-void markTakenFrom(Search* search, int from, int to) {
-  for (int c = from; c < to; ++c) {
-    forCandidate(search->check, search->candidates[c],
-                 [search](Setting* setting, char**) { markTaken(search->check, setting); });
-  }
-}
-
-// Starts the trial with the first half of what is in question.
-void startFirstHalf(Search* search, int middle, PendingReading* pending) {
-  for (int c = 0; c < search->count; ++c) {
-    search->chosen.get()[c] = c >= search->low && c < middle;
-  }
-  startTrialWith(search->check, search->candidates, search->count, search->chosen.get(), pending);
-  ++search->check->trial.count;
-}
-
-// Narrows the search by the first half's trial: the half it fails with, or
-// else the other one, the first half taken.
-void narrow(Search* search, int middle, const Reading& firstHalf) {
-  if (!failed(firstHalf)) {
-    markTakenFrom(search, search->low, middle);
-    search->low = middle;
-    return;
-  }
-  trialFailureText(firstHalf, search->text, sizeof search->text);
-  search->high = middle;
-}
-
-// The most trials one check makes for `count` settings in question:
-// 1 + 2 ceil(log2 count).
-int trialBound(int count) { return 1 + 2 * halvings(count); }
-
-// The setting at `culprit` is the one MPI_Init fails with; those in
-// [from, to) but it were never tried without it. While the bound allows,
-// one trial with all of them but that setting shows whether MPI_Init takes
-// them, and what they hold after it; else they stay unverified.
-void judgeWithout(Search* search, int culprit, int from, int to) {
-  bool tried = false;
-  for (int c = from; c < to; ++c) tried = tried || c != culprit;
-  if (!tried) return;
-  bool taken = false;
-  if (search->check->trial.count < trialBound(search->count)) {
-    for (int c = 0; c < search->count; ++c) search->chosen.get()[c] = c != culprit;
-    PendingReading pending;
-    startTrialWith(search->check, search->candidates, search->count, search->chosen.get(),
-                   &pending);
-    ++search->check->trial.count;
-    Reading rest;
-    finishReadings(&pending, 1, &rest);
-    taken = !failed(rest);
-    if (taken) {
-      for (int c = from; c < to; ++c) {
-        if (c != culprit) markTakenFrom(search, c, c + 1);
-      }
-      judgeAfterInit(search->check, rest);
-    }
-    releaseReading(&rest);
-  }
-  if (taken) return;
-  for (int c = from; c < to; ++c) {
-    if (c == culprit) continue;
-    forCandidate(search->check, search->candidates[c], [](Setting* setting, char**) {
-      setting->status = SettingStatus::UNVERIFIED;
-      setting->reason = "was not tried alone: MPI_Init fails for another setting";
-    });
-  }
-}
-
-// MPI_Init fails without any setting in question: the failure is no
-// setting's doing.
-void failedWithoutCandidates(const char* text, CheckSink& printer) {
-  Failure failure = makeFailure(FailureKind::READING);
-  std::snprintf(failure.text, sizeof failure.text,
-                "that runs MPI_Init found it failing without the settings in question too, so it "
-                "judges none of them: %s",
-                text);
-  printer.problem(failure);
-}
-
-// The first round: the trial without any setting in question, beside the
-// first half. False when MPI_Init fails without them too: the cause lies
-// elsewhere (no runtime to start, a broken installation), and that judges
-// none of the settings, which keep what the tool interface showed.
-bool firstRound(Search* search, CheckSink& printer) {
-  const bool halves = search->high - search->low > 1;
-  const int middle = search->low + (search->high - search->low) / 2;
-  PendingReading pending[2];
-  int started = 0;
-  if (halves) startFirstHalf(search, middle, &pending[started++]);
-  for (int c = 0; c < search->count; ++c) search->chosen.get()[c] = false;
-  startTrialWith(search->check, search->candidates, search->count, search->chosen.get(),
-                 &pending[started++]);
-  ++search->check->trial.count;
-  Reading trials[2];
-  finishReadings(pending, started, trials);
-  const Reading& without = trials[started - 1];
-  const bool fromSettings = !failed(without);
-  if (!fromSettings) {
-    char text[FAILURE_TEXT_SIZE];
-    trialFailureText(without, text, sizeof text);
-    failedWithoutCandidates(text, printer);
-  } else if (halves) {
-    narrow(search, middle, trials[0]);
-  }
-  for (int i = 0; i < started; ++i) releaseReading(&trials[i]);
-  return fromSettings;
-}
-
-}  // namespace
-
-namespace {
-
-// Attempts at a trial without the named setting: a loaded machine fails a
-// start of Open MPI now and then for reasons of its own, in other words.
-constexpr int NAMED_ATTEMPTS = 3;
-
-// One trial with every setting in question but the one at `named`: when
-// MPI_Init starts, that one is refused with the words that named it, and
-// the others are judged by that trial. False when it fails too, in words
-// that name the same setting again, or in other words at every attempt.
-bool startsWithout(Search* search, int named) {
-  for (int c = 0; c < search->count; ++c) search->chosen.get()[c] = c != named;
-  Reading rest;
-  bool started = false;
-  for (int attempt = 0; attempt < NAMED_ATTEMPTS && !started; ++attempt) {
-    if (attempt > 0) releaseReading(&rest);
-    PendingReading pending;
-    startTrialWith(search->check, search->candidates, search->count, search->chosen.get(),
-                   &pending);
-    ++search->check->trial.count;
-    finishReadings(&pending, 1, &rest);
-    started = !failed(rest);
-    if (started) break;
-    char words[FAILURE_TEXT_SIZE];
-    trialFailureText(rest, words, sizeof words);
-    if (namedCandidate(search->check, words) == named) break;
-  }
-  if (started) {
-    const char* text = search->text;
-    forCandidate(search->check, search->candidates[named],
-                 [text](Setting* setting, char** storage) { refuseWith(storage, setting, text); });
-    for (int c = 0; c < search->count; ++c) {
-      if (c != named) markTakenFrom(search, c, c + 1);
-    }
-    judgeAfterInit(search->check, rest);
-  }
-  releaseReading(&rest);
-  return started;
-}
-
-// Halves what is in question until one setting is left, the one MPI_Init
-// fails with.
-void halve(Search* search, CheckSink& printer) {
-  if (!firstRound(search, printer)) return;
-  while (search->high - search->low > 1) {
-    const int middle = search->low + (search->high - search->low) / 2;
-    PendingReading pending;
-    startFirstHalf(search, middle, &pending);
-    Reading firstHalf;
-    finishReadings(&pending, 1, &firstHalf);
-    narrow(search, middle, firstHalf);
-    releaseReading(&firstHalf);
-  }
-  const char* text = search->text;
-  forCandidate(search->check, search->candidates[search->low],
-               [text](Setting* setting, char** storage) { refuseWith(storage, setting, text); });
-  judgeWithout(search, search->low, search->high, search->count);
-}
-
-}  // namespace
-
-void judgeByTrial(Check* check, CheckSink& printer) {
-  Reading all;
-  finishReadings(&check->trial.all, 1, &all);
-  Search search{check, check->trial.candidates.get(), check->trial.candidateCount,
-                0,     check->trial.candidateCount,   Owned<bool>(),
-                ""};
-  check->trial.passed = !failed(all);
-  if (!failed(all)) {
-    markTakenFrom(&search, 0, search.count);
-    judgeAfterInit(check, all);
-    releaseReading(&all);
-    return;
-  }
-  // A trial that could not even start says nothing of any setting.
-  if (all.end == ReadingEnd::NOT_STARTED) {
-    reportReadingFailure(check, all, &printer);
-    releaseReading(&all);
-    return;
-  }
-  trialFailureText(all, search.text, sizeof search.text);
-  releaseReading(&all);
-  if (search.count == 0) {
-    failedWithoutCandidates(search.text, printer);
-    return;
-  }
-  search.chosen.reset(static_cast<bool*>(std::calloc(static_cast<size_t>(search.count) + 1, 1)));
-  if (!search.chosen) return;
-  // The library's words name the setting it fails with: that one is
-  // refused when MPI_Init starts without it, without a search that could
-  // blame another. Words that name an innocent one (a line of the
-  // library's that named its framework) leave the search to the halving.
-  const int named = search.count > 1 ? namedCandidate(check, search.text) : -1;
-  if (named >= 0 && startsWithout(&search, named)) return;
-  halve(&search, printer);
 }

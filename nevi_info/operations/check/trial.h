@@ -10,7 +10,9 @@
 #include "nevi_info/model/check_model/check_model.h"
 #include "setting.h"
 
-struct Check;
+struct EnvironmentSettings;
+struct FileSettings;
+struct LibraryReadings;
 
 struct Trial {
   // The settings in question (positions in the environment's settings) and
@@ -34,42 +36,57 @@ struct Trial {
 /// Starts a trial with every entry but what ties the process to a job, the
 /// settings the library refuses, and the candidates `chosen` does not
 /// mark (`count` of them; none: every setting); under `launch`, the
-/// library's launcher, the trial between processes.
-void startTrialWith(Check* check, const int* candidates, int count, const bool* chosen,
-                    PendingReading* pending, const char* const* launch = nullptr);
+/// library's launcher, the trial between processes. A trial without some
+/// of the files' lines reads copies of the files, kept in `lines`.
+void startTrialWith(const EnvironmentSettings& environment, FileSettings* lines,
+                    const int* candidates, int count, const bool* chosen, PendingReading* pending,
+                    const char* const* launch = nullptr);
 /// Starts MPI_Init alone with every setting the tool interface did not
 /// refuse, beside the readings; false when no environment setting meets
 /// the library, and no trial is made.
-bool startFullTrial(Check* check);
+bool startFullTrial(const EnvironmentSettings& environment, FileSettings* lines, Trial* trial);
 /// The settings judged, chooses those in question: every one judged ok or
 /// unverified when the full trial runs or `asked` (-init), else those the
 /// tool interface could not show taken, for whom the trial starts now.
 /// False when no trial runs.
-bool prepareTrial(Check* check, bool asked);
-/// Waits for that trial; when MPI_Init failed, finds the setting that makes
-/// it fail, the one its words name or else by halving, refused with the
-/// library's words, and marks those MPI_Init took ok.
-void judgeByTrial(Check* check, CheckSink& printer);
+bool prepareTrial(const EnvironmentSettings& environment, const LibraryReadings& library,
+                  FileSettings* lines, Trial* trial, bool asked);
 
-/// A trial's candidate (a position in `settings`, or below -1 a parameter
-/// file's line) and where its owned text lives.
+/// A trial's candidate (a position in the environment's settings, or below
+/// -1 a parameter file's line) and where its owned text lives.
 struct CandidateSlot {
   Setting* setting;
   char** text;
 };
-CandidateSlot candidateSlot(Check* check, int candidate);
+CandidateSlot candidateSlot(EnvironmentSettings* environment, FileSettings* lines, int candidate);
+/// The setting a trial's candidate stands for, to be read.
+const Setting& candidateSetting(const EnvironmentSettings& environment, const FileSettings& lines,
+                                int candidate);
 constexpr bool isLineCandidate(int candidate) { return candidate < -1; }
+
+// The setting MPI_Init fails with (trial_search.cpp)
+
+/// Waits for the trial prepareTrial chose; when MPI_Init failed, finds the
+/// setting that makes it fail, the one its words name or else by halving,
+/// refused with the library's words, and marks those MPI_Init took ok. It
+/// judges the settings of both the environment and the files, and a trial
+/// that could not start is a reading without answer in `library`.
+void judgeByTrial(EnvironmentSettings* environment, LibraryReadings* library, FileSettings* lines,
+                  Trial* trial, CheckSink& printer);
 
 // What a trial shows besides starting (after_init.cpp)
 
-/// Judges the candidates by a trial that started: a value the library
-/// holds after MPI_Init other than before is ignored (its default) or
-/// misread; a notice of the library that it ignores a value, or that two
-/// settings exclude each other, names them with its words.
-void judgeAfterInit(Check* check, const Reading& trial);
+/// Judges the candidates of `trial` by a trial that started (`started`): a
+/// value the library holds after MPI_Init other than before is ignored
+/// (its default) or misread; a notice of the library that it ignores a
+/// value, or that two settings exclude each other, names them with its
+/// words.
+void judgeAfterInit(EnvironmentSettings* environment, const LibraryReadings& library,
+                    FileSettings* lines, const Trial& trial, const Reading& started);
 /// The candidate (its position among the candidates) whose variable the
 /// words of a failed trial name, the longest name they hold, or -1.
-int namedCandidate(Check* check, const char* failure);
+int namedCandidate(const EnvironmentSettings& environment, const LibraryReadings& library,
+                   const FileSettings& lines, const Trial& trial, const char* failure);
 
 // The trial between processes (between.cpp)
 
@@ -78,8 +95,10 @@ int namedCandidate(Check* check, const char* failure);
 /// selection or interfaces): false when none can, when the check runs
 /// inside a job (then the printer hears that it was not tried), or when
 /// the library's launcher is not on the environment's PATH.
-bool startBetweenTrial(Check* check, CheckSink* printer);
+bool startBetweenTrial(const EnvironmentSettings& environment, const LibraryReadings& library,
+                       FileSettings* lines, Trial* trial, CheckSink* printer);
 /// Waits for that trial; when it failed and MPI_Init alone started, the
 /// setting between processes its words name, or the only one, is refused
-/// with them.
-void judgeBetween(Check* check, CheckSink& printer);
+/// with them; when they name none, the check cannot pass.
+void judgeBetween(EnvironmentSettings* environment, LibraryReadings* library, Trial* trial,
+                  CheckSink& printer);

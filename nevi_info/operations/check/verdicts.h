@@ -9,10 +9,12 @@
 #include "nevi_info/model/check_model/check_model.h"
 #include "setting.h"
 
-struct Check;
+struct EnvironmentSettings;
+struct FileSettings;
+struct LibraryReadings;
 
 struct Verdicts {
-  Array<char*> texts;  // the reasons written for inert settings, owned
+  Array<char*> texts;  // the reasons written for inert settings and the conditions read, owned
 
   Verdicts() = default;
   ~Verdicts();
@@ -25,14 +27,19 @@ struct Verdicts {
 // Variables never read (inert.cpp)
 
 /// Reads the condition in the description of the variable a setting
-/// reaches into the setting.
-void readSettingGate(Check* check, Setting* setting, const char* description);
-/// Marks inert every setting judged ok (or unverified by its value alone)
-/// whose variable the library, as built and configured, never reads.
-void findInert(Check* check);
+/// reaches into the setting; its texts are kept in `verdicts`.
+void readSettingGate(LibraryFamily family, const LibraryReadings& library, Verdicts* verdicts,
+                     Setting* setting, const char* description);
+/// Marks inert every setting of the environment and the files judged ok
+/// (or unverified by its value alone) whose variable the library, as built
+/// and configured, never reads.
+void findInert(EnvironmentSettings* environment, const LibraryReadings& library,
+               FileSettings* lines, Verdicts* verdicts);
 
 // The report (report.cpp)
 
-/// Hands every reported setting to the printer, then the counts; true when
-/// something was found (a problem, or a reading without answer).
-bool reportSettings(CheckSink& printer, Check* check);
+/// Hands every reported setting of the environment and the files to the
+/// printer, then the counts; true when something was found (a problem, or
+/// a reading without answer).
+bool reportSettings(const EnvironmentSettings& environment, const LibraryReadings& library,
+                    const FileSettings& lines, CheckSink& printer);

@@ -708,7 +708,13 @@ void parseLine(const std::vector<Token>& t, FakeCatalog& catalog) {
   } else if (keyword == "init_fails") {
     expectShape(t, "wss", R"(init_fails "NAME" "MESSAGE")");
     if (t.size() != 3) throw std::invalid_argument(R"(expected: init_fails "NAME" "MESSAGE")");
-    catalog.initFailures.push_back({t[1].text, t[2].text});
+    catalog.initFailures.push_back({t[1].text, t[2].text, ""});
+  } else if (keyword == "init_fails_with") {
+    expectShape(t, "wsss", R"(init_fails_with "NAME" "OTHER" "MESSAGE")");
+    if (t.size() != 4) {
+      throw std::invalid_argument(R"(expected: init_fails_with "NAME" "OTHER" "MESSAGE")");
+    }
+    catalog.initFailures.push_back({t[1].text, t[3].text, t[2].text});
   } else if (keyword == "init_hangs") {
     expectShape(t, "ws", R"(init_hangs "NAME")");
     if (t.size() != 2) throw std::invalid_argument(R"(expected: init_hangs "NAME")");

@@ -159,8 +159,10 @@ struct FakeCatalog {
   /// MPI_Init, given a setting of NAME in the environment (any value),
   /// writes MESSAGE and a newline on standard error and ends the process
   /// with status 1, as MPICH's MPI_Init does with a setting it refuses.
+  /// With `with` (init_fails_with), only when that name is set too: a
+  /// setting that fails in the company of another.
   struct InitFailure {
-    std::string name, message;
+    std::string name, message, with;
   };
   std::vector<InitFailure> initFailures;
   /// MPI_Init never returns while this environment name is set.

@@ -759,8 +759,11 @@ int MPI_Init(int* /*argc*/, char*** /*argv*/) {
     std::fprintf(print.toOutput ? stdout : stderr, "%s\n", print.text.c_str());
   }
   std::fflush(stdout);
+  const auto isSet = [&files](const std::string& name) {
+    return std::getenv(name.c_str()) != nullptr || files.contains(name);
+  };
   for (const FakeCatalog::InitFailure& failure : c.initFailures) {
-    if (std::getenv(failure.name.c_str()) == nullptr && !files.contains(failure.name)) continue;
+    if (!isSet(failure.name) || (!failure.with.empty() && !isSet(failure.with))) continue;
     std::fprintf(stderr, "%s\n", failure.message.c_str());
     std::exit(1);
   }

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "nevi_info/family/verdict/components.h"
 #include "nevi_info/family/verdict/init_notices.h"
+#include "nevi_info/library/mpit/mpit.h"
 #include "environment_settings.h"
 #include "file_settings.h"
 #include "library_readings.h"
@@ -18,6 +20,23 @@ namespace {
 const char* variableNameOf(const LibraryReadings& library, const Setting& setting) {
   if (setting.variable >= 0) return library.declared.list.get()[setting.variable].name;
   return setting.name + setting.stem;
+}
+
+// Whether the setting's variable selects a framework's components. Words
+// that name a framework ("PML add procs failed") speak of the framework,
+// not of the selection that shares its name.
+bool selectsComponents(const LibraryReadings& library, const Setting& setting) {
+  if (setting.variable < 0) return false;
+  const Declared& declared = library.declared.list.get()[setting.variable];
+  if (declared.index < 0) {
+    // Known from a reading, after a refusal: the reading says its kind.
+    const ReadVariable* read = library.base.end == ReadingEnd::ANSWERED
+                                   ? findReadVariable(library.base, declared.name)
+                                   : nullptr;
+    return read != nullptr && read->kind == ReadKind::SELECTION;
+  }
+  VariableInfo info;
+  return !readVariable(declared.index, &info) && isFrameworkVariable(info.name, info.description);
 }
 
 // A setting the tool interface showed taken whose variable holds something
@@ -122,6 +141,7 @@ int namedCandidate(const EnvironmentSettings& environment, const LibraryReadings
   size_t bestLength = 0;
   for (int c = 0; c < trial.candidateCount; ++c) {
     const Setting& setting = candidateSetting(environment, lines, trial.candidates.get()[c]);
+    if (selectsComponents(library, setting)) continue;
     const char* name = variableNameOf(library, setting);
     const size_t nameLength = std::strlen(name);
     // The longest name the words hold: "BTL eager limit value: 10 (set via

@@ -1,16 +1,17 @@
 // The setting MPI_Init fails with, found with as few trials as it can be:
 // one trial when MPI_Init starts with every setting in question; when it
 // does not and its words name a setting's variable, one without that
-// setting; else one without any of them beside the first half, then one
-// per halving; and while 1 + 2 ceil(log2 N) trials for N settings in
-// question are not reached, one with all but the setting found, for those
-// the halving cut off. So at most 2 trials for one setting,
-// 1 + 2 ceil(log2 N) for more.
+// setting; else one without any of them beside one without the first half,
+// then one per halving, each without half of what is left in question and
+// with everything else; and one with all but the setting found. So at most
+// 2 trials for one setting, 3 + ceil(log2 N) for N. Each trial leaves
+// settings out of the rest rather than trying a few alone: a setting fails
+// MPI_Init in the company it is set in (Open MPI's tcp eager limit fails
+// only where the system's parameter file leaves ob1 the one pml).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "nevi_info/operations/check/probe.h"
 #include "nevi_info/family/verdict/init_message.h"
 #include "environment_settings.h"
 #include "file_settings.h"
@@ -70,10 +71,10 @@ void refuseWith(char** storage, Setting* setting, const char* text) {
 }
 
 // The search for the setting MPI_Init fails with: the candidates in
-// [low, high) are still in question, and `text` is what the smallest
-// failing trial said. It judges the settings of the environment and the
-// files, by the names and defaults of the library, and counts its trials
-// in `trial`.
+// [low, high) are still in question, the others are in every trial, and
+// `text` is what the last failing trial said. It judges the settings of the
+// environment and the files, by the names and defaults of the library, and
+// counts its trials in `trial`.
 struct Search {
   EnvironmentSettings* environment;
   const LibraryReadings* library;
@@ -84,7 +85,12 @@ struct Search {
   int low;
   int high;
   Owned<bool> chosen;
+  Owned<bool> taken;  // the candidates a trial that started held
   char text[FAILURE_TEXT_SIZE];
+  // The last trial that started, with [leftFrom, leftTo) left out.
+  Reading started;
+  int leftFrom = -1;
+  int leftTo = -1;
 };
 
 // Applies what the trials found to candidate `c`.
@@ -97,6 +103,7 @@ void forCandidate(Search* search, int candidate, Apply apply) {
 void markTakenFrom(Search* search, int from, int to) {
   const Trial& trial = *search->trial;
   for (int c = from; c < to; ++c) {
+    if (search->taken) search->taken.get()[c] = true;
     forCandidate(search, search->candidates[c],
                  [&trial](Setting* setting, char**) { markTaken(trial, setting); });
   }
@@ -114,62 +121,70 @@ void judgeStarted(Search* search, const Reading& started) {
   judgeAfterInit(search->environment, *search->library, search->lines, *search->trial, started);
 }
 
-// Starts the trial with the first half of what is in question.
-void startFirstHalf(Search* search, int middle, PendingReading* pending) {
-  for (int c = 0; c < search->count; ++c) {
-    search->chosen.get()[c] = c >= search->low && c < middle;
-  }
+// Starts the trial with every candidate but those in [from, to).
+void startWithout(Search* search, int from, int to, PendingReading* pending) {
+  for (int c = 0; c < search->count; ++c) search->chosen.get()[c] = c < from || c >= to;
   startChosen(search, pending);
 }
 
-// Narrows the search by the first half's trial: the half it fails with, or
-// else the other one, the first half taken.
-void narrow(Search* search, int middle, const Reading& firstHalf) {
-  if (!failed(firstHalf)) {
-    markTakenFrom(search, search->low, middle);
-    search->low = middle;
-    return;
-  }
-  trialFailureText(firstHalf, search->text, sizeof search->text);
-  search->high = middle;
+// Attempts at a trial that fails in other words than the trial before it:
+// a loaded machine fails a start of Open MPI now and then for reasons of
+// its own.
+constexpr int ATTEMPTS = 3;
+
+// Whether `trial` failed in words other than the search's.
+bool failsInOtherWords(const Search& search, const Reading& trial) {
+  if (!failed(trial)) return false;
+  char words[FAILURE_TEXT_SIZE];
+  trialFailureText(trial, words, sizeof words);
+  return std::strcmp(words, search.text) != 0;
 }
 
-// The most trials one check makes for `count` settings in question:
-// 1 + 2 ceil(log2 count).
-int trialBound(int count) { return 1 + 2 * halvings(count); }
+// Narrows the search by the trial without the first half, [low, middle):
+// when it starts, the setting is in that half, and everything else started
+// with it; when it fails, the setting is in the other half.
+void narrow(Search* search, int middle, Reading* withoutFirstHalf) {
+  if (!failed(*withoutFirstHalf)) {
+    markTakenFrom(search, 0, search->low);
+    markTakenFrom(search, middle, search->count);
+    releaseReading(&search->started);
+    search->started = *withoutFirstHalf;
+    *withoutFirstHalf = Reading();
+    search->leftFrom = search->low;
+    search->leftTo = middle;
+    search->high = middle;
+    return;
+  }
+  trialFailureText(*withoutFirstHalf, search->text, sizeof search->text);
+  search->low = middle;
+}
 
-// The setting at `culprit` is the one MPI_Init fails with; those in
-// [from, to) but it were never tried without it. While the bound allows,
-// one trial with all of them but that setting shows whether MPI_Init takes
-// them, and what they hold after it; else they stay unverified.
-void judgeWithout(Search* search, int culprit, int from, int to) {
-  bool tried = false;
-  for (int c = from; c < to; ++c) tried = tried || c != culprit;
-  if (!tried) return;
-  bool taken = false;
-  if (search->trial->count < trialBound(search->count)) {
-    for (int c = 0; c < search->count; ++c) search->chosen.get()[c] = c != culprit;
+// The setting at `culprit` is the one MPI_Init fails with. The trial with
+// all but that setting shows whether MPI_Init takes the others, and what
+// they hold after it; when it fails too, those never in a trial that
+// started stay unverified.
+void judgeWithout(Search* search, int culprit) {
+  if (search->leftFrom != culprit || search->leftTo != culprit + 1) {
+    releaseReading(&search->started);
     PendingReading pending;
-    startChosen(search, &pending);
-    Reading rest;
-    finishReadings(&pending, 1, &rest);
-    taken = !failed(rest);
-    if (taken) {
-      for (int c = from; c < to; ++c) {
-        if (c != culprit) markTakenFrom(search, c, c + 1);
+    startWithout(search, culprit, culprit + 1, &pending);
+    finishReadings(&pending, 1, &search->started);
+    if (failed(search->started)) {
+      for (int c = 0; c < search->count; ++c) {
+        if (c == culprit || search->taken.get()[c]) continue;
+        forCandidate(search, search->candidates[c], [](Setting* setting, char**) {
+          setting->status = SettingStatus::UNVERIFIED;
+          setting->reason = "was not tried alone: MPI_Init fails for another setting";
+        });
       }
-      judgeStarted(search, rest);
+      releaseReading(&search->started);
+      return;
     }
-    releaseReading(&rest);
+    markTakenFrom(search, 0, culprit);
+    markTakenFrom(search, culprit + 1, search->count);
   }
-  if (taken) return;
-  for (int c = from; c < to; ++c) {
-    if (c == culprit) continue;
-    forCandidate(search, search->candidates[c], [](Setting* setting, char**) {
-      setting->status = SettingStatus::UNVERIFIED;
-      setting->reason = "was not tried alone: MPI_Init fails for another setting";
-    });
-  }
+  judgeStarted(search, search->started);
+  releaseReading(&search->started);
 }
 
 // MPI_Init fails without any setting in question: the failure is no
@@ -184,17 +199,17 @@ void failedWithoutCandidates(const char* text, CheckSink& printer) {
 }
 
 // The first round: the trial without any setting in question, beside the
-// first half. False when MPI_Init fails without them too: the cause lies
-// elsewhere (no runtime to start, a broken installation), and that judges
-// none of the settings, which keep what the tool interface showed.
+// one without the first half. False when MPI_Init fails without them too:
+// the cause lies elsewhere (no runtime to start, a broken installation),
+// and that judges none of the settings, which keep what the tool interface
+// showed.
 bool firstRound(Search* search, CheckSink& printer) {
   const bool halves = search->high - search->low > 1;
   const int middle = search->low + (search->high - search->low) / 2;
   PendingReading pending[2];
   int started = 0;
-  if (halves) startFirstHalf(search, middle, &pending[started++]);
-  for (int c = 0; c < search->count; ++c) search->chosen.get()[c] = false;
-  startChosen(search, &pending[started++]);
+  if (halves) startWithout(search, search->low, middle, &pending[started++]);
+  startWithout(search, 0, search->count, &pending[started++]);
   Reading trials[2];
   finishReadings(pending, started, trials);
   const Reading& without = trials[started - 1];
@@ -204,28 +219,37 @@ bool firstRound(Search* search, CheckSink& printer) {
     trialFailureText(without, text, sizeof text);
     failedWithoutCandidates(text, printer);
   } else if (halves) {
-    narrow(search, middle, trials[0]);
+    for (int attempt = 1; attempt < ATTEMPTS && failsInOtherWords(*search, trials[0]); ++attempt) {
+      releaseReading(&trials[0]);
+      PendingReading again;
+      startWithout(search, search->low, middle, &again);
+      finishReadings(&again, 1, &trials[0]);
+    }
+    narrow(search, middle, &trials[0]);
+  } else {
+    // One setting in question: the trial without it is the one without
+    // any, and it started.
+    releaseReading(&search->started);
+    search->started = trials[started - 1];
+    trials[started - 1] = Reading();
+    search->leftFrom = 0;
+    search->leftTo = 1;
   }
   for (int i = 0; i < started; ++i) releaseReading(&trials[i]);
   return fromSettings;
 }
-
-// Attempts at a trial without the named setting: a loaded machine fails a
-// start of Open MPI now and then for reasons of its own, in other words.
-constexpr int NAMED_ATTEMPTS = 3;
 
 // One trial with every setting in question but the one at `named`: when
 // MPI_Init starts, that one is refused with the words that named it, and
 // the others are judged by that trial. False when it fails too, in words
 // that name the same setting again, or in other words at every attempt.
 bool startsWithout(Search* search, int named) {
-  for (int c = 0; c < search->count; ++c) search->chosen.get()[c] = c != named;
   Reading rest;
   bool started = false;
-  for (int attempt = 0; attempt < NAMED_ATTEMPTS && !started; ++attempt) {
+  for (int attempt = 0; attempt < ATTEMPTS && !started; ++attempt) {
     if (attempt > 0) releaseReading(&rest);
     PendingReading pending;
-    startChosen(search, &pending);
+    startWithout(search, named, named + 1, &pending);
     finishReadings(&pending, 1, &rest);
     started = !failed(rest);
     if (started) break;
@@ -250,22 +274,28 @@ bool startsWithout(Search* search, int named) {
 }
 
 // Halves what is in question until one setting is left, the one MPI_Init
-// fails with.
+// fails with. A trial that fails in other words than the one before it is
+// made again, up to three times, before it narrows the search.
 void halve(Search* search, CheckSink& printer) {
   if (!firstRound(search, printer)) return;
   while (search->high - search->low > 1) {
     const int middle = search->low + (search->high - search->low) / 2;
-    PendingReading pending;
-    startFirstHalf(search, middle, &pending);
-    Reading firstHalf;
-    finishReadings(&pending, 1, &firstHalf);
-    narrow(search, middle, firstHalf);
-    releaseReading(&firstHalf);
+    Reading withoutFirstHalf;
+    for (int attempt = 0; attempt == 0 || (attempt < ATTEMPTS &&
+                                           failsInOtherWords(*search, withoutFirstHalf));
+         ++attempt) {
+      releaseReading(&withoutFirstHalf);
+      PendingReading pending;
+      startWithout(search, search->low, middle, &pending);
+      finishReadings(&pending, 1, &withoutFirstHalf);
+    }
+    narrow(search, middle, &withoutFirstHalf);
+    releaseReading(&withoutFirstHalf);
   }
   const char* text = search->text;
   forCandidate(search, search->candidates[search->low],
                [text](Setting* setting, char** storage) { refuseWith(storage, setting, text); });
-  judgeWithout(search, search->low, search->high, search->count);
+  judgeWithout(search, search->low);
 }
 
 }  // namespace
@@ -275,7 +305,7 @@ void judgeByTrial(EnvironmentSettings* environment, LibraryReadings* library, Fi
   Reading all;
   finishReadings(&trial->all, 1, &all);
   Search search{environment, library, lines, trial, trial->candidates.get(), trial->candidateCount,
-                0, trial->candidateCount, Owned<bool>(), ""};
+                0, trial->candidateCount, Owned<bool>(), Owned<bool>(), "", Reading(), -1, -1};
   trial->passed = !failed(all);
   if (!failed(all)) {
     markTakenFrom(&search, 0, search.count);
@@ -296,7 +326,8 @@ void judgeByTrial(EnvironmentSettings* environment, LibraryReadings* library, Fi
     return;
   }
   search.chosen.reset(static_cast<bool*>(std::calloc(static_cast<size_t>(search.count) + 1, 1)));
-  if (!search.chosen) return;
+  search.taken.reset(static_cast<bool*>(std::calloc(static_cast<size_t>(search.count) + 1, 1)));
+  if (!search.chosen || !search.taken) return;
   // The library's words name the setting it fails with: that one is
   // refused when MPI_Init starts without it, without a search that could
   // blame another. Words that name an innocent one (a line of the

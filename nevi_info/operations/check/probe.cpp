@@ -47,12 +47,6 @@ bool searchRefused(RefusalSearch* search, int from, int to) {
 
 }  // namespace
 
-int halvings(int count) {
-  int depth = 0;
-  while ((1 << depth) < count) ++depth;
-  return depth;
-}
-
 int findRefusedSettings(int count, RefusalReading reading, void* context, bool* refused,
                         int maxReadings) {
   if (count <= 0) return 0;

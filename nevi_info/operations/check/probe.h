@@ -20,6 +20,3 @@ using RefusalReading = int (*)(const bool* present, void* context);
 /// `maxReadings` would be passed (the marks so far stand).
 int findRefusedSettings(int count, RefusalReading reading, void* context, bool* refused,
                         int maxReadings);
-
-/// ceil(log2(count)) for count >= 1: the depth of the halvings.
-int halvings(int count);

@@ -23,6 +23,13 @@ int refuses(const bool* present, void* context) {
   return library->together ? seen == static_cast<int>(library->culprits.size()) : seen > 0;
 }
 
+// ceil(log2(count)) for count >= 1: the depth of the halvings.
+int halvings(int count) {
+  int depth = 0;
+  while ((1 << depth) < count) ++depth;
+  return depth;
+}
+
 // Every culprit and nothing else is named, within 2 * R * ceil(log2 N)
 // readings, whether one setting, several or all of them are refused.
 TEST(FindRefusedSettings, NamesEveryCulpritWithinTheBound) {

@@ -5,9 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "nevi_info/family/verdict/components.h"
 #include "nevi_info/family/verdict/init_notices.h"
-#include "nevi_info/library/mpit/mpit.h"
 #include "environment_settings.h"
 #include "file_settings.h"
 #include "library_readings.h"
@@ -26,17 +24,7 @@ const char* variableNameOf(const LibraryReadings& library, const Setting& settin
 // that name a framework ("PML add procs failed") speak of the framework,
 // not of the selection that shares its name.
 bool selectsComponents(const LibraryReadings& library, const Setting& setting) {
-  if (setting.variable < 0) return false;
-  const Declared& declared = library.declared.list.get()[setting.variable];
-  if (declared.index < 0) {
-    // Known from a reading, after a refusal: the reading says its kind.
-    const ReadVariable* read = library.base.end == ReadingEnd::ANSWERED
-                                   ? findReadVariable(library.base, declared.name)
-                                   : nullptr;
-    return read != nullptr && read->kind == ReadKind::SELECTION;
-  }
-  VariableInfo info;
-  return !readVariable(declared.index, &info) && isFrameworkVariable(info.name, info.description);
+  return setting.variable >= 0 && kindOfVariable(library, setting.variable) == ReadKind::SELECTION;
 }
 
 // A setting the tool interface showed taken whose variable holds something

@@ -4,7 +4,7 @@
 #include "nevi_info/library/mpit/mpit.h"
 #include "nevi_info/library/children/children.h"
 #include "nevi_info/model/variables/record.h"
-#include "nevi_info/family/verdict/components.h"
+#include "library_readings.h"
 
 int writeReadingAnswer(std::FILE* out, int opening) {
   const Failure refusal = opening != 0 ? callFailure("MPI_T_init_thread", opening) : Failure();
@@ -19,13 +19,8 @@ int writeReadingAnswer(std::FILE* out, int opening) {
       // A value read whole is an answer even when its item name is not.
       (void)readRecordValue(&record);
       const bool hasValue = record.value.state == ValueState::READ;
-      ReadKind kind = ReadKind::OTHER;
-      if (record.info.datatype == MPI_CHAR) {
-        kind = isFrameworkVariable(record.info.name, record.info.description) ? ReadKind::SELECTION
-                                                                               : ReadKind::TEXT;
-      }
       writeReadingVariable(out, record.info.name, hasValue ? valueText(record, buffer) : nullptr,
-                           kind);
+                           kindOfInfo(record.info));
       ++lines;
     }
   }

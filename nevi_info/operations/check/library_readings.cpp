@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "nevi_info/family/verdict/components.h"
+#include "nevi_info/library/mpit/mpit.h"
 #include "environment_settings.h"
 #include "file_settings.h"
 #include "library_readings.h"
@@ -95,4 +97,21 @@ void startWithoutFiles(const EnvironmentSettings& environment, LibraryReadings* 
   }
   for (int i = 0; i < count; ++i) keep.get()[i] = true;
   startWith(environment, library, lines, keep.get(), pending, true);
+}
+
+ReadKind kindOfInfo(const VariableInfo& info) {
+  if (info.datatype != MPI_CHAR) return ReadKind::OTHER;
+  return isFrameworkVariable(info.name, info.description) ? ReadKind::SELECTION : ReadKind::TEXT;
+}
+
+ReadKind kindOfVariable(const LibraryReadings& library, int variable) {
+  const Declared& declared = library.declared.list.get()[variable];
+  if (declared.index < 0) {
+    const ReadVariable* read = library.base.end == ReadingEnd::ANSWERED
+                                   ? findReadVariable(library.base, declared.name)
+                                   : nullptr;
+    return read != nullptr ? read->kind : ReadKind::OTHER;
+  }
+  VariableInfo info;
+  return readVariable(declared.index, &info) ? ReadKind::OTHER : kindOfInfo(info);
 }

@@ -11,6 +11,7 @@
 
 #include "nevi_info/base/memory/owned.h"
 #include "nevi_info/library/children/children.h"
+#include "nevi_info/library/mpit/mpit.h"
 #include "nevi_info/model/check_model/check_model.h"
 #include "nevi_info/model/declared/declared.h"
 
@@ -63,6 +64,15 @@ bool readWith(const EnvironmentSettings& environment, LibraryReadings* library, 
 void reportReadingFailure(LibraryReadings* library, const Reading& reading, CheckSink* printer);
 /// Every entry kept but those the library refuses.
 Owned<bool> keptWithoutRefused(const EnvironmentSettings& environment);
+
+/// What kind of variable the library declares `info` to be: a text, a
+/// framework's selection of components, or another.
+ReadKind kindOfInfo(const VariableInfo& info);
+
+/// The kind of declared variable `variable`, asked of the library, or, for
+/// one known from a reading after a refusal, as the reading says; OTHER
+/// when neither can tell.
+ReadKind kindOfVariable(const LibraryReadings& library, int variable);
 /// Whether an entry's name starts with one of the family's prefixes.
 bool hasFamilyPrefix(LibraryFamily family, const char* entry);
 /// Starts the reading without any setting, before this process opens the

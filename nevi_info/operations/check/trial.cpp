@@ -12,8 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "nevi_info/library/mpit/mpit.h"
-#include "nevi_info/family/verdict/components.h"
 #include "environment_settings.h"
 #include "file_settings.h"
 #include "library_readings.h"
@@ -32,18 +30,9 @@ bool verifiedThroughInterface(LibraryFamily family, const LibraryReadings& libra
   // MPICH reports a text's default whatever is set, so a text it holds as
   // set was never called ok; Open MPI holds every text as set.
   if (!holdsTextAsSet(family)) return true;
-  const Declared& declared = library.declared.list.get()[setting.variable];
-  if (declared.index < 0) {
-    // Known from a reading, after a refusal: the reading says what kind of
-    // variable it is.
-    const ReadVariable* read = library.base.end == ReadingEnd::ANSWERED
-                                   ? findReadVariable(library.base, declared.name)
-                                   : nullptr;
-    return read == nullptr || read->kind != ReadKind::TEXT;
-  }
-  VariableInfo info;
-  if (readVariable(declared.index, &info)) return true;
-  return info.datatype != MPI_CHAR || isFrameworkVariable(info.name, info.description);
+  // A variable known from a reading, after a refusal, is of the kind the
+  // reading says.
+  return kindOfVariable(library, setting.variable) != ReadKind::TEXT;
 }
 
 // A parameter file's line in question is a candidate of its own: the

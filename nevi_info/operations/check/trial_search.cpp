@@ -140,6 +140,17 @@ bool failsInOtherWords(const Search& search, const Reading& trial) {
   return std::strcmp(words, search.text) != 0;
 }
 
+// Makes the trial without [from, to), which `trial` holds, again while it
+// fails in other words than the search's, up to ATTEMPTS in all.
+void retryInOtherWords(Search* search, int from, int to, Reading* trial) {
+  for (int attempt = 1; attempt < ATTEMPTS && failsInOtherWords(*search, *trial); ++attempt) {
+    releaseReading(trial);
+    PendingReading again;
+    startWithout(search, from, to, &again);
+    finishReadings(&again, 1, trial);
+  }
+}
+
 // Narrows the search by the trial without the first half, [low, middle):
 // when it starts, the setting is in that half, and everything else started
 // with it; when it fails, the setting is in the other half.
@@ -219,12 +230,7 @@ bool firstRound(Search* search, CheckSink& printer) {
     trialFailureText(without, text, sizeof text);
     failedWithoutCandidates(text, printer);
   } else if (halves) {
-    for (int attempt = 1; attempt < ATTEMPTS && failsInOtherWords(*search, trials[0]); ++attempt) {
-      releaseReading(&trials[0]);
-      PendingReading again;
-      startWithout(search, search->low, middle, &again);
-      finishReadings(&again, 1, &trials[0]);
-    }
+    retryInOtherWords(search, search->low, middle, &trials[0]);
     narrow(search, middle, &trials[0]);
   } else {
     // One setting in question: the trial without it is the one without
@@ -280,15 +286,11 @@ void halve(Search* search, CheckSink& printer) {
   if (!firstRound(search, printer)) return;
   while (search->high - search->low > 1) {
     const int middle = search->low + (search->high - search->low) / 2;
+    PendingReading pending;
+    startWithout(search, search->low, middle, &pending);
     Reading withoutFirstHalf;
-    for (int attempt = 0; attempt == 0 || (attempt < ATTEMPTS &&
-                                           failsInOtherWords(*search, withoutFirstHalf));
-         ++attempt) {
-      releaseReading(&withoutFirstHalf);
-      PendingReading pending;
-      startWithout(search, search->low, middle, &pending);
-      finishReadings(&pending, 1, &withoutFirstHalf);
-    }
+    finishReadings(&pending, 1, &withoutFirstHalf);
+    retryInOtherWords(search, search->low, middle, &withoutFirstHalf);
     narrow(search, middle, &withoutFirstHalf);
     releaseReading(&withoutFirstHalf);
   }
